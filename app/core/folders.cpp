@@ -1,0 +1,125 @@
+#include "folders.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "failure.h"
+#include "viewer_state.h"
+
+namespace zarvel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string withSlash(std::string s) {
+    if (s.empty() || s.back() != '/') s += '/';
+    return s;
+}
+
+const char* envValue(const char* name) {
+    const char* v = std::getenv(name);
+    return (v != nullptr && *v != '\0') ? v : nullptr;
+}
+
+}  // namespace
+
+fs::path programFolder() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) throw Failure("Cannot find the program's folder: " + ec.message());
+    return exe.parent_path();
+}
+
+fs::path userCacheFolder() {
+    if (const char* xdg = envValue("XDG_CACHE_HOME")) return fs::path(xdg) / "zarvel";
+    if (const char* home = envValue("HOME")) return fs::path(home) / ".cache" / "zarvel";
+    throw Failure("Neither XDG_CACHE_HOME nor HOME is set; there is no cache folder");
+}
+
+void makePrivateFolder(const fs::path& folder) {
+    std::error_code ec;
+    if (folder.has_parent_path() && !fs::exists(folder.parent_path(), ec)) {
+        fs::create_directories(folder.parent_path(), ec);
+        if (ec) {
+            throw Failure("Cannot create the folder " + folder.parent_path().string() + ": " +
+                          ec.message());
+        }
+    }
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        throw Failure("Cannot create the folder " + folder.string() + ": " + std::strerror(errno));
+    }
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0) {
+        throw Failure("Cannot examine the folder " + folder.string() + ": " +
+                      std::strerror(errno));
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+        throw Failure("The folder " + folder.string() +
+                      " is not a folder of this user's own; it will not be used");
+    }
+    if ((st.st_mode & 0777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) {
+        throw Failure("Cannot make the folder " + folder.string() + " private: " +
+                      std::strerror(errno));
+    }
+}
+
+fs::path startPageFolder(const fs::path& dataFolder) {
+    const fs::path base = envValue("XDG_RUNTIME_DIR") != nullptr
+                              ? fs::path(envValue("XDG_RUNTIME_DIR")) / "zarvel"
+                              : userCacheFolder() / "pages";
+    return base / hashName(fs::weakly_canonical(dataFolder).string());
+}
+
+std::string addressForm(const fs::path& path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const std::string generic = fs::absolute(path).lexically_normal().generic_string();
+    std::string out;
+    out.reserve(generic.size());
+    for (const char ch : generic) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                          (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
+                          c == '~' || c == '/';
+        if (keep) {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+    }
+    return out;
+}
+
+std::string hashName(std::string_view s) {
+    // FNV-1a, 64 bits.
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (const char c : s) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001b3ULL;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out(16, '0');
+    for (int i = 15; i >= 0; --i, h >>= 4) out[static_cast<std::size_t>(i)] = kHex[h & 0xF];
+    return out;
+}
+
+void setFixedPaths(ViewerState& state, const fs::path& dataFolder,
+                   const fs::path& startPageFolder) {
+    const fs::path data = fs::absolute(dataFolder).lexically_normal();
+    state.appDir = withSlash(programFolder().string());
+    state.dataFolder = withSlash(data.string());
+    state.dataDir = withSlash(addressForm(data));
+    state.indexFile = (startPageFolder / "mTemp.html").string();
+    state.indexPath = addressForm(state.indexFile);
+    state.menuPagePath = state.dataFolder + "Tirmand.html";
+    state.pageSize = 20;
+}
+
+}  // namespace zarvel

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace zarvel {
+
+struct ViewerState;
+
+// The folder that holds the running program.
+std::filesystem::path programFolder();
+
+// $XDG_CACHE_HOME/zarvel, or ~/.cache/zarvel.
+std::filesystem::path userCacheFolder();
+
+// Creates the folder (and missing parents) for this user alone: mode 0700. An existing folder
+// must be a real folder owned by this user; anything else is a failure, since another user
+// could then plant or read files in it.
+void makePrivateFolder(const std::filesystem::path& folder);
+
+// The private folder for the start page of one data folder: under $XDG_RUNTIME_DIR/zarvel, or
+// the cache folder when there is no runtime folder; one subfolder per data folder.
+std::filesystem::path startPageFolder(const std::filesystem::path& dataFolder);
+
+// A file-system path as pages write it: absolute, "/"-separated, and percent-encoded except for
+// letters, digits, "-._~" and "/", so that any folder name survives inside an address.
+std::string addressForm(const std::filesystem::path& path);
+
+// A short stable name for a text, for cache file names.
+std::string hashName(std::string_view s);
+
+// Start-up's fixed paths: data folder, start page, menu page, page size.
+void setFixedPaths(ViewerState& state, const std::filesystem::path& dataFolder,
+                   const std::filesystem::path& startPageFolder);
+
+}  // namespace zarvel

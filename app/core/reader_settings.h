@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+namespace zarvel {
+
+class IniFile;
+
+// The [Reader] section of settings.ini: what the reader itself needs beyond the schema.
+struct ReaderSettings {
+    // Addresses of the source site that answers link to; removed so the links stay local.
+    std::string sourcePrefix1 = "http://www.qa-archive.example/persian/squestions/";
+    std::string sourcePrefix2 = "http://qa-archive.example/persian/squestions/";
+
+    // The author credits shown below a search for the trigger word.
+    std::string creditText = "این نرم‌افزار را گروه زارول ساخته است";
+    std::string creditEmail = "team@zarvel.example";
+    std::string creditSite = "https://zarvel.example/";
+};
+
+// Keys that are absent keep their defaults; a key given empty is taken as empty.
+ReaderSettings readReaderSettings(const IniFile& settings);
+
+}  // namespace zarvel

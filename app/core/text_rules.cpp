@@ -1,0 +1,64 @@
+#include "text_rules.h"
+
+#include <charconv>
+#include <limits>
+
+#include "failure.h"
+
+namespace zarvel::text {
+
+std::string_view trim(std::string_view s) {
+    std::size_t begin = 0;
+    std::size_t end = s.size();
+    while (begin < end && static_cast<unsigned char>(s[begin]) <= 32) ++begin;
+    while (end > begin && static_cast<unsigned char>(s[end - 1]) <= 32) --end;
+    return s.substr(begin, end - begin);
+}
+
+std::string replaceAll(std::string_view text, std::string_view pattern, std::string_view with) {
+    if (pattern.empty()) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    std::size_t from = 0;
+    for (std::size_t at = text.find(pattern); at != std::string_view::npos;
+         at = text.find(pattern, from)) {
+        out.append(text.substr(from, at - from));
+        out.append(with);
+        from = at + pattern.size();
+    }
+    out.append(text.substr(from));
+    return out;
+}
+
+bool tryToInt32(std::string_view s, std::int32_t& out) {
+    if (s.empty()) return false;
+    std::string_view digits = s;
+    bool negative = false;
+    if (digits.front() == '+' || digits.front() == '-') {
+        negative = digits.front() == '-';
+        digits.remove_prefix(1);
+    }
+    if (digits.empty()) return false;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return false;
+    }
+    std::int64_t magnitude = 0;
+    for (const char c : digits) {
+        magnitude = magnitude * 10 + (c - '0');
+        if (magnitude > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) return false;
+    }
+    const std::int64_t value = negative ? -magnitude : magnitude;
+    if (value > std::numeric_limits<std::int32_t>::max()) return false;
+    out = static_cast<std::int32_t>(value);
+    return true;
+}
+
+std::int32_t toInt32(std::string_view s) {
+    std::int32_t value = 0;
+    if (!tryToInt32(s, value)) {
+        throw Failure("'" + std::string(s) + "' is not a valid integer value");
+    }
+    return value;
+}
+
+}  // namespace zarvel::text

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zarvel::text {
+
+// Drops every character whose code is 32 or less from both ends.
+std::string_view trim(std::string_view s);
+
+// Every occurrence of pattern, scanning from the left, without overlaps and without looking
+// again at inserted text; an empty pattern changes nothing.
+std::string replaceAll(std::string_view text, std::string_view pattern, std::string_view with);
+
+// A decimal text ("-12", "+7", "345") to a signed 32-bit integer; anything else fails.
+std::int32_t toInt32(std::string_view s);
+
+// The same without throwing, for callers that decide themselves what a bad number means.
+bool tryToInt32(std::string_view s, std::int32_t& out);
+
+}  // namespace zarvel::text

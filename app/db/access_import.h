@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "import_progress.h"
+
+namespace zarvel::db {
+
+// A column whose values the queries look up, so the copy carries an index on it.
+struct IndexedColumn {
+    std::string table;
+    std::string column;
+};
+
+struct TableCount {
+    std::string table;
+    std::uint64_t rows = 0;
+};
+
+// Copies every user table of an Access file (.mdb or .accdb) into a new SQLite file at
+// `target`, which must not exist yet. Rows keep the table's stored order as their rowids;
+// text becomes UTF-8. The Access file is opened read-only and never written.
+std::vector<TableCount> importAccessFile(const std::filesystem::path& access,
+                                         const std::filesystem::path& target,
+                                         const std::vector<IndexedColumn>& indexes,
+                                         const ImportProgress& progress);
+
+}  // namespace zarvel::db

@@ -1,0 +1,5 @@
+#include "snapshot_cache.h"
+
+#include "failure.h"
+
+namespace zarvel::db {}  // namespace zarvel::db

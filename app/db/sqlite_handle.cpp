@@ -1,0 +1,42 @@
+#include "sqlite_handle.h"
+
+#include "failure.h"
+
+namespace zarvel::db {
+
+void check(int rc, sqlite3* db, std::string_view what) {
+    if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return;
+    std::string message(what);
+    message += ": ";
+    message += db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    throw Failure(message);
+}
+
+SqliteHandle openSqlite(const std::string& file, int flags) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
+    SqliteHandle db(raw);
+    check(rc, db.get(), "Cannot open the database " + file);
+    sqlite3_extended_result_codes(db.get(), 1);
+    return db;
+}
+
+Statement prepare(sqlite3* db, std::string_view sql) {
+    sqlite3_stmt* raw = nullptr;
+    const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
+    Statement stmt(raw);
+    check(rc, db, "Bad query \"" + std::string(sql) + "\"");
+    return stmt;
+}
+
+void execute(sqlite3* db, std::string_view sql) {
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, std::string(sql).c_str(), nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        std::string message = error != nullptr ? error : sqlite3_errstr(rc);
+        sqlite3_free(error);
+        throw Failure("Cannot run \"" + std::string(sql) + "\": " + message);
+    }
+}
+
+}  // namespace zarvel::db

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace zarvel::db {
+
+struct SqliteCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+};
+
+using SqliteHandle = std::unique_ptr<sqlite3, SqliteCloser>;
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+// Fails with the engine's own message when rc is not one of the two good codes.
+void check(int rc, sqlite3* db, std::string_view what);
+
+SqliteHandle openSqlite(const std::string& file, int flags);
+
+Statement prepare(sqlite3* db, std::string_view sql);
+
+// Runs statements that return no rows.
+void execute(sqlite3* db, std::string_view sql);
+
+}  // namespace zarvel::db
