@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string withSlash(std::string s) {
-    if (s.empty() || s.back() != '/') s += '/';
+    if (s.empty() || s.back() != '/')
+        s += '/';
     return s;
 }
 
@@ -32,13 +33,16 @@ const char* envValue(const char* name) {
 fs::path programFolder() {
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) throw Failure("Cannot find the program's folder: " + ec.message());
+    if (ec)
+        throw Failure("Cannot find the program's folder: " + ec.message());
     return exe.parent_path();
 }
 
 fs::path userCacheFolder() {
-    if (const char* xdg = envValue("XDG_CACHE_HOME")) return fs::path(xdg) / "zarvel";
-    if (const char* home = envValue("HOME")) return fs::path(home) / ".cache" / "zarvel";
+    if (const char* xdg = envValue("XDG_CACHE_HOME"))
+        return fs::path(xdg) / "zarvel";
+    if (const char* home = envValue("HOME"))
+        return fs::path(home) / ".cache" / "zarvel";
     throw Failure("Neither XDG_CACHE_HOME nor HOME is set; there is no cache folder");
 }
 
@@ -56,16 +60,15 @@ void makePrivateFolder(const fs::path& folder) {
     }
     struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0) {
-        throw Failure("Cannot examine the folder " + folder.string() + ": " +
-                      std::strerror(errno));
+        throw Failure("Cannot examine the folder " + folder.string() + ": " + std::strerror(errno));
     }
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
         throw Failure("The folder " + folder.string() +
                       " is not a folder of this user's own; it will not be used");
     }
     if ((st.st_mode & 0777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) {
-        throw Failure("Cannot make the folder " + folder.string() + " private: " +
-                      std::strerror(errno));
+        throw Failure("Cannot make the folder " + folder.string() +
+                      " private: " + std::strerror(errno));
     }
 }
 
@@ -73,7 +76,10 @@ fs::path startPageFolder(const fs::path& dataFolder) {
     const fs::path base = envValue("XDG_RUNTIME_DIR") != nullptr
                               ? fs::path(envValue("XDG_RUNTIME_DIR")) / "zarvel"
                               : userCacheFolder() / "pages";
-    return base / hashName(fs::weakly_canonical(dataFolder).string());
+    std::string key = fs::weakly_canonical(dataFolder).string();
+    while (key.size() > 1 && key.back() == '/')
+        key.pop_back();
+    return base / hashName(key);
 }
 
 std::string addressForm(const fs::path& path) {
@@ -84,8 +90,8 @@ std::string addressForm(const fs::path& path) {
     for (const char ch : generic) {
         const auto c = static_cast<unsigned char>(ch);
         const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                          (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
-                          c == '~' || c == '/';
+                          (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~' ||
+                          c == '/';
         if (keep) {
             out += ch;
         } else {
@@ -106,7 +112,8 @@ std::string hashName(std::string_view s) {
     }
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out(16, '0');
-    for (int i = 15; i >= 0; --i, h >>= 4) out[static_cast<std::size_t>(i)] = kHex[h & 0xF];
+    for (int i = 15; i >= 0; --i, h >>= 4)
+        out[static_cast<std::size_t>(i)] = kHex[h & 0xF];
     return out;
 }
 

@@ -19,8 +19,7 @@ inline void foldAt(std::string& s, std::size_t i) {
 }
 
 template <bool kLowerLatin>
-std::string fold(std::string_view in) {
-    std::string s(in);
+void foldInPlace(std::string& s) {
     for (std::size_t i = 0; i < s.size(); ++i) {
         const auto c = static_cast<unsigned char>(s[i]);
         if (kLowerLatin && c >= 'A' && c <= 'Z') {
@@ -31,13 +30,24 @@ std::string fold(std::string_view in) {
             ++i;
         }
     }
-    return s;
 }
 
 }  // namespace
 
-std::string foldPersian(std::string_view s) { return fold<false>(s); }
+std::string foldPersian(std::string_view s) {
+    std::string out(s);
+    foldInPlace<false>(out);
+    return out;
+}
 
-std::string foldForSearch(std::string_view s) { return fold<true>(s); }
+std::string foldForSearch(std::string_view s) {
+    std::string out(s);
+    foldInPlace<true>(out);
+    return out;
+}
+
+void foldForSearchInPlace(std::string& s) {
+    foldInPlace<true>(s);
+}
 
 }  // namespace zarvel::text

@@ -13,4 +13,7 @@ std::string foldPersian(std::string_view s);
 // foldPersian, and Latin capitals to small letters, as SQL's LIKE compares.
 std::string foldForSearch(std::string_view s);
 
+// foldForSearch on a buffer in place, for hot loops that reuse one buffer.
+void foldForSearchInPlace(std::string& s);
+
 }  // namespace zarvel::text

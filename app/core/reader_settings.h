@@ -13,7 +13,8 @@ struct ReaderSettings {
     std::string sourcePrefix2 = "http://qa-archive.example/persian/squestions/";
 
     // The author credits shown below a search for the trigger word.
-    std::string creditText = "این نرم‌افزار را گروه زارول ساخته است";
+    std::string creditText =
+        "این نرم‌افزار را گروه زارول ساخته است";
     std::string creditEmail = "team@zarvel.example";
     std::string creditSite = "https://zarvel.example/";
 };

@@ -1,1 +1,105 @@
-// database
+#include "database.h"
+
+#include <fstream>
+#include <utility>
+
+#include "failure.h"
+#include "jet_sql.h"
+#include "schema.h"
+#include "snapshot_cache.h"
+#include "sql_functions.h"
+
+namespace zarvel::db {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class SourceKind { Access, Sqlite, Unknown };
+
+std::string lowerExtension(const fs::path& p) {
+    std::string ext = p.extension().string();
+    for (char& c : ext) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return ext;
+}
+
+// By name first; a file with another name is recognised by its first bytes.
+SourceKind kindOf(const fs::path& file) {
+    const std::string ext = lowerExtension(file);
+    if (ext == ".mdb" || ext == ".accdb")
+        return SourceKind::Access;
+    if (ext == ".sqlite" || ext == ".db")
+        return SourceKind::Sqlite;
+    std::ifstream in(file, std::ios::binary);
+    char head[32] = {};
+    in.read(head, sizeof head);
+    const std::string_view bytes(head, static_cast<std::size_t>(in.gcount()));
+    if (bytes.substr(0, 16) == std::string_view("SQLite format 3\0", 16))
+        return SourceKind::Sqlite;
+    if (bytes.size() >= 19 &&
+        (bytes.substr(4, 15) == "Standard Jet DB" || bytes.substr(4, 15) == "Standard ACE DB")) {
+        return SourceKind::Access;
+    }
+    return SourceKind::Unknown;
+}
+
+}  // namespace
+
+Database::Database(SqliteHandle db, fs::path file, std::vector<std::string> titleColumns)
+    : db_(std::move(db)), file_(std::move(file)), titleColumns_(std::move(titleColumns)) {}
+
+std::unique_ptr<Database> Database::open(std::string_view connectionString,
+                                         const Options& options) {
+    const fs::path source = dataSourceOf(connectionString);
+    std::error_code ec;
+    if (source.empty() || fs::is_directory(source, ec)) {
+        throw Failure("The settings name no database file (db_name in settings.ini)");
+    }
+    if (!fs::exists(source, ec))
+        throw Failure("The database file " + source.string() + " is missing");
+    switch (kindOf(source)) {
+        case SourceKind::Access: {
+            const Snapshot snapshot =
+                accessSnapshot(source, options.cacheFolder, options.indexes, options.progress);
+            auto db = openSqliteFile(snapshot.file, options);
+            db->rebuilt_ = snapshot.rebuilt;
+            return db;
+        }
+        case SourceKind::Sqlite:
+            return openSqliteFile(source, options);
+        case SourceKind::Unknown:
+            break;
+    }
+    throw Failure("The file " + source.string() + " is neither an Access nor a SQLite database");
+}
+
+std::unique_ptr<Database> Database::openSqliteFile(const fs::path& file, const Options& options) {
+    SqliteHandle db = openSqlite(file.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+    registerReaderFunctions(db.get());
+    // Reading the schema now turns a file that is not a database into a failure at start-up.
+    execute(db.get(), "SELECT count(*) FROM sqlite_master");
+    return std::unique_ptr<Database>(new Database(std::move(db), file, options.titleColumns));
+}
+
+std::string Database::engineSql(std::string_view jetSql) const {
+    return jetToSqlite(jetSql, titleColumns_);
+}
+
+Database::Options optionsFor(const Schema& schema, fs::path cacheFolder, ImportProgress progress) {
+    Database::Options o;
+    o.cacheFolder = std::move(cacheFolder);
+    o.indexes = {
+        {schema.subjectsTable, schema.subjectIdCol},
+        {schema.subjectsTable, schema.subjectParentCol},
+        {schema.questionsTable, schema.questionIdCol},
+        {schema.questionsTable, schema.questionSubjectCol},
+    };
+    o.titleColumns = {schema.subjectTitleCol, schema.questionTitleCol};
+    o.progress = std::move(progress);
+    return o;
+}
+
+}  // namespace zarvel::db

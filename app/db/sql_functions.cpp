@@ -1,1 +1,90 @@
-// sql_functions
+#include "sql_functions.h"
+
+#include <unicode/ucol.h>
+
+#include <string>
+
+#include "failure.h"
+#include "persian_fold.h"
+#include "sqlite_handle.h"
+#include "utf8.h"
+
+namespace zarvel::db {
+
+namespace {
+
+std::string_view textArg(sqlite3_value* v) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return p == nullptr ? std::string_view{}
+                        : std::string_view(p, static_cast<std::size_t>(sqlite3_value_bytes(v)));
+}
+
+void leftFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const sqlite3_int64 n = sqlite3_value_int64(argv[1]);
+    const std::string_view s = textArg(argv[0]);
+    const std::string_view left = text::leftCharacters(s, n < 0 ? 0 : static_cast<std::size_t>(n));
+    sqlite3_result_text(ctx, left.data(), static_cast<int>(left.size()), SQLITE_TRANSIENT);
+}
+
+void containsFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    // The folded phrase is the same for every row of a statement.
+    const auto* cached = static_cast<const std::string*>(sqlite3_get_auxdata(ctx, 1));
+    std::string folded;
+    if (cached == nullptr) {
+        folded = text::foldForSearch(textArg(argv[1]));
+        sqlite3_set_auxdata(ctx, 1, new std::string(folded),
+                            [](void* p) { delete static_cast<std::string*>(p); });
+    }
+    const std::string& needle = cached != nullptr ? *cached : folded;
+    thread_local std::string hay;
+    hay.assign(textArg(argv[0]));
+    text::foldForSearchInPlace(hay);
+    sqlite3_result_int(ctx, hay.find(needle) != std::string::npos ? 1 : 0);
+}
+
+int persianCompare(void* collator, int lenA, const void* a, int lenB, const void* b) {
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult r =
+        ucol_strcollUTF8(static_cast<UCollator*>(collator), static_cast<const char*>(a), lenA,
+                         static_cast<const char*>(b), lenB, &status);
+    if (U_SUCCESS(status) && r != UCOL_EQUAL)
+        return r == UCOL_LESS ? -1 : 1;
+    // Titles the collator calls equal still get one fixed order.
+    const std::string_view sa(static_cast<const char*>(a), static_cast<std::size_t>(lenA));
+    const std::string_view sb(static_cast<const char*>(b), static_cast<std::size_t>(lenB));
+    return sa.compare(sb);
+}
+
+}  // namespace
+
+void registerReaderFunctions(sqlite3* db) {
+    constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    check(sqlite3_create_function_v2(db, "Left", 2, kFlags, nullptr, leftFunction, nullptr, nullptr,
+                                     nullptr),
+          db, "Cannot register Left");
+    check(sqlite3_create_function_v2(db, "zarvel_contains", 2, kFlags, nullptr, containsFunction,
+                                     nullptr, nullptr, nullptr),
+          db, "Cannot register zarvel_contains");
+
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* collator = ucol_open("fa", &status);
+    if (U_FAILURE(status)) {
+        throw Failure(std::string("Cannot open the Persian collator: ") + u_errorName(status));
+    }
+    const int rc = sqlite3_create_collation_v2(
+        db, std::string(kPersianCollation).c_str(), SQLITE_UTF8, collator, persianCompare,
+        [](void* p) { ucol_close(static_cast<UCollator*>(p)); });
+    if (rc != SQLITE_OK)
+        ucol_close(collator);
+    check(rc, db, "Cannot register the Persian collation");
+}
+
+}  // namespace zarvel::db

@@ -1,1 +1,111 @@
 #include <gtest/gtest.h>
+
+#include "failure.h"
+#include "ini_file.h"
+#include "reader_settings.h"
+#include "schema.h"
+#include "test_support.h"
+
+namespace zarvel {
+namespace {
+
+TEST(IniFile, SectionsAndKeysIgnoreCaseAndValuesAreTrimmed) {
+    const IniFile ini = IniFile::parse(
+        "[DATABASE_INFO]\r\nDB_NAME =  sample.mdb  \r\n; a comment\r\n"
+        "[tbl_subjects]\nid=gid\nnot a pair\n");
+    EXPECT_EQ(ini.value("Database_info", "db_name"), "sample.mdb");
+    EXPECT_EQ(ini.value("TBL_SUBJECTS", "ID"), "gid");
+    EXPECT_EQ(ini.value("tbl_subjects", "title"), "");
+    EXPECT_EQ(ini.value("missing", "id"), "");
+    EXPECT_FALSE(ini.find("tbl_subjects", "title").has_value());
+}
+
+TEST(IniFile, FirstOfTwoEqualKeysWinsAndValuesStopAt2047Characters) {
+    const std::string longValue(3000, 'x');
+    const IniFile ini = IniFile::parse("[s]\nk=first\nK=second\nlong=" + longValue + "\n");
+    EXPECT_EQ(ini.value("s", "k"), "first");
+    EXPECT_EQ(ini.value("s", "long").size(), 2047u);
+    // Characters, not bytes: a Persian value of 3000 letters keeps 2047 of them.
+    std::string persian;
+    for (int i = 0; i < 3000; ++i)
+        persian += "ب";
+    EXPECT_EQ(IniFile::parse("[s]\nk=" + persian).value("s", "k").size(), 2047u * 2);
+}
+
+TEST(IniFile, AMissingFileReadsAsEmpty) {
+    const IniFile ini = IniFile::load("/nonexistent/settings.ini");
+    EXPECT_EQ(ini.value("Database_info", "db_name"), "");
+}
+
+TEST(IniFile, AFileInTheWindowsCodePageIsDecoded) {
+    const IniFile ini = IniFile::parse("[Reader]\ncredit_text=\xC8\xC7\n");
+    EXPECT_EQ(ini.value("reader", "credit_text"), "با");
+}
+
+TEST(Schema, ReadsTheTwelveNamesWithColumnsUnderTheFixedSectionNames) {
+    const IniFile ini = IniFile::load(testing::testData() / "sample" / "settings.ini");
+    const Schema s = readSchema(ini);
+    EXPECT_EQ(s.dbName, "sample.mdb");
+    EXPECT_EQ(s.subjectsTable, "groups");
+    EXPECT_EQ(s.questionsTable, "qa");
+    EXPECT_EQ(s.subjectIdCol, "gid");
+    EXPECT_EQ(s.subjectParentCol, "parent");
+    EXPECT_EQ(s.subjectTitleCol, "gtitle");
+    EXPECT_EQ(s.subjectPriorityCol, "sort_order");
+    EXPECT_EQ(s.questionIdCol, "qid");
+    EXPECT_EQ(s.questionSubjectCol, "gid");
+    EXPECT_EQ(s.questionTitleCol, "qtitle");
+    EXPECT_EQ(s.questionTextCol, "qtext");
+    EXPECT_EQ(s.questionAnswerCol, "qanswer");
+    EXPECT_NO_THROW(checkSchemaNames(s));
+}
+
+TEST(Schema, ColumnKeysAreNotTakenFromSectionsNamedAfterTheTables) {
+    const Schema s = readSchema(IniFile::parse(
+        "[Database_info]\ntbl_subjects=groups\n[groups]\nid=gid\n[tbl_subjects]\ntitle=t\n"));
+    EXPECT_EQ(s.subjectIdCol, "");
+    EXPECT_EQ(s.subjectTitleCol, "t");
+}
+
+TEST(Schema, NamesThatAreNotPlainIdentifiersFailNamingTheSetting) {
+    Schema s = readSchema(IniFile::load(testing::testData() / "sample" / "settings.ini"));
+    for (const char* bad : {"", "gid; drop table x", "a b", "`x`", "t\"", "نام"}) {
+        Schema copy = s;
+        copy.questionTitleCol = bad;
+        try {
+            checkSchemaNames(copy);
+            ADD_FAILURE() << "accepted " << bad;
+        } catch (const Failure& f) {
+            EXPECT_NE(std::string(f.what()).find("[tbl_questions] title"), std::string::npos)
+                << f.what();
+        }
+    }
+}
+
+TEST(Schema, ConnectionStringJoinsThePiecesAndNamesTheFile) {
+    Schema s;
+    s.dbName = "sample.mdb";
+    const std::string cs = connectionString(s, "/home/u/zarvel/data/");
+    EXPECT_EQ(cs,
+              "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/home/u/zarvel/data/sample.mdb;"
+              "Persist Security Info=False");
+    EXPECT_EQ(dataSourceOf(cs), "/home/u/zarvel/data/sample.mdb");
+    s.dbName.clear();
+    EXPECT_EQ(dataSourceOf(connectionString(s, "/d/")), "/d/");
+}
+
+TEST(ReaderSettings, DefaultsUnlessTheSectionSaysOtherwise) {
+    const ReaderSettings defaults = readReaderSettings(IniFile::parse(""));
+    EXPECT_EQ(defaults.sourcePrefix1, "http://www.qa-archive.example/persian/squestions/");
+    EXPECT_EQ(defaults.sourcePrefix2, "http://qa-archive.example/persian/squestions/");
+    EXPECT_FALSE(defaults.creditText.empty());
+
+    const ReaderSettings r = readReaderSettings(
+        IniFile::parse("[reader]\nSOURCE_PREFIX_1=http://a/\ncredit_email=me@x.example\n"));
+    EXPECT_EQ(r.sourcePrefix1, "http://a/");
+    EXPECT_EQ(r.sourcePrefix2, defaults.sourcePrefix2);
+    EXPECT_EQ(r.creditEmail, "me@x.example");
+}
+
+}  // namespace
+}  // namespace zarvel

@@ -1,1 +1,99 @@
 #include <gtest/gtest.h>
+
+#include "cp1256.h"
+#include "failure.h"
+#include "persian_fold.h"
+#include "text_rules.h"
+#include "utf8.h"
+
+namespace zarvel::text {
+namespace {
+
+TEST(Cp1256, DecodesEveryByteAndEncodesBackTheSameBytes) {
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all += static_cast<char>(b);
+    const std::string utf8 = decodeCp1256(all);
+    EXPECT_TRUE(isValidUtf8(utf8));
+    EXPECT_EQ(encodeCp1256(utf8), all);
+}
+
+TEST(Cp1256, PersianLettersMapToTheirBytes) {
+    // پ چ ژ ک گ ي and ZWNJ
+    EXPECT_EQ(encodeCp1256("پچژکگي\u200C"), "\x81\x8D\x8E\x98\x90\xED\x9D");
+    EXPECT_EQ(decodeCp1256("\xC7\xC2"), "اآ");
+}
+
+TEST(Cp1256, CharactersItLacksBecomeCharacterReferences) {
+    // Persian yeh U+06CC, an emoji and a Latin letter with a caron.
+    EXPECT_EQ(encodeCp1256("ی"), "&#1740;");
+    EXPECT_EQ(encodeCp1256("a\U0001F600b"), "a&#128512;b");
+    EXPECT_EQ(encodeCp1256("Š"), "&#352;");
+}
+
+TEST(Trim, DropsControlCharactersAndSpacesAtBothEndsOnly) {
+    EXPECT_EQ(trim(" \t\r\n word  \x01"), "word");
+    EXPECT_EQ(trim("  two words "), "two words");
+    EXPECT_EQ(trim(" \t "), "");
+    EXPECT_EQ(trim("\u00A0x"), "\u00A0x");  // a no-break space is above 32
+}
+
+TEST(ReplaceAll, FollowsTheLeftToRightRule) {
+    struct Case {
+        const char* text;
+        const char* pattern;
+        const char* with;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a\\b\\c", "\\", "/", "a/b/c"},
+        {"aaaa", "aa", "b", "bb"},         // no overlaps
+        {"aaa", "aa", "b", "ba"},          // from the left
+        {"ab", "a", "aa", "aab"},          // inserted text is not scanned again
+        {"text", "", "x", "text"},         // an empty pattern changes nothing
+        {"", "a", "b", ""},                // empty text stays empty
+        {"QID qid", "qid", "x", "QID x"},  // letter case counts
+        {"&amp;&amp;", "&amp;", "?", "??"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(replaceAll(c.text, c.pattern, c.with), c.expected)
+            << c.text << " / " << c.pattern;
+    }
+}
+
+TEST(ToInt32, AcceptsSignedDecimalsInRange) {
+    EXPECT_EQ(toInt32("0"), 0);
+    EXPECT_EQ(toInt32("-1"), -1);
+    EXPECT_EQ(toInt32("+7"), 7);
+    EXPECT_EQ(toInt32("007"), 7);
+    EXPECT_EQ(toInt32("2147483647"), 2147483647);
+    EXPECT_EQ(toInt32("-2147483648"), -2147483647 - 1);
+}
+
+TEST(ToInt32, RejectsEverythingElse) {
+    for (const char* bad : {"", "-", "+", " 1", "1 ", "1.5", "12#top", "5&page=2", "0x10",
+                            "2147483648", "-2147483649", "99999999999999999999", "identity=4"}) {
+        EXPECT_THROW(toInt32(bad), Failure) << bad;
+    }
+}
+
+TEST(PersianFold, MakesTheYehsAndKafsOneLetterKeepingLength) {
+    const std::string mixed = "علي علی على كتاب کتاب";
+    const std::string folded = foldPersian(mixed);
+    EXPECT_EQ(folded, "علی علی علی کتاب کتاب");
+    EXPECT_EQ(folded.size(), mixed.size());
+    EXPECT_EQ(foldPersian("Python"), "Python");
+    EXPECT_EQ(foldForSearch("PyThON كي"), "python کی");
+}
+
+TEST(Utf8, CountsCharactersNotBytes) {
+    EXPECT_EQ(characterCount("آب"), 2u);
+    EXPECT_EQ(characterCount("ab"), 2u);
+    EXPECT_EQ(leftCharacters("آبی", 1), "آ");
+    EXPECT_EQ(leftCharacters("ab", 5), "ab");
+    EXPECT_FALSE(isValidUtf8("\xED\xC7"));
+    EXPECT_TRUE(isValidUtf8("سلام \xEF\xBF\xBD"));
+}
+
+}  // namespace
+}  // namespace zarvel::text

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "access_import.h"
+#include "import_progress.h"
+#include "sqlite_handle.h"
+
+namespace zarvel {
+struct Schema;
+}
+
+namespace zarvel::db {
+
+// The one connection of the reader, opened read-only for the whole run. The data source that
+// the connection string names decides the engine: an Access file (.mdb, .accdb) is read into a
+// SQLite snapshot in the cache folder; a SQLite file (.sqlite, .db) is opened as it is.
+class Database {
+public:
+    struct Options {
+        std::filesystem::path cacheFolder;      // for Access snapshots
+        std::vector<IndexedColumn> indexes;     // carried by Access snapshots
+        std::vector<std::string> titleColumns;  // "order by" these sorts in Persian order
+        ImportProgress progress;                // while a snapshot is built
+    };
+
+    static std::unique_ptr<Database> open(std::string_view connectionString,
+                                          const Options& options);
+
+    // A SQLite file, read-only.
+    static std::unique_ptr<Database> openSqliteFile(const std::filesystem::path& file,
+                                                    const Options& options);
+
+    sqlite3* handle() const { return db_.get(); }
+
+    // The query in SQLite's dialect.
+    std::string engineSql(std::string_view jetSql) const;
+
+    // The SQLite file that answers the queries (the snapshot, for an Access file).
+    const std::filesystem::path& engineFile() const { return file_; }
+
+    // Whether the Access snapshot had to be built for this run.
+    bool snapshotRebuilt() const { return rebuilt_; }
+
+private:
+    Database(SqliteHandle db, std::filesystem::path file, std::vector<std::string> titleColumns);
+
+    SqliteHandle db_;
+    std::filesystem::path file_;
+    std::vector<std::string> titleColumns_;
+    bool rebuilt_ = false;
+};
+
+// The options the reader's queries need: indexes on the looked-up columns, title collation.
+Database::Options optionsFor(const Schema& schema, std::filesystem::path cacheFolder,
+                             ImportProgress progress);
+
+}  // namespace zarvel::db

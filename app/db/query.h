@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sqlite_handle.h"
+
+namespace zarvel::db {
+
+class Database;
+
+// A query object with the contract the page builders rely on:
+//  - the row count is exact right after opening, before any row is read;
+//  - moving forward by n stops at the end, which then reports end of data; 0 stays;
+//  - a field read as text gives "" for Null, read as a number 0 for Null; a value converted
+//    to text fails on Null.
+// Rows are read lazily: a large move skips rows inside the engine without reading them, so a
+// page of 20 titles never reads every answer of the listing.
+class Query {
+public:
+    explicit Query(const Database& db);
+    ~Query();
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    // Replaces the SQL text (Access dialect) and its parameters; closes an open result.
+    void setSql(std::string jetSql);
+    const std::string& sql() const { return sql_; }
+
+    // A value for the next "?" of the SQL text; it never changes the form of the query.
+    void addParameter(std::string value);
+
+    void open();
+    void close();
+    bool isOpen() const { return open_; }
+
+    std::int32_t recordCount() const;
+    bool eof() const;
+    void next();
+    void moveBy(std::int32_t n);
+
+    std::string fieldAsText(std::string_view column);
+    std::int32_t fieldAsInteger(std::string_view column);
+    std::string valueAsText(std::string_view column);
+
+private:
+    struct Value {
+        int type = 0;  // SQLITE_NULL, SQLITE_INTEGER, ...
+        std::int64_t integer = 0;
+        double real = 0;
+        std::string bytes;
+    };
+    using Row = std::vector<Value>;
+
+    static Value readValue(sqlite3_stmt* stmt, int column);
+    Statement prepareWithParameters(const std::string& sql) const;
+    int columnIndex(std::string_view column) const;
+    Value current(std::string_view column);
+    void positionStatement();
+
+    const Database& db_;
+    std::string sql_;
+    std::string engineSql_;
+    std::vector<std::string> parameters_;
+
+    bool open_ = false;
+    std::vector<std::string> columns_;
+    std::vector<Row> buffered_;  // the first rows, read at opening
+    std::int64_t count_ = 0;
+    std::int64_t position_ = 0;  // 0-based; count_ means end of data
+
+    Statement live_;             // reads the rows past the buffered ones
+    std::int64_t liveRow_ = -1;  // the row live_ sits on
+};
+
+}  // namespace zarvel::db

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <string_view>
+
+namespace zarvel::db {
+
+// Name of the collation that sorts titles in Persian alphabetical order.
+inline constexpr std::string_view kPersianCollation = "zarvel_fa";
+
+// What the reader's queries call beyond plain SQLite:
+//  - Left(text, n): the first n characters;
+//  - collation zarvel_fa: ICU's collator for "fa";
+//  - zarvel_contains(text, phrase): the phrase occurs in the text, compared after the yeh and
+//    kaf folding and with Latin letters case-folded as LIKE does; "%" and "_" are plain
+//    characters. Null text gives Null, like LIKE.
+void registerReaderFunctions(sqlite3* db);
+
+}  // namespace zarvel::db

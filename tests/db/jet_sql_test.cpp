@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include "database.h"
+#include "jet_sql.h"
+#include "query.h"
+#include "sqlite_handle.h"
+#include "test_support.h"
+
+namespace zarvel::db {
+namespace {
+
+TEST(JetSql, TranslatesTopAndTitleOrderingOnly) {
+    const std::vector<std::string> titles = {"gtitle", "qtitle"};
+    struct Case {
+        const char* jet;
+        const char* sqlite;
+    };
+    const Case cases[] = {
+        {"Select TOP 10 * from qa order by qid desc",
+         "Select * from qa order by qid desc LIMIT 10"},
+        {"Select * from groups Where parent=12 order by gtitle",
+         "Select * from groups Where parent=12 order by gtitle COLLATE zarvel_fa"},
+        {"Select * from groups Where parent = 0 order by sort_order",
+         "Select * from groups Where parent = 0 order by sort_order"},
+        {"Select * from groups Where 1", "Select * from groups Where 1"},
+        {"Select * from qa Where 1=2", "Select * from qa Where 1=2"},
+        {"Select * from groups Where Left(gtitle,1)='ا' or Left(gtitle,1)='آ'",
+         "Select * from groups Where Left(gtitle,1)='ا' or Left(gtitle,1)='آ'"},
+        {"Select * from qa Where `qtitle` like ? and gid in (1,2)",
+         "Select * from qa Where `qtitle` like ? and gid in (1,2)"},
+        {"select top 5 * from qa order by `QTITLE` desc",
+         "select * from qa order by `QTITLE` COLLATE zarvel_fa desc LIMIT 5"},
+        // Words inside string literals are left alone.
+        {"Select * from qa Where qtitle = 'order by qtitle'",
+         "Select * from qa Where qtitle = 'order by qtitle'"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(jetToSqlite(c.jet, titles), c.sqlite) << c.jet;
+}
+
+class EngineFunctions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto file = tmp_.path() / "f.sqlite";
+        {
+            SqliteHandle db = openSqlite(file.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+            execute(db.get(), "CREATE TABLE g (id INTEGER, title TEXT)");
+            int id = 0;
+            for (const char* t : {"یادگیری", "ثبت", "آب", "پرسش", "اسب", "کتاب", "گل", "لاله",
+                                  "ژاله", "سیب", "چای", "حافظ", "تاریخ", "زمین", "كتاب"}) {
+                execute(db.get(),
+                        "INSERT INTO g VALUES (" + std::to_string(++id) + ", '" + t + "')");
+            }
+        }
+        Database::Options options;
+        options.titleColumns = {"title"};
+        db_ = Database::openSqliteFile(file, options);
+    }
+    std::vector<std::string> titles(const std::string& where, const std::string& order = "") {
+        Query q(*db_);
+        q.setSql("Select * from g Where " + where + order);
+        q.open();
+        std::vector<std::string> out;
+        for (; !q.eof(); q.next())
+            out.push_back(q.valueAsText("title"));
+        return out;
+    }
+    testing::TempFolder tmp_;
+    std::unique_ptr<Database> db_;
+};
+
+TEST_F(EngineFunctions, TitlesSortInPersianAlphabeticalOrder) {
+    const auto sorted = titles("1", " order by title");
+    const std::vector<std::string> expected = {"آب",   "اسب",  "پرسش", "تاریخ", "ثبت",
+                                               "چای",  "حافظ", "زمین", "ژاله",  "سیب",
+                                               "كتاب", "کتاب", "گل",   "لاله",  "یادگیری"};
+    // The two kafs may sort either way round but stay together.
+    ASSERT_EQ(sorted.size(), expected.size());
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        if (i == 10 || i == 11)
+            continue;
+        EXPECT_EQ(sorted[i], expected[i]) << i;
+    }
+}
+
+TEST_F(EngineFunctions, LeftTakesCharacters) {
+    EXPECT_EQ(titles("Left(title,1)='ا' or Left(title,1)='آ'"),
+              (std::vector<std::string>{"آب", "اسب"}));
+    EXPECT_EQ(titles("Left(title,1)='پ'"), (std::vector<std::string>{"پرسش"}));
+}
+
+TEST_F(EngineFunctions, ContainsFoldsYehKafAndLatinCaseWithLiteralWildcards) {
+    Query q(*db_);
+    const auto contains = [&](const std::string& text, const std::string& phrase) {
+        q.setSql("Select zarvel_contains(?, ?) as r from g Where id=1");
+        q.addParameter(text);
+        q.addParameter(phrase);
+        q.open();
+        return q.fieldAsInteger("r") == 1;
+    };
+    EXPECT_TRUE(contains("كتاب علي", "کتاب علی"));
+    EXPECT_TRUE(contains("Python", "PYTHON"));
+    EXPECT_FALSE(contains("100 percent", "100%"));
+    EXPECT_TRUE(contains("100% sure", "0%"));
+    EXPECT_FALSE(contains("a_b", "a%b"));
+    EXPECT_FALSE(contains("axb", "a_b"));
+    EXPECT_TRUE(contains("anything", ""));
+}
+
+}  // namespace
+}  // namespace zarvel::db
