@@ -1,5 +1,680 @@
 #include "access_import.h"
 
-#include "failure.h"
+#include <fcntl.h>
+#include <mdbtools.h>
+#include <unistd.h>
 
-namespace zarvel::db {}  // namespace zarvel::db
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string_view>
+
+#include "cp1256.h"
+#include "failure.h"
+#include "sqlite_handle.h"
+
+namespace zarvel::db {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint64_t kProgressStep = 4096;
+// Row offsets on a data page carry flags in their top bits.
+constexpr int kRowOffsetMask = 0x1fff;
+
+struct MdbCloser {
+    void operator()(MdbHandle* mdb) const { mdb_close(mdb); }
+};
+struct TableFreer {
+    void operator()(MdbTableDef* table) const { mdb_free_tabledef(table); }
+};
+struct GFreer {
+    void operator()(char* p) const { g_free(p); }
+};
+using AccessFile = std::unique_ptr<MdbHandle, MdbCloser>;
+using AccessTable = std::unique_ptr<MdbTableDef, TableFreer>;
+using GString = std::unique_ptr<char, GFreer>;
+
+std::string sqlName(std::string_view name) {
+    std::string out = "\"";
+    for (const char c : name) {
+        out += c;
+        if (c == '"')
+            out += '"';
+    }
+    out += '"';
+    return out;
+}
+
+// SQLite matches identifiers ignoring ASCII case only; so do we.
+bool sameName(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+std::uint16_t le16(const unsigned char* p) {
+    return std::uint16_t(p[0] | (p[1] << 8));
+}
+
+std::uint32_t le32(const unsigned char* p) {
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+           (std::uint32_t(p[3]) << 24);
+}
+
+std::uint64_t le64(const unsigned char* p) {
+    return std::uint64_t(le32(p)) | (std::uint64_t(le32(p + 4)) << 32);
+}
+
+double leDouble(const unsigned char* p) {
+    const std::uint64_t bits = le64(p);
+    double d = 0;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+float leFloat(const unsigned char* p) {
+    const std::uint32_t bits = le32(p);
+    float f = 0;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+// Writes UTF-16 code units as UTF-8 into a buffer sized for the worst case (three bytes a
+// unit); a surrogate without its partner becomes U+FFFD.
+class Utf8Writer {
+public:
+    explicit Utf8Writer(char* out) : begin_(out), out_(out) {}
+
+    void unit(char16_t u) {
+        if (high_ == 0) {
+            // Most text is ASCII or Persian: one or two bytes.
+            if (u < 0x80) {
+                *out_++ = char(u);
+                return;
+            }
+            if (u < 0x800) {
+                out_[0] = char(0xC0 | (u >> 6));
+                out_[1] = char(0x80 | (u & 0x3F));
+                out_ += 2;
+                return;
+            }
+        } else {
+            const char16_t high = high_;
+            high_ = 0;
+            if (u >= 0xDC00 && u <= 0xDFFF) {
+                put(0x10000 + ((char32_t(high) - 0xD800) << 10) + (char32_t(u) - 0xDC00));
+                return;
+            }
+            put(0xFFFD);
+        }
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            high_ = u;
+        } else if (u >= 0xDC00 && u <= 0xDFFF) {
+            put(0xFFFD);
+        } else {
+            put(u);
+        }
+    }
+
+    // The bytes written.
+    std::size_t finish() {
+        if (high_ != 0)
+            put(0xFFFD);
+        high_ = 0;
+        return std::size_t(out_ - begin_);
+    }
+
+private:
+    void put(char32_t cp) {
+        if (cp < 0x80) {
+            *out_++ = char(cp);
+        } else if (cp < 0x800) {
+            *out_++ = char(0xC0 | (cp >> 6));
+            *out_++ = char(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            *out_++ = char(0xE0 | (cp >> 12));
+            *out_++ = char(0x80 | ((cp >> 6) & 0x3F));
+            *out_++ = char(0x80 | (cp & 0x3F));
+        } else {
+            *out_++ = char(0xF0 | (cp >> 18));
+            *out_++ = char(0x80 | ((cp >> 12) & 0x3F));
+            *out_++ = char(0x80 | ((cp >> 6) & 0x3F));
+            *out_++ = char(0x80 | (cp & 0x3F));
+        }
+    }
+
+    char* begin_;
+    char* out_;
+    char16_t high_ = 0;
+};
+
+// Text of Jet 4 and later is UTF-16LE, or "compressed" when it starts with FF FE: then single
+// bytes stand for U+0001..U+00FF and a zero byte switches to UTF-16LE pairs and back.
+void decodeUnicodeText(const unsigned char* p, std::size_t n, std::string& out) {
+    // At most one unit a byte when compressed, three UTF-8 bytes a unit.
+    out.resize(3 * n + 4);
+    Utf8Writer writer(out.data());
+    if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
+        bool compressed = true;
+        std::size_t i = 2;
+        while (i < n) {
+            if (p[i] == 0) {
+                compressed = !compressed;
+                ++i;
+            } else if (compressed) {
+                writer.unit(p[i]);
+                ++i;
+            } else if (i + 1 < n) {
+                writer.unit(char16_t(le16(p + i)));
+                i += 2;
+            } else {
+                break;
+            }
+        }
+    } else {
+        for (std::size_t i = 0; i + 1 < n; i += 2)
+            writer.unit(char16_t(le16(p + i)));
+    }
+    out.resize(writer.finish());
+}
+
+// Long-value pages (memo and OLE data), read through libmdb and kept for a while: the
+// values of neighbouring rows mostly share a page, which libmdb would read again for each.
+class LongValuePages {
+public:
+    explicit LongValuePages(MdbHandle* mdb) : mdb_(mdb) {}
+
+    // Row `pgRow & 0xff` of page `pgRow >> 8`; false when it is not there.
+    bool row(std::uint32_t pgRow, const unsigned char*& data, std::size_t& size) {
+        const Page* page = find(pgRow >> 8);
+        if (page == nullptr)
+            return false;
+        const auto pageSize = static_cast<std::size_t>(mdb_->fmt->pg_size);
+        const std::size_t counts = mdb_->fmt->row_count_offset;
+        const std::size_t index = pgRow & 0xff;
+        const unsigned char* bytes = page->bytes.data();
+        if (index >= le16(bytes + counts))
+            return false;
+        const std::size_t start = le16(bytes + counts + 2 + 2 * index) & kRowOffsetMask;
+        // Rows are stored from the end of the page backwards.
+        const std::size_t end =
+            index == 0 ? pageSize : le16(bytes + counts + 2 * index) & kRowOffsetMask;
+        if (start > end || end > pageSize)
+            return false;
+        data = bytes + start;
+        size = end - start;
+        return true;
+    }
+
+private:
+    struct Page {
+        std::uint32_t number = 0;
+        std::uint64_t used = 0;
+        std::vector<unsigned char> bytes;
+    };
+
+    const Page* find(std::uint32_t number) {
+        if (number == 0)
+            return nullptr;
+        ++clock_;
+        Page* oldest = &pages_[0];
+        for (Page& page : pages_) {
+            if (page.number == number) {
+                page.used = clock_;
+                return &page;
+            }
+            if (page.used < oldest->used)
+                oldest = &page;
+        }
+        // libmdb reads (and, for an encoded file, decodes) the page into its spare buffer.
+        const auto pageSize = static_cast<std::size_t>(mdb_->fmt->pg_size);
+        if (mdb_read_alt_pg(mdb_, number) != mdb_->fmt->pg_size)
+            return nullptr;
+        oldest->bytes.assign(mdb_->alt_pg_buf, mdb_->alt_pg_buf + pageSize);
+        oldest->number = number;
+        oldest->used = clock_;
+        return oldest;
+    }
+
+    MdbHandle* mdb_;
+    std::array<Page, 8> pages_;
+    std::uint64_t clock_ = 0;
+};
+
+enum class Affinity { Integer, Real, Text, Blob };
+
+Affinity affinityOf(int type) {
+    switch (type) {
+        case MDB_BOOL:
+        case MDB_BYTE:
+        case MDB_INT:
+        case MDB_LONGINT:
+        case MDB_COMPLEX:
+            return Affinity::Integer;
+        case MDB_FLOAT:
+        case MDB_DOUBLE:
+        case MDB_MONEY:
+        case MDB_NUMERIC:
+            return Affinity::Real;
+        case MDB_TEXT:
+        case MDB_MEMO:
+        case MDB_DATETIME:
+        case MDB_REPID:
+            return Affinity::Text;
+        default:
+            return Affinity::Blob;
+    }
+}
+
+const char* affinityName(Affinity a) {
+    switch (a) {
+        case Affinity::Integer:
+            return "INTEGER";
+        case Affinity::Real:
+            return "REAL";
+        case Affinity::Text:
+            return "TEXT";
+        case Affinity::Blob:
+            break;
+    }
+    return "BLOB";
+}
+
+// Days since 1899-12-30 as SQLite's date text.
+std::string dateText(double days) {
+    char buf[40];
+    if (days >= 0.0 && days <= 1e6) {
+        std::tm t{};
+        mdb_date_to_tm(days, &t);
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900,
+                      t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+        return buf;
+    }
+    // Outside the range libmdb converts: keep the stored number rather than lose it.
+    const auto r = std::to_chars(buf, buf + sizeof buf, days);
+    return std::string(buf, r.ptr);
+}
+
+class TableCopier {
+public:
+    TableCopier(MdbHandle* mdb, MdbTableDef* table, sqlite3* db, const fs::path& access)
+        : mdb_(mdb), table_(table), db_(db), access_(access), name_(table->name), pages_(mdb) {
+        for (unsigned i = 0; i < table->num_cols; ++i) {
+            const auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
+            columns_.push_back(col);
+        }
+        buffers_.resize(columns_.size());
+        fields_.resize(columns_.size());
+    }
+
+    std::vector<std::string> columnNames() const {
+        std::vector<std::string> names;
+        for (const MdbColumn* col : columns_)
+            names.emplace_back(col->name);
+        return names;
+    }
+
+    void createTable() {
+        if (columns_.empty())
+            fail("it has no columns");
+        std::string sql = "CREATE TABLE " + sqlName(name_) + " (";
+        std::string insert = "INSERT INTO " + sqlName(name_) + " (";
+        std::string values;
+        for (std::size_t i = 0; i < columns_.size(); ++i) {
+            const char* sep = i == 0 ? "" : ", ";
+            sql += sep + sqlName(columns_[i]->name) + " " +
+                   affinityName(affinityOf(columns_[i]->col_type));
+            insert += sep + sqlName(columns_[i]->name);
+            values += i == 0 ? "?" : ", ?";
+        }
+        sql += ")";
+        insert += ") VALUES (" + values + ")";
+        execute(db_, sql);
+        insert_ = prepare(db_, insert);
+    }
+
+    std::uint64_t copyRows(const ImportProgress& progress) {
+        const std::uint64_t total = table_->num_rows;
+        std::uint64_t done = 0;
+        mdb_rewind_table(table_);
+        while (mdb_fetch_row(table_) != 0) {
+            ++done;
+            copyCurrentRow(done);
+            if (progress && done % kProgressStep == 0)
+                progress(name_, done, std::max(total, done));
+        }
+        if (progress)
+            progress(name_, done, done);
+        return done;
+    }
+
+private:
+    [[noreturn]] void fail(const std::string& why) const {
+        throw Failure("Cannot read the table \"" + name_ + "\" of the Access database " +
+                      access_.string() + ": " + why);
+    }
+
+    // mdb_fetch_row has just read the row on the current page; it only reports values through
+    // bound text buffers, which cannot tell Null from an empty text and are cut at the bind
+    // size. So the row is taken apart again here, where each field says whether it is Null.
+    void copyCurrentRow(std::uint64_t rowNumber) {
+        int start = 0;
+        std::size_t size = 0;
+        if (table_->cur_row == 0 ||
+            mdb_find_row(mdb_, int(table_->cur_row) - 1, &start, &size) != 0) {
+            fail("row " + std::to_string(rowNumber) + " cannot be found on its page");
+        }
+        const int cracked = mdb_crack_row(table_, start & kRowOffsetMask, size, fields_.data());
+        if (cracked < 0)
+            fail("row " + std::to_string(rowNumber) + " is damaged");
+        sqlite3_stmt* stmt = insert_.get();
+        for (std::size_t i = 0; i < columns_.size(); ++i) {
+            const MdbField& field = fields_[i];
+            const auto index = static_cast<std::size_t>(field.colnum);
+            if (index >= columns_.size())
+                fail("row " + std::to_string(rowNumber) + " is damaged");
+            bindValue(stmt, int(index) + 1, *columns_[index], field, buffers_[index], rowNumber);
+        }
+        check(sqlite3_step(stmt), db_, "Cannot write a row of the table \"" + name_ + "\"");
+        sqlite3_reset(stmt);
+    }
+
+    void bindValue(sqlite3_stmt* stmt, int param, const MdbColumn& col, const MdbField& field,
+                   std::string& buffer, std::uint64_t rowNumber) {
+        // A yes/no column keeps its value in the null mask, so it is never Null.
+        if (col.col_type == MDB_BOOL) {
+            sqlite3_bind_int(stmt, param, field.is_null ? 0 : 1);
+            return;
+        }
+        if (field.is_null) {
+            sqlite3_bind_null(stmt, param);
+            return;
+        }
+        const unsigned char* p = mdb_->pg_buf + field.start;
+        const auto size = static_cast<std::size_t>(std::max(field.siz, 0));
+        const auto needs = [&](std::size_t bytes) {
+            if (size < bytes) {
+                fail("the value of column \"" + std::string(col.name) + "\" in row " +
+                     std::to_string(rowNumber) + " is too short");
+            }
+        };
+        switch (col.col_type) {
+            case MDB_BYTE:
+                needs(1);
+                sqlite3_bind_int(stmt, param, p[0]);
+                return;
+            case MDB_INT:
+                needs(2);
+                sqlite3_bind_int(stmt, param, std::int16_t(le16(p)));
+                return;
+            case MDB_LONGINT:
+            case MDB_COMPLEX:
+                needs(4);
+                sqlite3_bind_int(stmt, param, std::int32_t(le32(p)));
+                return;
+            case MDB_FLOAT:
+                needs(4);
+                sqlite3_bind_double(stmt, param, leFloat(p));
+                return;
+            case MDB_DOUBLE:
+                needs(8);
+                sqlite3_bind_double(stmt, param, leDouble(p));
+                return;
+            case MDB_MONEY:
+                // A currency value is a 64-bit count of ten-thousandths.
+                needs(8);
+                sqlite3_bind_double(stmt, param, double(std::int64_t(le64(p))) / 10000.0);
+                return;
+            case MDB_NUMERIC: {
+                const GString text(
+                    mdb_numeric_to_string(mdb_, field.start, col.col_scale, col.col_prec));
+                const std::string_view s = text ? std::string_view(text.get()) : "";
+                double value = 0;
+                const auto r = std::from_chars(s.data(), s.data() + s.size(), value);
+                if (r.ec == std::errc() && r.ptr == s.data() + s.size() && !s.empty()) {
+                    sqlite3_bind_double(stmt, param, value);
+                } else {
+                    buffer.assign(s);
+                    bindText(stmt, param, buffer);
+                }
+                return;
+            }
+            case MDB_DATETIME:
+                needs(8);
+                buffer = dateText(leDouble(p));
+                bindText(stmt, param, buffer);
+                return;
+            case MDB_REPID: {
+                needs(16);
+                const GString text(mdb_uuid_to_string(mdb_->pg_buf, field.start));
+                buffer = text ? text.get() : "";
+                bindText(stmt, param, buffer);
+                return;
+            }
+            case MDB_TEXT:
+                decodeText(p, size, buffer);
+                bindText(stmt, param, buffer);
+                return;
+            case MDB_MEMO:
+                readLongValue(col, p, size, rowNumber, scratch_);
+                decodeText(reinterpret_cast<const unsigned char*>(scratch_.data()), scratch_.size(),
+                           buffer);
+                bindText(stmt, param, buffer);
+                return;
+            case MDB_OLE:
+                readLongValue(col, p, size, rowNumber, buffer);
+                bindBlob(stmt, param, buffer);
+                return;
+            default:
+                // Binary and any type this copy does not know: the stored bytes, unchanged.
+                buffer.assign(reinterpret_cast<const char*>(p), size);
+                bindBlob(stmt, param, buffer);
+                return;
+        }
+    }
+
+    void decodeText(const unsigned char* p, std::size_t n, std::string& out) const {
+        if (mdb_->f->jet_version == MDB_VER_JET3) {
+            // Jet 3 keeps text in the code page of the machine that wrote it; for these
+            // Persian collections that is Windows-1256.
+            out = text::decodeCp1256(std::string_view(reinterpret_cast<const char*>(p), n));
+        } else {
+            decodeUnicodeText(p, n, out);
+        }
+    }
+
+    // A memo or OLE value: a 12-byte header on the row (length and flags, then where the data
+    // is), the data either inline after it, in one row of a long-value page, or in a chain of
+    // such rows each starting with the address of the next. libmdb's own reader cuts memos at
+    // its bind size and hides broken chains, so the chain is followed here.
+    void readLongValue(const MdbColumn& col, const unsigned char* p, std::size_t size,
+                       std::uint64_t rowNumber, std::string& out) {
+        out.clear();
+        const auto broken = [&](const char* why) {
+            fail("the long value of column \"" + std::string(col.name) + "\" in row " +
+                 std::to_string(rowNumber) + " " + why);
+        };
+        if (size == 0)
+            return;  // zero-length value
+        if (size < MDB_MEMO_OVERHEAD)
+            broken("has a short header");
+        const std::uint32_t header = le32(p);
+        const std::size_t length = header & 0x3fffffffU;
+        std::uint32_t pgRow = le32(p + 4);
+        if ((header & 0x80000000U) != 0) {
+            out.assign(reinterpret_cast<const char*>(p) + MDB_MEMO_OVERHEAD,
+                       std::min(length, size - MDB_MEMO_OVERHEAD));
+        } else if ((header & 0x40000000U) != 0) {
+            const unsigned char* data = nullptr;
+            std::size_t len = 0;
+            if (!pages_.row(pgRow, data, len))
+                broken("points to a page that cannot be read");
+            out.assign(reinterpret_cast<const char*>(data), std::min(length, len));
+        } else if ((header & 0xff000000U) == 0) {
+            out.reserve(length);
+            while (pgRow != 0 && out.size() < length) {
+                const unsigned char* chunk = nullptr;
+                std::size_t len = 0;
+                if (!pages_.row(pgRow, chunk, len) || len <= 4) {
+                    broken("points to a page that cannot be read");
+                }
+                pgRow = le32(chunk);
+                out.append(reinterpret_cast<const char*>(chunk) + 4,
+                           std::min(len - 4, length - out.size()));
+            }
+        } else {
+            broken("has flags this reader does not know");
+        }
+        if (out.size() < length)
+            broken("is shorter than its header says");
+    }
+
+    static void bindText(sqlite3_stmt* stmt, int param, const std::string& s) {
+        // data() is never null, so an empty text stays an empty text, not Null.
+        sqlite3_bind_text64(stmt, param, s.data(), s.size(), SQLITE_STATIC, SQLITE_UTF8);
+    }
+
+    static void bindBlob(sqlite3_stmt* stmt, int param, const std::string& s) {
+        sqlite3_bind_blob64(stmt, param, s.data(), s.size(), SQLITE_STATIC);
+    }
+
+    MdbHandle* mdb_;
+    MdbTableDef* table_;
+    sqlite3* db_;
+    const fs::path& access_;
+    std::string name_;
+    std::vector<const MdbColumn*> columns_;
+    std::vector<MdbField> fields_;
+    std::vector<std::string> buffers_;
+    std::string scratch_;
+    LongValuePages pages_;
+    Statement insert_;
+};
+
+AccessFile openAccess(const fs::path& access) {
+    std::error_code ec;
+    const auto status = fs::status(access, ec);
+    if (!fs::exists(status)) {
+        throw Failure("The Access database " + access.string() + " does not exist");
+    }
+    if (!fs::is_regular_file(status)) {
+        throw Failure("The Access database " + access.string() + " is not a file");
+    }
+    // libmdb only says that opening failed; find out first whether the file can be read.
+    const int fd = ::open(access.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throw Failure("Cannot read the Access database " + access.string() + ": " +
+                      std::strerror(errno));
+    }
+    ::close(fd);
+    AccessFile mdb(mdb_open(access.c_str(), MDB_NOFLAGS));
+    if (!mdb || mdb_read_catalog(mdb.get(), MDB_TABLE) == nullptr) {
+        throw Failure("The file " + access.string() +
+                      " is not an Access database (.mdb or .accdb) that can be read");
+    }
+    return mdb;
+}
+
+std::vector<MdbCatalogEntry*> userTables(MdbHandle* mdb) {
+    std::vector<MdbCatalogEntry*> tables;
+    for (unsigned i = 0; i < mdb->num_catalog; ++i) {
+        auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+        const std::string_view name = entry->object_name;
+        if (mdb_is_user_table(entry) == 0 || sameName(name.substr(0, 4), "MSys"))
+            continue;
+        tables.push_back(entry);
+    }
+    return tables;
+}
+
+// The target is created here, and only here, so that an existing file is never overwritten.
+void createTargetFile(const fs::path& target) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        throw Failure("Cannot create the snapshot " + target.string() + ": " +
+                      std::strerror(errno));
+    }
+    ::close(fd);
+}
+
+struct CopiedTable {
+    std::string name;
+    std::vector<std::string> columns;
+};
+
+void createIndexes(sqlite3* db, const std::vector<CopiedTable>& tables,
+                   const std::vector<IndexedColumn>& indexes) {
+    std::vector<std::pair<std::string, std::string>> made;
+    for (const IndexedColumn& wanted : indexes) {
+        const auto table = std::find_if(tables.begin(), tables.end(), [&](const CopiedTable& t) {
+            return sameName(t.name, wanted.table);
+        });
+        if (table == tables.end())
+            continue;
+        const auto column =
+            std::find_if(table->columns.begin(), table->columns.end(),
+                         [&](const std::string& c) { return sameName(c, wanted.column); });
+        if (column == table->columns.end())
+            continue;
+        const bool already = std::any_of(made.begin(), made.end(), [&](const auto& m) {
+            return m.first == table->name && m.second == *column;
+        });
+        if (already)
+            continue;
+        made.emplace_back(table->name, *column);
+        // Access names hold no ".", so this name cannot clash with a table or another index.
+        execute(db, "CREATE INDEX " + sqlName("index." + table->name + "." + *column) + " ON " +
+                        sqlName(table->name) + " (" + sqlName(*column) + ")");
+    }
+}
+
+}  // namespace
+
+std::vector<TableCount> importAccessFile(const fs::path& access, const fs::path& target,
+                                         const std::vector<IndexedColumn>& indexes,
+                                         const ImportProgress& progress) {
+    AccessFile mdb = openAccess(access);
+    const std::vector<MdbCatalogEntry*> entries = userTables(mdb.get());
+    createTargetFile(target);
+    std::vector<TableCount> counts;
+    try {
+        SqliteHandle db = openSqlite(target.string(), SQLITE_OPEN_READWRITE);
+        // A half-built file is thrown away, never repaired, so it needs no journal.
+        execute(db.get(),
+                "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA locking_mode=EXCLUSIVE;"
+                "PRAGMA cache_size=-65536; BEGIN");
+        std::vector<CopiedTable> copied;
+        for (MdbCatalogEntry* entry : entries) {
+            AccessTable table(mdb_read_table(entry));
+            if (!table || mdb_read_columns(table.get()) == nullptr) {
+                throw Failure("Cannot read the table \"" + std::string(entry->object_name) +
+                              "\" of the Access database " + access.string());
+            }
+            TableCopier copier(mdb.get(), table.get(), db.get(), access);
+            copier.createTable();
+            const std::uint64_t rows = copier.copyRows(progress);
+            counts.push_back({table->name, rows});
+            copied.push_back({table->name, copier.columnNames()});
+        }
+        createIndexes(db.get(), copied, indexes);
+        execute(db.get(), "COMMIT");
+        const int rc = sqlite3_close(db.release());
+        if (rc != SQLITE_OK)
+            check(rc, nullptr, "Cannot finish the snapshot " + target.string());
+    } catch (...) {
+        std::error_code ec;
+        fs::remove(target, ec);
+        throw;
+    }
+    return counts;
+}
+
+}  // namespace zarvel::db
