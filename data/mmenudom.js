@@ -1,0 +1,431 @@
+/*
+ * Zarvel menu library, second half: drawing the menus defined with milonic_src.js, opening and
+ * closing the submenus, and the font style sheet. The DOM it builds is described at the top of
+ * milonic_src.js. Pure ASCII, like its first half.
+ */
+(function (global) {
+    'use strict';
+
+    var doc = global.document;
+    var zm = global.zmenu;
+    if (!zm) {
+        return;
+    }
+    var prop = zm.menuProp;
+
+    // Tahoma, Verdana and Arial, which the pages ask for, are mapped to installed fonts there.
+    (function addFontSheet() {
+        var me = doc.currentScript;
+        if (!me || !me.src || doc.getElementById('zmenu-fonts')) {
+            return;
+        }
+        var link = doc.createElement('link');
+        link.id = 'zmenu-fonts';
+        link.rel = 'stylesheet';
+        link.href = new URL('fonts.css', me.src).href;
+        (doc.head || doc.documentElement).appendChild(link);
+    })();
+
+    function num(v, fallback) {
+        var n = parseFloat(v);
+        return isFinite(n) ? n : fallback;
+    }
+
+    function px(v) {
+        return /^\s*-?\d+(\.\d+)?\s*$/.test(String(v)) ? String(v).trim() + 'px' : String(v);
+    }
+
+    function cssUrl(path) {
+        return 'url("' + String(path).replace(/["\\\n\r]/g, function (c) {
+            return '\\' + c.charCodeAt(0).toString(16) + ' ';
+        }) + '")';
+    }
+
+    function setting(name, fallback) {
+        return num(global[name], fallback);
+    }
+
+    function opensLeft(menu) {
+        return String(prop(menu, 'openstyle')).toLowerCase() !== 'ltr';
+    }
+
+    function sameAsPage(url) {
+        if (!url) {
+            return false;
+        }
+        try {
+            return new URL(url, global.location.href).href === global.location.href;
+        } catch (e) {
+            return false;
+        }
+    }
+
+    // Records of drawn menus and items, by menu name: {model, el, items: [...], main}.
+    var drawn = {};
+    var openStack = [];  // open submenus, outermost first: {menu, opener}
+    var hovered = null;
+    var openTimer = 0;
+    var openFor = null;
+    var closeTimer = 0;
+
+    function levelOf(rec) {
+        if (rec.main) {
+            return 0;
+        }
+        for (var i = 0; i < openStack.length; i++) {
+            if (openStack[i].menu === rec) {
+                return i + 1;
+            }
+        }
+        return -1;
+    }
+
+    function paintItem(it) {
+        var menu = it.menu.model;
+        var on = it.on;
+        var page = !on && it.page && !isUnsetColor(prop(menu, 'pagebgcolor'));
+        var cls = prop(menu, on ? 'onclass' : 'offclass');
+        it.el.className = 'zmenu-item' + (cls ? ' ' + cls : '') + (on ? ' zmenu-on' : '') +
+                          (it.page ? ' zmenu-page' : '');
+        var img = prop(menu, on ? 'overbgimage' : 'bgimage');
+        var s = it.el.style;
+        s.backgroundImage = img && !page ? cssUrl(img) : 'none';
+        s.backgroundColor = page ? prop(menu, 'pagebgcolor') : prop(menu, on ? 'onbgcolor' : 'offbgcolor');
+        s.color = page && prop(menu, 'pagecolor') ? prop(menu, 'pagecolor')
+                                                  : prop(menu, on ? 'oncolor' : 'offcolor');
+    }
+
+    function isUnsetColor(v) {
+        return v === undefined || v === null || v === '';
+    }
+
+    function setOn(it, on) {
+        if (it.on !== on) {
+            it.on = on;
+            paintItem(it);
+        }
+    }
+
+    function hide(entry) {
+        var el = entry.menu.el;
+        el.style.display = 'none';
+        el.classList.remove('zmenu-open');
+        if (entry.opener !== hovered) {
+            setOn(entry.opener, false);
+        }
+    }
+
+    function closeFrom(level) {
+        while (openStack.length > level) {
+            hide(openStack.pop());
+        }
+    }
+
+    function show(sub, opener) {
+        var el = sub.el;
+        var s = el.style;
+        s.maxHeight = '';
+        s.overflowY = '';
+        s.left = '0px';
+        s.top = '0px';
+        s.visibility = 'hidden';
+        s.display = 'block';
+
+        var view = doc.documentElement;
+        var vw = view.clientWidth;
+        var vh = view.clientHeight;
+        var r = opener.el.getBoundingClientRect();
+        var w = el.offsetWidth;
+        var h = el.offsetHeight;
+        var dx = setting('_subOffsetLeft', 0);
+        var dy = setting('_subOffsetTop', 0);
+
+        var toLeft = r.left - w - dx;
+        var toRight = r.right + dx;
+        var x = opensLeft(sub) ? toLeft : toRight;
+        if (x < 0 && toRight + w <= vw) {
+            x = toRight;
+        } else if (x + w > vw && toLeft >= 0) {
+            x = toLeft;
+        }
+        var y = r.top + dy;
+        if (h > vh) {
+            s.maxHeight = vh + 'px';
+            s.overflowY = 'auto';
+            y = 0;
+        } else if (y + h > vh) {
+            y = vh - h;
+        }
+        s.left = Math.round(x + global.pageXOffset) + 'px';
+        s.top = Math.round(Math.max(0, y) + global.pageYOffset) + 'px';
+        s.visibility = '';
+        el.classList.add('zmenu-open');
+    }
+
+    // Runs _menuOpenDelay ms after the pointer came onto an item: closes what hangs below the
+    // item's menu, except the item's own submenu, and opens that submenu if it is not open.
+    function openFrom(it) {
+        var level = levelOf(it.menu);
+        if (level < 0) {
+            return;
+        }
+        var below = openStack[level];
+        var keep = below && below.opener === it;
+        closeFrom(keep ? level + 1 : level);
+        if (keep || !it.sub || levelOf(it.sub) >= 0) {
+            return;  // already open, nothing to open, or a loop in the menu tree
+        }
+        show(it.sub, it);
+        openStack.push({menu: it.sub, opener: it});
+        setOn(it, true);
+    }
+
+    function cancelClose() {
+        clearTimeout(closeTimer);
+        closeTimer = 0;
+    }
+
+    function scheduleClose() {
+        cancelClose();
+        closeTimer = setTimeout(function () {
+            closeTimer = 0;
+            clearTimeout(openTimer);
+            openFor = null;
+            closeFrom(0);
+        }, setting('_menuCloseDelay', 500));
+    }
+
+    function enterItem(it) {
+        cancelClose();
+        hovered = it;
+        setOn(it, true);
+        clearTimeout(openTimer);
+        openFor = it;
+        openTimer = setTimeout(function () {
+            openFor = null;
+            openFrom(it);
+        }, setting('_menuOpenDelay', 150));
+    }
+
+    function leaveItem(it) {
+        if (hovered === it) {
+            hovered = null;
+        }
+        if (openFor === it) {
+            clearTimeout(openTimer);
+            openFor = null;
+        }
+        var ownOpen = openStack.some(function (e) {
+            return e.opener === it;
+        });
+        if (!ownOpen) {
+            setOn(it, false);
+        }
+        scheduleClose();
+    }
+
+    function follow(it) {
+        var url = it.model.url;
+        if (!url) {
+            return;
+        }
+        cancelClose();
+        closeFrom(0);
+        if (it.model.target && it.model.target !== '_self') {
+            global.open(url, it.model.target);
+        } else {
+            global.location.href = url;
+        }
+    }
+
+    // The item text without what is hidden in it (the pages end every title with an invisible
+    // letter), for the tooltip of a title too long for its item.
+    function visibleText(el) {
+        var copy = el.cloneNode(true);
+        Array.prototype.forEach.call(copy.querySelectorAll('[style]'), function (e) {
+            var st = e.style;
+            if (st.display === 'none' || parseFloat(st.fontSize) === 0) {
+                e.parentNode.removeChild(e);
+            }
+        });
+        return copy.textContent.replace(/\s+/g, ' ').trim();
+    }
+
+    function buildItem(rec, model, index) {
+        var menu = rec.model;
+        var el = doc.createElement('div');
+        el.setAttribute('role', 'menuitem');
+        el.setAttribute('data-url', model.url);
+        el.setAttribute('data-index', String(index));
+        if (rec.main) {
+            el.tabIndex = 0;
+        }
+        var pad = num(prop(menu, 'padding'), 0);
+        var fontSize = num(prop(menu, 'fontsize'), 12);
+        var s = el.style;
+        s.position = 'relative';
+        s.boxSizing = 'border-box';
+        s.width = '100%';
+        s.padding = pad + 'px';
+        s.lineHeight = Math.max(18, Math.round(fontSize * 1.5)) + 'px';
+        s.cursor = model.url ? 'pointer' : 'default';
+        var family = prop(menu, 'fontfamily');
+        if (family) {
+            s.fontFamily = family;
+        }
+        s.fontSize = px(prop(menu, 'fontsize'));
+        s.fontStyle = prop(menu, 'fontstyle');
+        s.fontWeight = prop(menu, 'fontweight');
+        var sep = num(prop(menu, 'separatorsize'), 0);
+        if (sep > 0 && index + 1 < menu._items.length) {
+            s.borderBottom = sep + 'px solid ' + prop(menu, 'separatorcolor');
+        }
+
+        var text = doc.createElement('span');
+        text.className = 'zmenu-text';
+        text.dir = 'rtl';
+        var ts = text.style;
+        ts.display = 'block';
+        ts.direction = 'rtl';
+        ts.textAlign = 'right';
+        ts.overflow = 'hidden';
+        ts.whiteSpace = 'nowrap';
+        ts.textOverflow = 'ellipsis';
+        text.innerHTML = model.text;
+        el.appendChild(text);
+
+        var it = {menu: rec, model: model, el: el, text: text, sub: null, on: false,
+                  page: sameAsPage(model.url)};
+        el.addEventListener('mouseenter', function () {
+            enterItem(it);
+            if (!el.title && text.scrollWidth > text.clientWidth) {
+                el.title = model.title || visibleText(text);
+            }
+        });
+        el.addEventListener('mouseleave', function () {
+            leaveItem(it);
+        });
+        el.addEventListener('click', function () {
+            follow(it);
+        });
+        el.addEventListener('keydown', function (e) {
+            if (e.key === 'Enter') {
+                follow(it);
+            }
+        });
+        if (model.title) {
+            el.title = model.title;
+        }
+        paintItem(it);
+        return it;
+    }
+
+    function buildMenu(model, main) {
+        var rec = {model: model, el: doc.createElement('div'), items: [], main: main};
+        var el = rec.el;
+        el.className = 'zmenu ' + (main ? 'zmenu-main' : 'zmenu-sub');
+        el.id = 'zmenu-' + model._name;
+        el.setAttribute('data-menu', model._name);
+        el.setAttribute('role', main ? 'menubar' : 'menu');
+        var s = el.style;
+        var width = num(prop(model, 'itemwidth'), 0);
+        if (width > 0) {
+            s.width = width + 'px';
+        }
+        var bw = num(prop(model, 'borderwidth'), 0);
+        if (bw > 0) {
+            s.border = bw + 'px ' + prop(model, 'borderstyle') + ' ' + prop(model, 'bordercolor');
+        }
+        s.direction = 'rtl';
+        s.textAlign = 'right';
+        if (main) {
+            s.position = model.position === 'absolute' ? 'absolute' : 'relative';
+            if (model.position === 'absolute') {
+                s.top = px(model.top || 0);
+                s.left = px(model.left || 0);
+            }
+        } else {
+            s.position = 'absolute';
+            s.display = 'none';
+            s.zIndex = '1000';
+            s.boxShadow = '2px 3px 6px rgba(41, 100, 136, 0.35)';
+            s.backgroundColor = prop(model, 'offbgcolor');
+        }
+        model._items.forEach(function (m, i) {
+            var it = buildItem(rec, m, i);
+            rec.items.push(it);
+            el.appendChild(it.el);
+        });
+        el.addEventListener('mouseenter', cancelClose);
+        el.addEventListener('mouseleave', scheduleClose);
+        return rec;
+    }
+
+    function link(rec) {
+        rec.items.forEach(function (it) {
+            if (it.sub || !it.model.showmenu) {
+                return;
+            }
+            var sub = drawn[it.model.showmenu];
+            if (!sub || sub.main || !sub.items.length) {
+                return;
+            }
+            it.sub = sub;
+            it.el.setAttribute('data-submenu', sub.model._name);
+            var arrow = prop(rec.model, 'subimage');
+            if (arrow) {
+                var img = doc.createElement('img');
+                img.className = 'zmenu-arrow';
+                img.src = arrow;
+                img.alt = '';
+                var pad = num(prop(rec.model, 'subimagepadding'), 2);
+                var s = img.style;
+                s.position = 'absolute';
+                s.top = '50%';
+                s.transform = 'translateY(-50%)';
+                s[opensLeft(sub.model) ? 'left' : 'right'] = pad + 'px';
+                it.el.appendChild(img);
+                it.text.style[opensLeft(sub.model) ? 'paddingLeft' : 'paddingRight'] = '12px';
+            }
+        });
+    }
+
+    function layer() {
+        var el = doc.getElementById('zmenu-layer');
+        if (!el) {
+            el = doc.createElement('div');
+            el.id = 'zmenu-layer';
+            (doc.body || doc.documentElement).appendChild(el);
+        }
+        return el;
+    }
+
+    // Draws every menu defined so far that is not drawn yet: always-visible menus right after the
+    // script that calls this (or at the end of the body when called later), the others hidden.
+    function drawMenus() {
+        var here = doc.currentScript;
+        var anchor = here && here.parentNode ? here : null;
+        zm.order.forEach(function (model) {
+            var name = model._name;
+            if (drawn[name] && drawn[name].model === model) {
+                return;
+            }
+            var main = Number(model.alwaysvisible) === 1 || model.alwaysvisible === true;
+            var rec = buildMenu(model, main);
+            drawn[name] = rec;
+            if (!main) {
+                layer().appendChild(rec.el);
+            } else if (anchor) {
+                anchor.parentNode.insertBefore(rec.el, anchor.nextSibling);
+                anchor = rec.el;
+            } else {
+                (doc.body || doc.documentElement).appendChild(rec.el);
+            }
+        });
+        Object.keys(drawn).forEach(function (name) {
+            link(drawn[name]);
+        });
+    }
+
+    global.drawMenus = drawMenus;
+})(this);
