@@ -1,0 +1,44 @@
+#include "json.h"
+
+#include <cstdio>
+
+#include "utf8.h"
+
+namespace zarvel::cli {
+
+std::string jsonString(std::string_view s) {
+    std::string out = "\"";
+    out.reserve(s.size() + 2);
+    for (std::size_t pos = 0; pos < s.size();) {
+        const char32_t cp = text::nextCodePoint(s, pos);
+        switch (cp) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (cp < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(cp));
+                    out += buf;
+                } else {
+                    text::appendCodePoint(out, cp);
+                }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+}  // namespace zarvel::cli

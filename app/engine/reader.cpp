@@ -1,0 +1,87 @@
+#include "reader.h"
+
+#include "failure.h"
+#include "fill_cycle.h"
+#include "folders.h"
+#include "history.h"
+#include "ini_file.h"
+#include "page_document.h"
+#include "search_command.h"
+
+namespace zarvel::engine {
+
+namespace fs = std::filesystem;
+
+Reader::Reader(const Options& options) {
+    std::error_code ec;
+    if (!fs::is_directory(options.dataFolder, ec)) {
+        throw Failure("The data folder " + options.dataFolder.string() + " does not exist");
+    }
+    const fs::path pages = options.startPageFolder.empty() ? startPageFolder(options.dataFolder)
+                                                           : options.startPageFolder;
+    makePrivateFolder(pages);
+    setFixedPaths(state_, options.dataFolder, pages);
+
+    const fs::path settingsFile = fs::path(state_.dataFolder) / "settings.ini";
+    if (!fs::exists(settingsFile, ec)) {
+        throw Failure("The settings file " + settingsFile.string() + " is missing");
+    }
+    const IniFile ini = IniFile::load(settingsFile);
+    schema_ = readSchema(ini);
+    settings_ = readReaderSettings(ini);
+    checkSchemaNames(schema_);
+
+    const fs::path cache = options.cacheFolder.empty() ? userCacheFolder() : options.cacheFolder;
+    db_ = db::Database::open(connectionString(schema_, state_.dataFolder),
+                             db::optionsFor(schema_, cache, options.progress));
+    builder_ = std::make_unique<content::ContentBuilder>(*db_, schema_, settings_, state_);
+}
+
+std::vector<page::ScopeEntry> Reader::activate() {
+    std::vector<page::ScopeEntry> entries = page::scopeEntries(*db_, schema_);
+    state_.currentPage = 1;
+    state_.pageCount = 1;
+    page::ensureMenuPage(*db_, schema_, state_);
+    return entries;
+}
+
+std::string Reader::startPageAddress() const {
+    return "file://" + state_.indexPath;
+}
+
+std::string Reader::showBaseContent() {
+    page::createBaseContent(state_);
+    return startPageAddress();
+}
+
+std::string Reader::home() {
+    state_.searchMode = false;
+    state_.currentId = 0;
+    return showBaseContent();
+}
+
+void Reader::insertHtml(content::PageDocument& document, const content::SearchBox& box) {
+    browser::insertHtml(state_, *builder_, box, settings_, document);
+}
+
+void Reader::fillAfterLoad(content::PageDocument& document, const content::SearchBox& box) {
+    state_.breadcrumb.clear();
+    insertHtml(document, box);
+}
+
+bool Reader::search(content::PageDocument& document, const content::SearchBox& box,
+                    std::int32_t scopeId) {
+    if (!search::isSearchablePhrase(box.text))
+        return false;
+    search::runSearch(*db_, schema_, state_, document, scopeId, [&] { insertHtml(document, box); });
+    return true;
+}
+
+std::optional<std::string> Reader::back() {
+    return browser::historyBack(state_);
+}
+std::optional<std::string> Reader::forward() {
+    return browser::historyForward(state_);
+}
+
+}  // namespace zarvel::engine

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "content_builder.h"
+#include "database.h"
+#include "import_progress.h"
+#include "reader_settings.h"
+#include "schema.h"
+#include "start_page.h"
+#include "viewer_state.h"
+
+namespace zarvel::content {
+class PageDocument;
+}
+
+namespace zarvel::engine {
+
+// The reader without its window: settings, schema, database and viewer state, and the
+// operations the window's handlers run. The desktop reader and the command line both drive it.
+class Reader {
+public:
+    struct Options {
+        std::filesystem::path dataFolder;
+        std::filesystem::path cacheFolder;      // empty: the user's cache folder
+        std::filesystem::path startPageFolder;  // empty: the private folder for the data folder
+        db::ImportProgress progress;            // while an Access snapshot is built
+    };
+
+    // Start-up: fixed paths, settings, schema names, the database.
+    explicit Reader(const Options& options);
+
+    ViewerState& state() { return state_; }
+    const Schema& schema() const { return schema_; }
+    const ReaderSettings& settings() const { return settings_; }
+    const db::Database& database() const { return *db_; }
+
+    // Activation's file work: the scope list's entries, the paging reset, and the menu page
+    // when it is missing. Returns the scope entries.
+    std::vector<page::ScopeEntry> activate();
+
+    // Writes the start page; returns its address for the browser.
+    std::string showBaseContent();
+
+    // The home button: leaves search mode and writes the start page again.
+    std::string home();
+
+    // The start page's address, and the address of a page of it given its parameter part.
+    std::string startPageAddress() const;
+
+    // One fill of the shown page, after its load (the breadcrumb is started afresh).
+    void fillAfterLoad(content::PageDocument& document, const content::SearchBox& box);
+
+    // The search command; false (and nothing done) when the phrase is too short.
+    bool search(content::PageDocument& document, const content::SearchBox& box,
+                std::int32_t scopeId);
+
+    std::optional<std::string> back();
+    std::optional<std::string> forward();
+
+private:
+    void insertHtml(content::PageDocument& document, const content::SearchBox& box);
+
+    ViewerState state_;
+    Schema schema_;
+    ReaderSettings settings_;
+    std::unique_ptr<db::Database> db_;
+    std::unique_ptr<content::ContentBuilder> builder_;
+};
+
+}  // namespace zarvel::engine

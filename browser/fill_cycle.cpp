@@ -1,0 +1,77 @@
+#include "fill_cycle.h"
+
+#include "content_builder.h"
+#include "history.h"
+#include "page_address.h"
+#include "page_document.h"
+#include "reader_settings.h"
+#include "viewer_state.h"
+
+namespace zarvel::browser {
+
+namespace {
+
+std::string escapeHtml(std::string_view s) {
+    std::string out;
+    for (const char c : s) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+// "https://zarvel.example/about" -> "zarvel.example"
+std::string hostOf(std::string_view url) {
+    const std::size_t scheme = url.find("://");
+    if (scheme != std::string_view::npos)
+        url.remove_prefix(scheme + 3);
+    return std::string(url.substr(0, url.find_first_of("/?#")));
+}
+
+std::string creditLine(const std::string& inner) {
+    return "<br><center><font class=\"h4\">" + inner + "</font></center>";
+}
+
+}  // namespace
+
+std::string authorCredits(const ReaderSettings& r) {
+    return creditLine(escapeHtml(r.creditText)) +
+           creditLine("<a href=\"mailto:" + escapeHtml(r.creditEmail) + "\">" +
+                      escapeHtml(r.creditEmail) + "</a>") +
+           creditLine("<a href=\"" + escapeHtml(r.creditSite) + "\">" +
+                      escapeHtml(hostOf(r.creditSite)) + "</a>");
+}
+
+void insertHtml(ViewerState& state, content::ContentBuilder& builder, const content::SearchBox& box,
+                const ReaderSettings& settings, content::PageDocument& document) {
+    std::string html;
+    if (state.searchMode) {
+        state.currentId = -1;
+        html = builder.createContent(state.currentId, box, document);
+        if (box.text == kCreditsTrigger)
+            html += authorCredits(settings);
+    } else {
+        state.currentId = content::extractNumber(document, "id");
+        html = builder.createContent(state.currentId, box, document);
+    }
+    // The address is recorded once the content is in, found or not; a failure of the
+    // injection ends the fill without an entry.
+    document.setInnerHtml("page_content", std::move(html),
+                          [&state, &document](bool) { recordHistory(state, document.address()); });
+}
+
+}  // namespace zarvel::browser

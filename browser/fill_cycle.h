@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zarvel {
+struct ReaderSettings;
+struct ViewerState;
+namespace content {
+class ContentBuilder;
+class PageDocument;
+struct SearchBox;
+}  // namespace content
+}  // namespace zarvel
+
+namespace zarvel::browser {
+
+// The search box text that adds the author credits below the results.
+inline constexpr std::string_view kCreditsTrigger = "tavel_norin";
+
+// Fills the shown page: builds the content for the page's "id" (or the search results while
+// the search runs), writes it into "page_content" and records the address in the history.
+void insertHtml(ViewerState& state, content::ContentBuilder& builder, const content::SearchBox& box,
+                const ReaderSettings& settings, content::PageDocument& document);
+
+// The three author credit lines.
+std::string authorCredits(const ReaderSettings& settings);
+
+}  // namespace zarvel::browser

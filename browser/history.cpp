@@ -1,0 +1,33 @@
+#include "history.h"
+
+#include "viewer_state.h"
+
+namespace zarvel::browser {
+
+void recordHistory(ViewerState& state, std::string address) {
+    state.historyUrls.push_back(std::move(address));
+    if (state.historyJump) {
+        state.historyJump = false;
+    } else {
+        state.historyIndex = static_cast<std::int32_t>(state.historyUrls.size()) - 1;
+    }
+}
+
+std::optional<std::string> historyBack(ViewerState& state) {
+    if (state.historyIndex < 1)
+        return std::nullopt;
+    state.historyJump = true;
+    --state.historyIndex;
+    return state.historyUrls[static_cast<std::size_t>(state.historyIndex)];
+}
+
+std::optional<std::string> historyForward(ViewerState& state) {
+    if (state.historyIndex >= static_cast<std::int32_t>(state.historyUrls.size()) - 1) {
+        return std::nullopt;
+    }
+    state.historyJump = true;
+    ++state.historyIndex;
+    return state.historyUrls[static_cast<std::size_t>(state.historyIndex)];
+}
+
+}  // namespace zarvel::browser

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace zarvel {
+struct ViewerState;
+}
+
+namespace zarvel::browser {
+
+// The reader's own record of filled pages: a log, not a stack. Every fill appends its address;
+// back and forward move a position within the log and navigate to that entry, whose fill
+// appends it once more but keeps the position.
+
+// The last step of every fill.
+void recordHistory(ViewerState& state, std::string address);
+
+// The address to navigate to, or nothing when there is nowhere to go.
+std::optional<std::string> historyBack(ViewerState& state);
+std::optional<std::string> historyForward(ViewerState& state);
+
+}  // namespace zarvel::browser

@@ -1,0 +1,61 @@
+#include "answer_rewriting.h"
+
+#include <array>
+#include <utility>
+
+#include "persian_fold.h"
+#include "reader_settings.h"
+#include "text_rules.h"
+
+namespace zarvel::content {
+
+std::string getSearchPhrase(std::string_view boxText, bool exact) {
+    const std::string_view trimmed = text::trim(boxText);
+    if (!exact)
+        return std::string(trimmed);
+    std::string phrase = " ";
+    phrase += trimmed;
+    phrase += ' ';
+    return phrase;
+}
+
+std::string rewriteAnswer(std::string_view answer, const ReaderSettings& settings) {
+    const std::array<std::pair<std::string_view, std::string_view>, 10> steps = {{
+        {settings.sourcePrefix1, ""},
+        {settings.sourcePrefix2, ""},
+        {"index.php", ""},
+        {"&amp;", "?"},
+        {"?qid=", "?showId="},
+        {"?gid=", "?id="},
+        {"?mid=", "?id="},
+        {"&qid=", "?showId="},
+        {"&gid=", "?id="},
+        {"_blank", "_self"},
+    }};
+    std::string text(answer);
+    for (const auto& [pattern, with] : steps)
+        text = text::replaceAll(text, pattern, with);
+    return text;
+}
+
+std::string highlightPhrase(std::string_view text, std::string_view phrase) {
+    if (phrase.empty())
+        return std::string(text);
+    const std::string foldedText = text::foldPersian(text);
+    const std::string foldedPhrase = text::foldPersian(phrase);
+    std::string out;
+    out.reserve(text.size());
+    std::size_t from = 0;
+    for (std::size_t at = foldedText.find(foldedPhrase); at != std::string::npos;
+         at = foldedText.find(foldedPhrase, from)) {
+        out.append(text.substr(from, at - from));
+        out.append(kHighlightOpen);
+        out.append(text.substr(at, phrase.size()));
+        out.append(kHighlightClose);
+        from = at + phrase.size();
+    }
+    out.append(text.substr(from));
+    return out;
+}
+
+}  // namespace zarvel::content

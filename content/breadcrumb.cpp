@@ -1,0 +1,40 @@
+#include "breadcrumb.h"
+
+#include <unordered_set>
+
+#include "query.h"
+#include "schema.h"
+#include "text_rules.h"
+#include "viewer_state.h"
+
+namespace zarvel::content {
+
+std::string createNavigation(const db::Database& db, const Schema& schema, ViewerState& state,
+                             std::int32_t subjectId) {
+    // Upwards one level at a time; a subject met a second time means the parent ids cycle.
+    std::unordered_set<std::int32_t> visited;
+    for (std::int32_t id = subjectId; visited.insert(id).second;) {
+        const std::string separator =
+            state.breadcrumb.empty() ? std::string{}
+                                     : "&nbsp; <img src=\"" + state.dataDir + "images/sep.gif\"> ";
+        db::Query q(db);
+        q.setSql("Select * from " + schema.subjectsTable + " Where " + schema.subjectIdCol + " = " +
+                 std::to_string(id));
+        q.open();
+        if (q.eof())
+            break;
+        const std::string idText = q.valueAsText(schema.subjectIdCol);
+        const std::string parent = q.valueAsText(schema.subjectParentCol);
+        const std::string title = q.valueAsText(schema.subjectTitleCol);
+        state.breadcrumb = "<a class=\"abcd\" href=\"" + state.indexPath + "?id=" + idText + "\">" +
+                           title + "</a>" + separator + state.breadcrumb;
+        id = text::toInt32(parent);
+        if (id <= 0)
+            break;
+    }
+    return "<table height=\"100%\" dir=\"rtl\" class=\"h4\" border=\"0\">  <tr>    <td "
+           "align=\"right\" width=\"100%\">" +
+           state.breadcrumb + "</td></tr></table>";
+}
+
+}  // namespace zarvel::content

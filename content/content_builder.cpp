@@ -1,0 +1,385 @@
+#include "content_builder.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "alphabet.h"
+#include "answer_rewriting.h"
+#include "breadcrumb.h"
+#include "page_address.h"
+#include "page_document.h"
+#include "pager.h"
+#include "reader_settings.h"
+#include "schema.h"
+#include "search_results_query.h"
+#include "text_rules.h"
+#include "viewer_state.h"
+
+namespace zarvel::content {
+
+namespace {
+
+enum class PageKind { Letter, Question, SearchResults, Latest, Subject };
+
+constexpr std::string_view kFontMaroon = "<font class=\"h4\" style=\"color:maroon\">";
+
+// Text from the search box or an address, shown as text inside the page.
+std::string escapeHtml(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (const char c : s) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::string letterHeader(std::int32_t letter) {
+    std::string h =
+        "<table height=\"100%\" dir=\"rtl\" class=\"h4\">  <tr>    <td align=\"right\" "
+        "width=\"100%\"> حرف  ";
+    h += kFontMaroon;
+    h += letterAt(letter);
+    h += "</font></td>";
+    h += "  </tr>";
+    h += "</table>";
+    return h;
+}
+
+std::string searchHeader(const std::string& phrase, const ViewerState& s) {
+    std::string h =
+        "<table height=\"100%\" dir=\"rtl\" class=\"h4\">  <tr>    <td align=\"right\" "
+        "width=\"100%\" > جستجوي عبارت ";
+    h += kFontMaroon;
+    h += escapeHtml(phrase);
+    h += "</font></td>";
+    h += "    <td align=\"left\" nowrap> تعداد کل نتايج ";
+    h += kFontMaroon;
+    h += std::to_string(s.recordCount);
+    h += "&nbsp;&nbsp;&nbsp;</font></td>";
+    if (s.recordCount > 0) {
+        h += "<td align=\"left\" nowrap> صفحه ";
+        h += kFontMaroon;
+        h += std::to_string(s.currentPage) + " از " + std::to_string(s.pageCount);
+        h += "</font></td>";
+    }
+    h += "</tr></table>";
+    return h;
+}
+
+std::string latestHeader(const ViewerState& s) {
+    std::string h =
+        "<table height=\"100%\" dir=\"rtl\" class=\"h4\">  <tr>    <td align=\"right\" "
+        "width=\"100%\" >  آخرين سوالات</td>    <td align=\"left\" nowrap> تعداد ";
+    h += kFontMaroon;
+    h += std::to_string(s.recordCount);
+    h += "&nbsp;&nbsp;&nbsp;</font></td>";
+    h += "    <td align=\"left\" nowrap> صفحه ";
+    h += kFontMaroon;
+    h += std::to_string(s.currentPage) + " از " + std::to_string(s.pageCount);
+    h += "</font></td>";
+    h += "  </tr>";
+    h += "</table>";
+    return h;
+}
+
+// Letter 1 is also alef with madda; the yeh and kaf letters take all their forms.
+std::string letterCondition(const std::string& titleCol, std::int32_t letter) {
+    std::vector<std::string_view> forms = {letterAt(letter)};
+    if (letter == 1)
+        forms.push_back(kAlefMadda);
+    if (letter == 25)
+        forms.push_back("ك");
+    if (letter == 32)
+        forms.insert(forms.end(), {"ی", "ى"});
+    std::string where;
+    for (const std::string_view f : forms) {
+        if (!where.empty())
+            where += " or ";
+        where += "Left(" + titleCol + ",1)='" + std::string(f) + "'";
+    }
+    return where;
+}
+
+}  // namespace
+
+ContentBuilder::ContentBuilder(const db::Database& db, const Schema& schema,
+                               const ReaderSettings& settings, ViewerState& state)
+    : db_(db),
+      schema_(schema),
+      settings_(settings),
+      state_(state),
+      questionQuery_(db),
+      subjectQuery_(db) {}
+
+std::string ContentBuilder::createContent(std::int32_t currentId, const SearchBox& box,
+                                          PageDocument& document) {
+    ViewerState& s = state_;
+    const Schema& sc = schema_;
+
+    // 1. Phrase, and the parameters of the shown page.
+    const std::string phrase = getSearchPhrase(box.text, box.exact);
+    const std::string alphabet = extractUrl(document, "alphabet");
+    const std::string showId = extractUrl(document, "showId");
+
+    // 2. Page kind.
+    PageKind kind = PageKind::Subject;
+    if (alphabet == "1" && currentId != -1) {
+        kind = PageKind::Letter;
+    } else if (showId != "0" && !s.searchMode) {
+        kind = PageKind::Question;
+    } else if (currentId == -1) {
+        kind = PageKind::SearchResults;
+    } else if (currentId == 0) {
+        kind = PageKind::Latest;
+    }
+
+    // 3. Question query.
+    switch (kind) {
+        case PageKind::Letter:
+            questionQuery_.setSql("Select * from " + sc.questionsTable + " Where 1=2");
+            break;
+        case PageKind::Question:
+            questionQuery_.setSql("Select * from " + sc.questionsTable + " Where " +
+                                  sc.questionIdCol + "=" +
+                                  std::to_string(extractNumber(document, "showId")));
+            break;
+        case PageKind::SearchResults:
+            setSearchResultsQuery(questionQuery_, sc, s.scopeIds, phrase);
+            break;
+        case PageKind::Latest:
+            questionQuery_.setSql("Select TOP 10 * from " + sc.questionsTable + " order by " +
+                                  sc.questionIdCol + " desc");
+            break;
+        case PageKind::Subject:
+            questionQuery_.setSql("Select * from " + sc.questionsTable + " Where " +
+                                  sc.questionSubjectCol + "=" + std::to_string(currentId));
+            break;
+    }
+    questionQuery_.open();
+
+    // 4. Count and position. A page number below 1 from an edited address shows page 1.
+    s.recordCount = questionQuery_.recordCount();
+    s.pageCount = s.pageSize > 0 ? (s.recordCount + s.pageSize - 1) / s.pageSize : 0;
+    if (s.searchMode) {
+        s.currentPage = 1;
+    } else {
+        s.currentPage = std::max(extractNumber(document, "page"), 1);
+    }
+    const std::int64_t offset = (std::int64_t{s.currentPage} - 1) * s.pageSize;
+    questionQuery_.moveBy(static_cast<std::int32_t>(
+        std::min<std::int64_t>(offset, std::numeric_limits<std::int32_t>::max())));
+
+    // 5. Header.
+    std::string header;
+    switch (kind) {
+        case PageKind::Letter:
+            header = letterHeader(currentId);
+            break;
+        case PageKind::Question:
+            header = createNavigation(db_, sc, s, extractNumber(document, "id"));
+            break;
+        case PageKind::SearchResults:
+            header = searchHeader(phrase, s);
+            break;
+        case PageKind::Latest:
+            header = latestHeader(s);
+            break;
+        case PageKind::Subject:
+            header = createNavigation(db_, sc, s, currentId);
+            break;
+    }
+
+    // 6. Frame, alphabet bar and title bar.
+    std::string page;
+    page.reserve(16384);
+    page +=
+        "<table width=\"704px\" dir=\"rtl\" cellpadding=0 cellspacing=0 style=\"border:solid 0px "
+        "silver\">";
+    page += "<tr>";
+    page += "\t<td colspan=\"3\">";
+    page +=
+        "\t  <table align=\"right\" dir=\"rtl\" cellpadding=0 cellspacing=0 "
+        "style=\"border:solid 0px silver\">";
+    page += "      <tr>";
+    for (std::int32_t n = 1; n <= 32; ++n) {
+        page +=
+            "\t      <td align=\"center\" width=\"22px\" height=\"20px\" class=\"h4\" "
+            "style=\"background-repeat:no-repeat\" background=\"";
+        page += s.dataDir;
+        page += "images/abcd.jpg\"><a class=\"abcd\" href=\"";
+        page += s.indexPath;
+        page += "?id=" + std::to_string(n);
+        page += "?alphabet=1\">";
+        page += letterAt(n);
+        page += "</a></td>";
+    }
+    page += "      </tr>";
+    page += "\t  </table>";
+    page += "  </td>";
+    page += "</tr>";
+    page += "<tr>";
+    page += "\t<td colspan=\"3\">";
+    page +=
+        "\t  <table align=\"right\" dir=\"rtl\" cellpadding=0 cellspacing=0 "
+        "style=\"border:solid 0px red\">";
+    page += "      <tr>";
+    page += "\t      <td align=\"right\"><img src=\"";
+    page += s.dataDir;
+    page += "images/center-right.jpg\"></td>";
+    page += "\t      <td align=\"right\" width=\"100%\" nowrap background=\"";
+    page += s.dataDir;
+    page += "images/center-back.jpg\" style=\"backgrond-repeat:repeat-x;padding-right:5px;\">";
+    page += header;
+    page += "</td>";
+    page += "\t      <td align=\"left\"><img src=\"";
+    page += s.dataDir;
+    page += "images/center-left.jpg\"></td>";
+    page += "      </tr>";
+    page += "\t  </table>";
+    page += "  </td>";
+    page += "</tr>";
+    page +=
+        "<tr><td colspan=\"3\" width=\"100%\" height=\"100%\" style=\"border-right:solid 1px "
+        "#449e45 ; border-left:solid 1px #449e45\">";
+    page += "<table border=0><tr><td>";
+
+    // 7. Back link to the search results.
+    const std::string backPage = extractUrl(document, "backPage");
+    if (backPage != "0") {
+        page +=
+            "<tr><td colspan=\"3\" align=\"left\" valign=\"top\" class=\"Title\" nowrap "
+            "style=\"text-align:left;font-family:tahoma;font-size:12px;font-weight:normal\"><a "
+            "href=\"?id=-1?page=";
+        page += escapeHtml(backPage);
+        page += "\">بازگشت به نتايج جستجو</a></td></tr>";
+    }
+
+    // 8. Subject grid.
+    if (showId == "0") {
+        subjectQuery_.setSql({});
+        if (alphabet == "1" && currentId != -1) {
+            // A letter number outside the bar finds no subject.
+            subjectQuery_.setSql("Select * from " + sc.subjectsTable + " Where " +
+                                 (isLetterNumber(currentId)
+                                      ? letterCondition(sc.subjectTitleCol, currentId)
+                                      : std::string("1=2")));
+        } else if (currentId != 0) {
+            subjectQuery_.setSql("Select * from " + sc.subjectsTable + " Where " +
+                                 sc.subjectParentCol + "=" + std::to_string(currentId) +
+                                 " order by " + sc.subjectTitleCol);
+        }
+        if (!subjectQuery_.sql().empty()) {
+            page += "<tr><td colspan=\"3\">";
+            page +=
+                "  <table align=\"right\" dir=\"rtl\" cellpadding=5 cellspacing=5 "
+                "style=\"border:solid 0px red\">";
+            page += "    <tr>";
+            subjectQuery_.open();
+            for (int count = 0; !subjectQuery_.eof(); ++count, subjectQuery_.next()) {
+                if (count >= 2 && count % 2 == 0)
+                    page += "</tr><tr>";
+                page += "<td align=\"right\" width=\"33%\"><img src=\"";
+                page += s.dataDir;
+                page += "images/folder.gif\">&nbsp;&nbsp;<a class=\"subMenu\" href=\"";
+                page += s.indexPath;
+                page += "?id=" + subjectQuery_.fieldAsText(sc.subjectIdCol);
+                page += "\">";
+                page += subjectQuery_.valueAsText(sc.subjectTitleCol);
+                page += " <font class=\"h4\" style=\"color:gray\"> [";
+                page += std::to_string(subjectQuery_.fieldAsInteger("totalSubMenus"));
+                page += " زيرشاخه و ";
+                page += std::to_string(subjectQuery_.fieldAsInteger("totalQuestions"));
+                page += " سوال]</font>";
+                page += "</a></td>";
+            }
+            page += "    </tr>";
+            page += "  </table>";
+            page += "</td></tr>";
+        }
+    }
+
+    // 9. Question rows.
+    const bool marked = currentId == -1 || showId != "0";
+    const bool listRows = showId == "0" || s.searchMode;
+    const std::string backSuffix =
+        currentId == -1 ? "?backPage=" + std::to_string(s.currentPage) : std::string{};
+    std::int32_t k = 0;
+    while (!questionQuery_.eof() && k < s.pageSize) {
+        ++k;
+        const std::string id = questionQuery_.fieldAsText(sc.questionIdCol);
+        const std::string subject = questionQuery_.fieldAsText(sc.questionSubjectCol);
+        std::string title = questionQuery_.fieldAsText(sc.questionTitleCol);
+        std::string answer =
+            rewriteAnswer(questionQuery_.fieldAsText(sc.questionAnswerCol), settings_);
+        if (marked) {
+            title = highlightPhrase(title, phrase);
+            answer = highlightPhrase(answer, phrase);
+        }
+        if (listRows) {
+            page +=
+                "<tr><td  align=\"center\" valign=\"top\" class=\"Title\" nowrap "
+                "style=\"text-align:center;font-family:tahoma;font-size:12px;font-weight:"
+                "normal\">";
+            page += std::to_string(offset + k) + " - ";
+            page += "</td><td colspan=\"2\" class=\"Title\" width=\"100%\"><a href=\"?id=";
+            page += subject + "?showId=" + id + backSuffix;
+            page += "\">";
+            page += title;
+            page += "</a></td></tr>";
+        } else {
+            page +=
+                "<tr><td  align=\"center\" valign=\"top\" nowrap ></td><td colspan=\"2\" "
+                "style=\"text-align:right;font-family:tahoma;font-size:10px;font-weight:Bold;"
+                "padding:5,5,10,5\" width=\"100%\">";
+            page += title;
+            page += "</td></tr>";
+        }
+        if (showId != "0" && !s.searchMode) {
+            page += "<tr><td colspan=\"3\" class=\"Answer\">";
+            page += answer;
+            page += "</td></tr>";
+        }
+        questionQuery_.next();
+    }
+    if (k == 0) {
+        page +=
+            "<tr><td align=\"center\" valign=\"top\" class=\"Title\" nowrap "
+            "style=\"text-align:center\"></td><td colspan=\"2\" class=\"Title\">هيچ سوالي "
+            "يافت نشد</td></tr>";
+    }
+
+    // 10. Closing and footer.
+    page += "</td></tr></table>";
+    page += "</td></tr>";
+    page += "<tr><td colspan=\"3\" valign=\"top\">";
+    page += "<table cellpadding=\"0\" cellspacing=\"0\" dir=\"ltr\"><tr><td><img src=\"";
+    page += s.dataDir;
+    page +=
+        "images/footer_left.jpg\"><td width=\"100%\" style=\"border-bottom:solid 1px "
+        "#449e45\">&nbsp;</td></td><td><img src=\"";
+    page += s.dataDir;
+    page += "images/footer_right.jpg\"></td></tr>";
+    page += "</td></tr>";
+    page += "</table><br><br>";
+
+    // 11. Pager.
+    createPager(s, currentId, document);
+    return page;
+}
+
+}  // namespace zarvel::content

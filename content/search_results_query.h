@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zarvel {
+struct Schema;
+namespace db {
+class Query;
+}
+}  // namespace zarvel
+
+namespace zarvel::content {
+
+// Sets the query to the questions that hold the phrase in their title, text or answer, within
+// the subjects of `scopeIds` ("-1": every subject), in stored order. The phrase is a bound
+// value: "%" and "_" in it are plain characters; yeh and kaf forms and Latin letter case match
+// each other, as the LIKE of the original engine compared them.
+void setSearchResultsQuery(db::Query& query, const Schema& schema, std::string_view scopeIds,
+                           const std::string& phrase);
+
+}  // namespace zarvel::content

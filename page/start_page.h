@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zarvel {
+struct Schema;
+struct ViewerState;
+namespace db {
+class Database;
+}
+}  // namespace zarvel
+
+namespace zarvel::page {
+
+// Builds the start page from the menu page file: the data folder and the start page's own
+// path go in for their placeholders, backslashes become slashes, and the result is written to
+// the start page file. The menu page keeps its placeholders.
+void createBaseContent(ViewerState& state);
+
+// Writes the menu page when its file is missing; an existing one is used as it is.
+// Returns whether it was written.
+bool ensureMenuPage(const db::Database& db, const Schema& schema, ViewerState& state);
+
+// One entry of the search scope list: the title shown and the subject id ("-1": all groups).
+struct ScopeEntry {
+    std::string title;
+    std::string id;
+};
+
+// "همه گروه ها" with "-1", then the top-level subjects in priority order.
+std::vector<ScopeEntry> scopeEntries(const db::Database& db, const Schema& schema);
+
+}  // namespace zarvel::page

@@ -1,0 +1,33 @@
+#include "search_command.h"
+
+#include "page_document.h"
+#include "subtree.h"
+#include "text_rules.h"
+#include "utf8.h"
+#include "viewer_state.h"
+
+namespace zarvel::search {
+
+bool isSearchablePhrase(std::string_view boxText) {
+    return text::characterCount(text::trim(boxText)) >= 2;
+}
+
+void runSearch(const db::Database& db, const Schema& schema, ViewerState& state,
+               content::PageDocument& document, std::int32_t scopeId,
+               const std::function<void()>& fill) {
+    document.scrollToOrigin();
+    document.setInnerHtml("google", {});
+    state.currentPage = 1;
+    state.pageCount = 1;
+    state.recordCount = 0;
+    state.scopeIds.clear();
+    state.searchMode = true;
+    struct ClearFlag {
+        ViewerState& s;
+        ~ClearFlag() { s.searchMode = false; }
+    } clearFlag{state};
+    state.scopeIds = getAllChilds(db, schema, state, scopeId);
+    fill();
+}
+
+}  // namespace zarvel::search
