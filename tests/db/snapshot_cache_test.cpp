@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "failure.h"
+#include "folders.h"
+#include "snapshot_cache.h"
+#include "sqlite_handle.h"
+#include "test_support.h"
+
+namespace zarvel::db {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<IndexedColumn> kIndexes = {{"groups", "gid"}, {"qa", "qid"}};
+
+// A writable copy of the sample and a cache folder, both in a fresh folder.
+struct CacheCase {
+    testing::TempFolder tmp;
+    fs::path access = tmp.path() / "data" / "sample.mdb";
+    fs::path cache = tmp.path() / "cache";
+
+    CacheCase() {
+        fs::create_directories(access.parent_path());
+        fs::copy_file(testing::testData() / "sample" / "sample.mdb", access);
+        fs::permissions(access, fs::perms::owner_write, fs::perm_options::add);
+    }
+
+    Snapshot snapshot(const std::vector<IndexedColumn>& indexes = kIndexes,
+                      const ImportProgress& progress = {}) {
+        return accessSnapshot(access, cache, indexes, progress);
+    }
+
+    fs::path expectedFile() const {
+        return cache / "snapshots" / (hashName(fs::canonical(access).string()) + ".sqlite");
+    }
+
+    std::vector<std::string> folderContents() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(cache / "snapshots")) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+std::string countOf(const fs::path& file, const std::string& table) {
+    SqliteHandle db = openSqlite(file.string(), SQLITE_OPEN_READONLY);
+    Statement stmt = prepare(db.get(), "SELECT count(*) FROM " + table);
+    check(sqlite3_step(stmt.get()), db.get(), "count");
+    return reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
+}
+
+void expectGoodSnapshot(const Snapshot& s) {
+    EXPECT_EQ(countOf(s.file, "groups"), "36");
+    EXPECT_EQ(countOf(s.file, "qa"), "110");
+}
+
+TEST(AccessSnapshot, IsBuiltOnceInAPrivateFolderAndThenReused) {
+    CacheCase setup;
+    const Snapshot first = setup.snapshot();
+    EXPECT_TRUE(first.rebuilt);
+    EXPECT_EQ(first.file, setup.expectedFile());
+    ASSERT_EQ(first.counts.size(), 2u);
+    EXPECT_EQ(first.counts[0].table, "groups");
+    EXPECT_EQ(first.counts[0].rows, 36u);
+    EXPECT_EQ(first.counts[1].table, "qa");
+    EXPECT_EQ(first.counts[1].rows, 110u);
+    expectGoodSnapshot(first);
+
+    struct stat st {};
+    ASSERT_EQ(::stat((setup.cache / "snapshots").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    const auto builtAt = fs::last_write_time(first.file);
+    const Snapshot second = setup.snapshot();
+    EXPECT_FALSE(second.rebuilt);
+    EXPECT_TRUE(second.counts.empty());
+    EXPECT_EQ(second.file, first.file);
+    EXPECT_EQ(fs::last_write_time(second.file), builtAt);
+    // Only the snapshot itself: no temporaries, no journals.
+    EXPECT_EQ(setup.folderContents(), std::vector<std::string>{first.file.filename().string()});
+}
+
+struct Change {
+    const char* name;
+    std::function<void(CacheCase&)> apply;
+    std::vector<IndexedColumn> indexes = kIndexes;  // asked for after the change
+};
+
+void PrintTo(const Change& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AccessSnapshotChanges : public ::testing::TestWithParam<Change> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Sample, AccessSnapshotChanges,
+    ::testing::Values(
+        Change{"ModificationTime",
+               [](CacheCase& s) {
+                   // One nanosecond is enough to count as a change.
+                   fs::last_write_time(s.access,
+                                       fs::last_write_time(s.access) + std::chrono::nanoseconds(1));
+               }},
+        Change{"Size",
+               [](CacheCase& s) {
+                   const auto mtime = fs::last_write_time(s.access);
+                   std::ofstream(s.access, std::ios::binary | std::ios::app)
+                       << std::string(4096, '\0');
+                   fs::last_write_time(s.access, mtime);  // the size alone tells
+               }},
+        Change{"IndexesAskedFor", [](CacheCase&) {}, {{"groups", "gid"}, {"qa", "gid"}}},
+        Change{"SnapshotDamaged",
+               [](CacheCase& s) { testing::writeFile(s.expectedFile(), "not a database"); }},
+        Change{"SnapshotWithoutKey",
+               [](CacheCase& s) {
+                   fs::remove(s.expectedFile());
+                   SqliteHandle db = openSqlite(s.expectedFile().string(),
+                                                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+                   execute(db.get(),
+                           "CREATE TABLE groups (gid INTEGER); "
+                           "CREATE TABLE qa (qid INTEGER)");
+               }}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_P(AccessSnapshotChanges, MakeTheSnapshotBeBuiltAgain) {
+    CacheCase setup;
+    ASSERT_TRUE(setup.snapshot().rebuilt);
+    GetParam().apply(setup);
+    const Snapshot again = setup.snapshot(GetParam().indexes);
+    EXPECT_TRUE(again.rebuilt);
+    EXPECT_EQ(again.file, setup.expectedFile());
+    expectGoodSnapshot(again);
+    // And the new one is reused in its turn.
+    EXPECT_FALSE(setup.snapshot(GetParam().indexes).rebuilt);
+}
+
+TEST(AccessSnapshot, AnInterruptedBuildLeavesNothingThatPassesForASnapshot) {
+    CacheCase setup;
+    const ImportProgress stop = [](std::string_view table, std::uint64_t, std::uint64_t) {
+        if (table == "qa")
+            throw Failure("stopped by the user");
+    };
+    EXPECT_THROW(setup.snapshot(kIndexes, stop), Failure);
+    EXPECT_FALSE(fs::exists(setup.expectedFile()));
+    EXPECT_TRUE(setup.folderContents().empty());
+
+    const Snapshot built = setup.snapshot();
+    EXPECT_TRUE(built.rebuilt);
+    expectGoodSnapshot(built);
+
+    // Interrupted again over an old snapshot, after the file changed: the old one stays
+    // stale and the next call builds it anew.
+    fs::last_write_time(setup.access, fs::last_write_time(setup.access) + std::chrono::seconds(1));
+    EXPECT_THROW(setup.snapshot(kIndexes, stop), Failure);
+    EXPECT_EQ(setup.folderContents(), std::vector<std::string>{built.file.filename().string()});
+    EXPECT_TRUE(setup.snapshot().rebuilt);
+}
+
+TEST(AccessSnapshot, LeftoversOfEndedBuildsAreRemovedAndRunningOnesKept) {
+    CacheCase setup;
+    fs::create_directories(setup.cache / "snapshots");
+    const std::string name = setup.expectedFile().filename().string();
+
+    // A process that has ended: its pid is free.
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const std::string ended = name + ".building." + std::to_string(child) + ".0123456789abcdef";
+    const std::string running = name + ".building." + std::to_string(::getppid()) + ".fedcba";
+    const std::string otherFile =
+        "0000000000000000.sqlite.building." + std::to_string(child) + ".1";
+    for (const std::string& file : {ended, ended + "-journal", running, otherFile}) {
+        testing::writeFile(setup.cache / "snapshots" / file, "half a snapshot");
+    }
+
+    EXPECT_TRUE(setup.snapshot().rebuilt);
+    std::vector<std::string> expected = {otherFile, name, running};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(setup.folderContents(), expected);
+}
+
+TEST(AccessSnapshot, AMissingAccessFileIsAClearFailure) {
+    testing::TempFolder tmp;
+    const fs::path missing = tmp.path() / "gone.mdb";
+    try {
+        accessSnapshot(missing, tmp.path() / "cache", kIndexes, {});
+        FAIL() << "no failure";
+    } catch (const Failure& f) {
+        EXPECT_NE(std::string(f.what()).find(missing.string()), std::string::npos) << f.what();
+    }
+}
+
+TEST(AccessSnapshot, ANonAccessFileIsAClearFailureAndLeavesNoSnapshot) {
+    CacheCase setup;
+    testing::writeFile(setup.access, "plain text, not a database");
+    try {
+        setup.snapshot();
+        FAIL() << "no failure";
+    } catch (const Failure& f) {
+        EXPECT_NE(std::string(f.what()).find("is not an Access database"), std::string::npos)
+            << f.what();
+    }
+    EXPECT_TRUE(setup.folderContents().empty());
+}
+
+}  // namespace
+}  // namespace zarvel::db
