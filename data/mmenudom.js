@@ -238,13 +238,22 @@
         }
     }
 
-    // The item text without what is hidden in it (the pages end every title with an invisible
-    // letter), for the tooltip of a title too long for its item.
+    // The pages end every title with a letter in a font of size 0. Drawn, it would still join
+    // the title's last letter (a final letter would take its medial form) and stretch the line,
+    // so it is taken out of the layout; it stays in the text.
+    function hideInvisible(el) {
+        Array.prototype.forEach.call(el.querySelectorAll('[style]'), function (e) {
+            if (parseFloat(e.style.fontSize) === 0) {
+                e.style.display = 'none';
+            }
+        });
+    }
+
+    // The tooltip of a title too long for its item: the text without what is hidden in it.
     function visibleText(el) {
         var copy = el.cloneNode(true);
         Array.prototype.forEach.call(copy.querySelectorAll('[style]'), function (e) {
-            var st = e.style;
-            if (st.display === 'none' || parseFloat(st.fontSize) === 0) {
+            if (e.style.display === 'none') {
                 e.parentNode.removeChild(e);
             }
         });
@@ -267,7 +276,10 @@
         s.boxSizing = 'border-box';
         s.width = '100%';
         s.padding = pad + 'px';
-        s.lineHeight = Math.max(18, Math.round(fontSize * 1.5)) + 'px';
+        var lineHeight = Math.max(18, Math.round(fontSize * 1.5));
+        s.lineHeight = lineHeight + 'px';
+        s.height = 2 * pad + lineHeight + 'px';  // the height the item pictures are drawn for
+        s.overflow = 'hidden';
         s.cursor = model.url ? 'pointer' : 'default';
         var family = prop(menu, 'fontfamily');
         if (family) {
@@ -292,6 +304,7 @@
         ts.whiteSpace = 'nowrap';
         ts.textOverflow = 'ellipsis';
         text.innerHTML = model.text;
+        hideInvisible(text);
         el.appendChild(text);
 
         var it = {menu: rec, model: model, el: el, text: text, sub: null, on: false,

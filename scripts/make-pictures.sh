@@ -77,7 +77,7 @@ jpg "$work/mb2.png" "$pages/menu_bg.jpg"
 
 vgrad 156 28 '#FFFFFF' '#E4F0F6' "$work/mo.png"
 im "$work/mo.png" -fill '#C3D8E5' -draw "rectangle 0,27 155,27" \
-    -fill "$mid" -draw "rectangle 152,0 155,26" -fill "$green" -draw "rectangle 150,0 151,26" \
+    -fill "$mid" -draw "rectangle 154,0 155,26" -fill "$green" -draw "rectangle 153,0 153,26" \
     "$work/mo2.png"
 jpg "$work/mo2.png" "$pages/menu-over.jpg"
 
