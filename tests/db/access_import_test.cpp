@@ -122,11 +122,13 @@ Rows exported(const fs::path& access, const std::string& table) {
     return rows;
 }
 
-// Makes the last variable-length column of the first stored row of `table` zero-length but
-// not Null, the way Access keeps an empty text or memo; returns that column's name. The copy
-// is patched in place: in a Jet 4 row the end of the last variable column is the "end of
-// data" offset, which is set to that column's start.
-std::string emptyLastVariableColumn(const fs::path& copy, const char* table) {
+// Stores `bytes` as the value of the last variable-length column of row `row` (in stored
+// order) of `table`, in place in the copy, the way Access would keep a value of that length;
+// returns that column's name. In a Jet 4 row the last variable column ends at the "end of
+// data" offset, so a value no longer than the old one is written over it and that offset
+// moved; bytes left behind are slack that nothing reads.
+std::string setLastVariableColumn(const fs::path& copy, const char* table, int row,
+                                  const std::string& bytes) {
     MdbHandle* mdb = mdb_open(copy.c_str(), MDB_NOFLAGS);
     if (mdb == nullptr)
         throw std::runtime_error("cannot open " + copy.string());
@@ -134,21 +136,27 @@ std::string emptyLastVariableColumn(const fs::path& copy, const char* table) {
     MdbTableDef* t = mdb_read_table_by_name(mdb, const_cast<gchar*>(table), MDB_TABLE);
     mdb_read_columns(t);
     mdb_rewind_table(t);
-    if (mdb_fetch_row(t) == 0)
-        throw std::runtime_error("no rows");
+    for (int i = 0; i <= row; ++i) {
+        if (mdb_fetch_row(t) == 0)
+            throw std::runtime_error("too few rows");
+    }
     int start = 0;
     size_t size = 0;
     mdb_find_row(mdb, int(t->cur_row) - 1, &start, &size);
     start &= 0x1fff;
     const unsigned char* page = mdb->pg_buf;
-    const auto le16 = [&](size_t at) { return page[at] | (page[at + 1] << 8); };
+    const auto le16 = [&](size_t at) { return size_t(page[at] | (page[at + 1] << 8)); };
     const size_t rowEnd = size_t(start) + size - 1;
-    const size_t maskSize = size_t(le16(size_t(start)) + 7) / 8;
-    const size_t varCols = size_t(le16(rowEnd - maskSize - 1));
-    const size_t lastStart = rowEnd - maskSize - 3 - 2 * (varCols - 1);
-    const size_t endOfData = lastStart - 2;
-    const long fileOffset = long(t->cur_phys_pg) * long(mdb->fmt->pg_size) + long(endOfData);
-    const char patch[2] = {char(page[lastStart]), char(page[lastStart + 1])};
+    const size_t maskSize = (le16(size_t(start)) + 7) / 8;
+    const size_t varCols = le16(rowEnd - maskSize - 1);
+    const size_t lastStartAt = rowEnd - maskSize - 3 - 2 * (varCols - 1);
+    const size_t endOfDataAt = lastStartAt - 2;
+    const size_t valueStart = le16(lastStartAt);
+    if (bytes.size() > le16(endOfDataAt) - valueStart)
+        throw std::runtime_error("too long");
+    const long pageAt = long(t->cur_phys_pg) * long(mdb->fmt->pg_size);
+    const size_t end = valueStart + bytes.size();
+    const char endOfData[2] = {char(end & 0xff), char(end >> 8)};
     std::string column;
     for (unsigned i = 0; i < t->num_cols; ++i) {
         auto* col = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, i));
@@ -159,11 +167,21 @@ std::string emptyLastVariableColumn(const fs::path& copy, const char* table) {
     mdb_close(mdb);
 
     std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
-    file.seekp(fileOffset);
-    file.write(patch, 2);
+    file.seekp(pageAt + long(start) + long(valueStart));
+    file.write(bytes.data(), std::streamsize(bytes.size()));
+    file.seekp(pageAt + long(endOfDataAt));
+    file.write(endOfData, 2);
     if (!file)
         throw std::runtime_error("cannot patch " + copy.string());
     return column;
+}
+
+// A writable copy of the sample.
+fs::path copyOfSample(const testing::TempFolder& tmp) {
+    const fs::path access = tmp.path() / "patched.mdb";
+    fs::copy_file(sample("sample.mdb"), access);
+    fs::permissions(access, fs::perms::owner_write, fs::perm_options::add);
+    return access;
 }
 
 // --- both formats ---------------------------------------------------------------------------
@@ -299,11 +317,9 @@ TEST(AccessImport, ALongMemoSpreadOverSeveralPagesIsCopiedInFull) {
 
 TEST(AccessImport, EmptyTextAndEmptyMemoStayEmptyAndNullStaysNull) {
     testing::TempFolder tmp;
-    const fs::path access = tmp.path() / "empty.mdb";
-    fs::copy_file(sample("sample.mdb"), access);
-    fs::permissions(access, fs::perms::owner_write, fs::perm_options::add);
-    ASSERT_EQ(emptyLastVariableColumn(access, "groups"), "gtitle");  // first row: gid 30
-    ASSERT_EQ(emptyLastVariableColumn(access, "qa"), "qanswer");     // first row: qid 1001
+    const fs::path access = copyOfSample(tmp);
+    ASSERT_EQ(setLastVariableColumn(access, "groups", 0, ""), "gtitle");  // gid 30
+    ASSERT_EQ(setLastVariableColumn(access, "qa", 0, ""), "qanswer");     // qid 1001
 
     const auto copy = import(access);
     const auto db = openCopy(copy->file);
@@ -317,6 +333,31 @@ TEST(AccessImport, EmptyTextAndEmptyMemoStayEmptyAndNullStaysNull) {
     EXPECT_EQ(single(db.get(), "SELECT gtitle FROM groups WHERE gid = 31"), "تغذیه");
     EXPECT_EQ(single(db.get(), "SELECT qtitle FROM qa WHERE qid = 1001"),
               "تفاوت حافظه رم و حافظه پنهان چیست؟");
+}
+
+// Access keeps text with "Unicode compression" as FF FE, then single bytes for U+0001..U+00FF
+// and, after a zero byte, UTF-16LE pairs until the next zero byte.
+TEST(AccessImport, CompressedTextIsExpanded) {
+    testing::TempFolder tmp;
+    const fs::path access = copyOfSample(tmp);
+    using namespace std::string_literals;
+    // gid 31 and 32: "A", Persian yeh, "B"; and plain "C++".
+    ASSERT_EQ(setLastVariableColumn(access, "groups", 1,
+                                    "\xFF\xFE"
+                                    "A\0\xCC\x06\0"
+                                    "B"s),
+              "gtitle");
+    ASSERT_EQ(setLastVariableColumn(access, "groups", 2,
+                                    "\xFF\xFE"
+                                    "C++"s),
+              "gtitle");
+    const auto copy = import(access);
+    const auto db = openCopy(copy->file);
+    EXPECT_EQ(query(db.get(),
+                    "SELECT gid, gtitle FROM groups WHERE gid IN (30, 31, 32, 33) ORDER BY rowid"),
+              (Rows{{"30", "سلامت"}, {"31", "A\u06CCB"}, {"32", "C++"}, {"33", "خواب"}}));
+    // libmdb's own reading agrees.
+    EXPECT_EQ(query(db.get(), "SELECT * FROM groups"), exported(access, "groups"));
 }
 
 // --- order ----------------------------------------------------------------------------------
