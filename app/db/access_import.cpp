@@ -398,8 +398,12 @@ private:
             sqlite3_bind_null(stmt, param);
             return;
         }
+        if (field.start < 0 || field.siz < 0 || field.start + field.siz > mdb_->fmt->pg_size) {
+            fail("the value of column \"" + std::string(col.name) + "\" in row " +
+                 std::to_string(rowNumber) + " lies outside its page");
+        }
         const unsigned char* p = mdb_->pg_buf + field.start;
-        const auto size = static_cast<std::size_t>(std::max(field.siz, 0));
+        const auto size = static_cast<std::size_t>(field.siz);
         const auto needs = [&](std::size_t bytes) {
             if (size < bytes) {
                 fail("the value of column \"" + std::string(col.name) + "\" in row " +
