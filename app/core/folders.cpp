@@ -18,8 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string withSlash(std::string s) {
-    if (s.empty() || s.back() != '/')
-        s += '/';
+    if (s.empty() || s.back() != '/') s += '/';
     return s;
 }
 
@@ -33,16 +32,13 @@ const char* envValue(const char* name) {
 fs::path programFolder() {
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec)
-        throw Failure("Cannot find the program's folder: " + ec.message());
+    if (ec) throw Failure("Cannot find the program's folder: " + ec.message());
     return exe.parent_path();
 }
 
 fs::path userCacheFolder() {
-    if (const char* xdg = envValue("XDG_CACHE_HOME"))
-        return fs::path(xdg) / "zarvel";
-    if (const char* home = envValue("HOME"))
-        return fs::path(home) / ".cache" / "zarvel";
+    if (const char* xdg = envValue("XDG_CACHE_HOME")) return fs::path(xdg) / "zarvel";
+    if (const char* home = envValue("HOME")) return fs::path(home) / ".cache" / "zarvel";
     throw Failure("Neither XDG_CACHE_HOME nor HOME is set; there is no cache folder");
 }
 
@@ -77,8 +73,7 @@ fs::path startPageFolder(const fs::path& dataFolder) {
                               ? fs::path(envValue("XDG_RUNTIME_DIR")) / "zarvel"
                               : userCacheFolder() / "pages";
     std::string key = fs::weakly_canonical(dataFolder).string();
-    while (key.size() > 1 && key.back() == '/')
-        key.pop_back();
+    while (key.size() > 1 && key.back() == '/') key.pop_back();
     return base / hashName(key);
 }
 
@@ -112,8 +107,7 @@ std::string hashName(std::string_view s) {
     }
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out(16, '0');
-    for (int i = 15; i >= 0; --i, h >>= 4)
-        out[static_cast<std::size_t>(i)] = kHex[h & 0xF];
+    for (int i = 15; i >= 0; --i, h >>= 4) out[static_cast<std::size_t>(i)] = kHex[h & 0xF];
     return out;
 }
 

@@ -17,15 +17,13 @@ namespace {
 std::string lowerAscii(std::string_view s) {
     std::string out(s);
     for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return out;
 }
 
 std::string_view trimSpaces(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
         s.remove_suffix(1);
     }
@@ -37,8 +35,7 @@ std::string_view trimSpaces(std::string_view s) {
 IniFile IniFile::load(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        if (!std::filesystem::exists(path))
-            return IniFile{};
+        if (!std::filesystem::exists(path)) return IniFile{};
         throw Failure("Cannot read the settings file " + path.string() + ": " +
                       std::strerror(errno));
     }
@@ -51,8 +48,7 @@ IniFile IniFile::parse(std::string_view raw) {
     // A file written on Windows for the old reader is in its code page, not UTF-8.
     std::string text = text::isValidUtf8(raw) ? std::string(raw) : text::decodeCp1256(raw);
     std::string_view rest = text;
-    if (rest.substr(0, 3) == "\xEF\xBB\xBF")
-        rest.remove_prefix(3);
+    if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
 
     IniFile file;
     std::string section;
@@ -60,8 +56,7 @@ IniFile IniFile::parse(std::string_view raw) {
         const std::size_t eol = rest.find('\n');
         std::string_view line = trimSpaces(rest.substr(0, eol));
         rest = eol == std::string_view::npos ? std::string_view{} : rest.substr(eol + 1);
-        if (line.empty() || line.front() == ';')
-            continue;
+        if (line.empty() || line.front() == ';') continue;
         if (line.front() == '[') {
             const std::size_t close = line.find(']');
             if (close != std::string_view::npos) {
@@ -70,8 +65,7 @@ IniFile IniFile::parse(std::string_view raw) {
             continue;
         }
         const std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos)
-            continue;
+        if (eq == std::string_view::npos) continue;
         const std::string_view value = text::trim(line.substr(eq + 1));
         file.entries_.push_back({section, lowerAscii(trimSpaces(line.substr(0, eq))),
                                  std::string(text::leftCharacters(value, kMaxValueCharacters))});
@@ -83,8 +77,7 @@ std::optional<std::string> IniFile::find(std::string_view section, std::string_v
     const std::string s = lowerAscii(section);
     const std::string k = lowerAscii(key);
     for (const Entry& e : entries_) {
-        if (e.section == s && e.key == k)
-            return e.value;
+        if (e.section == s && e.key == k) return e.value;
     }
     return std::nullopt;
 }

@@ -7,8 +7,7 @@ namespace zarvel {
 ReaderSettings readReaderSettings(const IniFile& settings) {
     ReaderSettings r;
     const auto take = [&](const char* key, std::string& field) {
-        if (auto v = settings.find("Reader", key))
-            field = std::move(*v);
+        if (auto v = settings.find("Reader", key)) field = std::move(*v);
     };
     take("source_prefix_1", r.sourcePrefix1);
     take("source_prefix_2", r.sourcePrefix2);

@@ -38,27 +38,23 @@ constexpr std::string_view kTail = ";Persist Security Info=False";
 
 Schema readSchema(const IniFile& settings) {
     Schema schema;
-    for (const Setting& s : kSettings)
-        schema.*s.field = settings.value(s.section, s.key);
+    for (const Setting& s : kSettings) schema.*s.field = settings.value(s.section, s.key);
     return schema;
 }
 
 bool isPlainIdentifier(std::string_view name) {
-    if (name.empty())
-        return false;
+    if (name.empty()) return false;
     for (const char c : name) {
         const bool ok =
             (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-        if (!ok)
-            return false;
+        if (!ok) return false;
     }
     return true;
 }
 
 void checkSchemaNames(const Schema& schema) {
     for (const Setting& s : kSettings) {
-        if (s.field == &Schema::dbName)
-            continue;
+        if (s.field == &Schema::dbName) continue;
         const std::string& name = schema.*s.field;
         if (!isPlainIdentifier(name)) {
             throw Failure(
@@ -80,8 +76,7 @@ std::string connectionString(const Schema& schema, std::string_view dataFolder) 
 std::string dataSourceOf(std::string_view cs) {
     constexpr std::string_view key = "Data Source=";
     const std::size_t at = cs.find(key);
-    if (at == std::string_view::npos)
-        return {};
+    if (at == std::string_view::npos) return {};
     std::string_view rest = cs.substr(at + key.size());
     if (rest.size() >= kTail.size() && rest.substr(rest.size() - kTail.size()) == kTail) {
         rest.remove_suffix(kTail.size());

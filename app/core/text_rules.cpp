@@ -10,16 +10,13 @@ namespace zarvel::text {
 std::string_view trim(std::string_view s) {
     std::size_t begin = 0;
     std::size_t end = s.size();
-    while (begin < end && static_cast<unsigned char>(s[begin]) <= 32)
-        ++begin;
-    while (end > begin && static_cast<unsigned char>(s[end - 1]) <= 32)
-        --end;
+    while (begin < end && static_cast<unsigned char>(s[begin]) <= 32) ++begin;
+    while (end > begin && static_cast<unsigned char>(s[end - 1]) <= 32) --end;
     return s.substr(begin, end - begin);
 }
 
 std::string replaceAll(std::string_view text, std::string_view pattern, std::string_view with) {
-    if (pattern.empty())
-        return std::string(text);
+    if (pattern.empty()) return std::string(text);
     std::string out;
     out.reserve(text.size());
     std::size_t from = 0;
@@ -34,29 +31,24 @@ std::string replaceAll(std::string_view text, std::string_view pattern, std::str
 }
 
 bool tryToInt32(std::string_view s, std::int32_t& out) {
-    if (s.empty())
-        return false;
+    if (s.empty()) return false;
     std::string_view digits = s;
     bool negative = false;
     if (digits.front() == '+' || digits.front() == '-') {
         negative = digits.front() == '-';
         digits.remove_prefix(1);
     }
-    if (digits.empty())
-        return false;
+    if (digits.empty()) return false;
     for (const char c : digits) {
-        if (c < '0' || c > '9')
-            return false;
+        if (c < '0' || c > '9') return false;
     }
     std::int64_t magnitude = 0;
     for (const char c : digits) {
         magnitude = magnitude * 10 + (c - '0');
-        if (magnitude > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1)
-            return false;
+        if (magnitude > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) return false;
     }
     const std::int64_t value = negative ? -magnitude : magnitude;
-    if (value > std::numeric_limits<std::int32_t>::max())
-        return false;
+    if (value > std::numeric_limits<std::int32_t>::max()) return false;
     out = static_cast<std::int32_t>(value);
     return true;
 }

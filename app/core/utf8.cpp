@@ -5,14 +5,10 @@ namespace zarvel::text {
 namespace {
 
 int sequenceLength(unsigned char lead) {
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return 2;
-    if (lead >= 0xE0 && lead <= 0xEF)
-        return 3;
-    if (lead >= 0xF0 && lead <= 0xF4)
-        return 4;
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
     return 0;
 }
 
@@ -67,15 +63,13 @@ void appendCodePoint(std::string& out, char32_t cp) {
 
 std::size_t characterCount(std::string_view s) {
     std::size_t count = 0;
-    for (std::size_t pos = 0; pos < s.size(); ++count)
-        nextCodePoint(s, pos);
+    for (std::size_t pos = 0; pos < s.size(); ++count) nextCodePoint(s, pos);
     return count;
 }
 
 std::string_view leftCharacters(std::string_view s, std::size_t n) {
     std::size_t pos = 0;
-    for (std::size_t i = 0; i < n && pos < s.size(); ++i)
-        nextCodePoint(s, pos);
+    for (std::size_t i = 0; i < n && pos < s.size(); ++i) nextCodePoint(s, pos);
     return s.substr(0, pos);
 }
 
@@ -84,8 +78,7 @@ bool isValidUtf8(std::string_view s) {
         const std::size_t before = pos;
         if (nextCodePoint(s, pos) == kReplacementCharacter) {
             // U+FFFD itself is valid when it was spelled out in full.
-            if (pos - before != 3)
-                return false;
+            if (pos - before != 3) return false;
         }
     }
     return true;

@@ -20,8 +20,7 @@ enum class SourceKind { Access, Sqlite, Unknown };
 std::string lowerExtension(const fs::path& p) {
     std::string ext = p.extension().string();
     for (char& c : ext) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return ext;
 }
@@ -29,16 +28,13 @@ std::string lowerExtension(const fs::path& p) {
 // By name first; a file with another name is recognised by its first bytes.
 SourceKind kindOf(const fs::path& file) {
     const std::string ext = lowerExtension(file);
-    if (ext == ".mdb" || ext == ".accdb")
-        return SourceKind::Access;
-    if (ext == ".sqlite" || ext == ".db")
-        return SourceKind::Sqlite;
+    if (ext == ".mdb" || ext == ".accdb") return SourceKind::Access;
+    if (ext == ".sqlite" || ext == ".db") return SourceKind::Sqlite;
     std::ifstream in(file, std::ios::binary);
     char head[32] = {};
     in.read(head, sizeof head);
     const std::string_view bytes(head, static_cast<std::size_t>(in.gcount()));
-    if (bytes.substr(0, 16) == std::string_view("SQLite format 3\0", 16))
-        return SourceKind::Sqlite;
+    if (bytes.substr(0, 16) == std::string_view("SQLite format 3\0", 16)) return SourceKind::Sqlite;
     if (bytes.size() >= 19 &&
         (bytes.substr(4, 15) == "Standard Jet DB" || bytes.substr(4, 15) == "Standard ACE DB")) {
         return SourceKind::Access;
@@ -48,8 +44,8 @@ SourceKind kindOf(const fs::path& file) {
 
 }  // namespace
 
-Database::Database(SqliteHandle db, fs::path file, std::vector<std::string> titleColumns)
-    : db_(std::move(db)), file_(std::move(file)), titleColumns_(std::move(titleColumns)) {}
+Database::Database(SqliteHandle db, fs::path file, Dialect dialect)
+    : db_(std::move(db)), file_(std::move(file)), dialect_(std::move(dialect)) {}
 
 std::unique_ptr<Database> Database::open(std::string_view connectionString,
                                          const Options& options) {
@@ -79,13 +75,23 @@ std::unique_ptr<Database> Database::open(std::string_view connectionString,
 std::unique_ptr<Database> Database::openSqliteFile(const fs::path& file, const Options& options) {
     SqliteHandle db = openSqlite(file.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
     registerReaderFunctions(db.get());
-    // Reading the schema now turns a file that is not a database into a failure at start-up.
-    execute(db.get(), "SELECT count(*) FROM sqlite_master");
-    return std::unique_ptr<Database>(new Database(std::move(db), file, options.titleColumns));
+    // Reading the schema now also turns a file that is not a database into a failure here.
+    Dialect dialect;
+    dialect.titleColumns = options.titleColumns;
+    Statement tables = prepare(db.get(),
+                               "SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                               "upper(sql) LIKE '%WITHOUT ROWID%'");
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(tables.get())) == SQLITE_ROW) {
+        dialect.tablesWithoutRowid.emplace_back(
+            reinterpret_cast<const char*>(sqlite3_column_text(tables.get(), 0)));
+    }
+    check(rc, db.get(), "Cannot read the database " + file.string());
+    return std::unique_ptr<Database>(new Database(std::move(db), file, std::move(dialect)));
 }
 
 std::string Database::engineSql(std::string_view jetSql) const {
-    return jetToSqlite(jetSql, titleColumns_);
+    return jetToSqlite(jetSql, dialect_);
 }
 
 Database::Options optionsFor(const Schema& schema, fs::path cacheFolder, ImportProgress progress) {

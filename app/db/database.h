@@ -10,6 +10,7 @@
 
 #include "access_import.h"
 #include "import_progress.h"
+#include "jet_sql.h"
 #include "sqlite_handle.h"
 
 namespace zarvel {
@@ -49,11 +50,11 @@ public:
     bool snapshotRebuilt() const { return rebuilt_; }
 
 private:
-    Database(SqliteHandle db, std::filesystem::path file, std::vector<std::string> titleColumns);
+    Database(SqliteHandle db, std::filesystem::path file, Dialect dialect);
 
     SqliteHandle db_;
     std::filesystem::path file_;
-    std::vector<std::string> titleColumns_;
+    Dialect dialect_;
     bool rebuilt_ = false;
 };
 

@@ -29,12 +29,10 @@ std::vector<Token> tokenize(std::string_view sql) {
         Kind kind = Kind::Other;
         if (std::isspace(static_cast<unsigned char>(c)) != 0) {
             kind = Kind::Space;
-            while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i])) != 0)
-                ++i;
+            while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i])) != 0) ++i;
         } else if (isWordChar(c)) {
             kind = Kind::Word;
-            while (i < sql.size() && isWordChar(sql[i]))
-                ++i;
+            while (i < sql.size() && isWordChar(sql[i])) ++i;
         } else if (c == '\'' || c == '`' || c == '"') {
             // A doubled quote inside stands for itself.
             kind = c == '\'' ? Kind::String : Kind::Quoted;
@@ -59,8 +57,7 @@ std::vector<Token> tokenize(std::string_view sql) {
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (std::tolower(static_cast<unsigned char>(a[i])) !=
             std::tolower(static_cast<unsigned char>(b[i]))) {
@@ -75,30 +72,63 @@ bool isKeyword(const Token& t, std::string_view word) {
 }
 
 std::string_view bareName(const Token& t) {
-    if (t.kind == Kind::Quoted && t.text.size() >= 2)
-        return t.text.substr(1, t.text.size() - 2);
+    if (t.kind == Kind::Quoted && t.text.size() >= 2) return t.text.substr(1, t.text.size() - 2);
     return t.text;
 }
 
 // The next token that is not white space, from i on; tokens.size() when there is none.
 std::size_t skipSpace(const std::vector<Token>& tokens, std::size_t i) {
-    while (i < tokens.size() && tokens[i].kind == Kind::Space)
-        ++i;
+    while (i < tokens.size() && tokens[i].kind == Kind::Space) ++i;
     return i;
+}
+
+// The table of a "Select [TOP n] * from <table> ..." query; empty for any other form.
+std::string_view starSelectTable(const std::vector<Token>& tokens) {
+    std::size_t i = skipSpace(tokens, 0);
+    if (i >= tokens.size() || !isKeyword(tokens[i], "select")) return {};
+    i = skipSpace(tokens, i + 1);
+    if (i < tokens.size() && isKeyword(tokens[i], "top")) {
+        i = skipSpace(tokens, skipSpace(tokens, i + 1) + 1);
+    }
+    if (i >= tokens.size() || tokens[i].text != "*") return {};
+    i = skipSpace(tokens, i + 1);
+    if (i >= tokens.size() || !isKeyword(tokens[i], "from")) return {};
+    i = skipSpace(tokens, i + 1);
+    if (i >= tokens.size() || (tokens[i].kind != Kind::Word && tokens[i].kind != Kind::Quoted)) {
+        return {};
+    }
+    // One table only: neither a join nor a second table after a comma.
+    const std::size_t next = skipSpace(tokens, i + 1);
+    if (next < tokens.size() && tokens[next].text == ",") return {};
+    for (const Token& t : tokens) {
+        if (isKeyword(t, "join")) return {};
+    }
+    return bareName(tokens[i]);
+}
+
+bool hasOrderBy(const std::vector<Token>& tokens) {
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (!isKeyword(tokens[i], "order")) continue;
+        const std::size_t by = skipSpace(tokens, i + 1);
+        if (by < tokens.size() && isKeyword(tokens[by], "by")) return true;
+    }
+    return false;
+}
+
+bool containsName(const std::vector<std::string>& names, std::string_view name) {
+    for (const std::string& n : names) {
+        if (equalsIgnoringCase(n, name)) return true;
+    }
+    return false;
 }
 
 }  // namespace
 
-std::string jetToSqlite(std::string_view jet, const std::vector<std::string>& titleColumns) {
+std::string jetToSqlite(std::string_view jet, const Dialect& dialect) {
     const std::vector<Token> tokens = tokenize(jet);
     const auto isTitle = [&](const Token& t) {
-        if (t.kind != Kind::Word && t.kind != Kind::Quoted)
-            return false;
-        for (const std::string& col : titleColumns) {
-            if (equalsIgnoringCase(bareName(t), col))
-                return true;
-        }
-        return false;
+        return (t.kind == Kind::Word || t.kind == Kind::Quoted) &&
+               containsName(dialect.titleColumns, bareName(t));
     };
 
     std::string out;
@@ -120,16 +150,24 @@ std::string jetToSqlite(std::string_view jet, const std::vector<std::string>& ti
         }
         if (isKeyword(t, "order")) {
             const std::size_t by = skipSpace(tokens, i + 1);
-            if (by < tokens.size() && isKeyword(tokens[by], "by"))
-                inOrderBy = true;
+            if (by < tokens.size() && isKeyword(tokens[by], "by")) inOrderBy = true;
         } else if (inOrderBy && (isKeyword(t, "limit") || t.text == ")")) {
             inOrderBy = false;
+        }
+        if (isKeyword(t, "left") && skipSpace(tokens, i + 1) < tokens.size() &&
+            tokens[skipSpace(tokens, i + 1)].text == "(") {
+            out += kLeftFunction;
+            continue;
         }
         out += t.text;
         if (inOrderBy && !isKeyword(t, "by") && isTitle(t)) {
             out += " COLLATE ";
             out += kPersianCollation;
         }
+    }
+    const std::string_view table = starSelectTable(tokens);
+    if (!table.empty() && !hasOrderBy(tokens) && !containsName(dialect.tablesWithoutRowid, table)) {
+        out += " ORDER BY rowid";
     }
     if (!limit.empty()) {
         out += " LIMIT ";

@@ -9,8 +9,16 @@ namespace zarvel::db {
 // The reader's queries are written in the Access (Jet) dialect; this is the one place that
 // turns them into SQLite's forms with the same meaning:
 //  - "Select TOP n ..." becomes "Select ... LIMIT n";
-//  - "order by" a title column sorts with the Persian collation.
-// Backquoted names, "Where 1", "1=2", Left(...) and "in (...)" are SQLite already.
-std::string jetToSqlite(std::string_view jet, const std::vector<std::string>& titleColumns);
+//  - "order by" a title column sorts with the Persian collation;
+//  - a "Select * from <table>" without "order by" returns the rows in the table's stored
+//    order, as the original engine did, even where an index answers the condition;
+//  - Left(...) is the reader's own function (SQLite reserves the name for joins).
+// Backquoted names, "Where 1", "1=2" and "in (...)" are SQLite already.
+struct Dialect {
+    std::vector<std::string> titleColumns;
+    std::vector<std::string> tablesWithoutRowid;  // their stored order is their key's
+};
+
+std::string jetToSqlite(std::string_view jet, const Dialect& dialect);
 
 }  // namespace zarvel::db

@@ -20,17 +20,13 @@ constexpr std::int64_t kBufferedRows = 32;
 constexpr std::int64_t kStepLimit = 64;
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         char x = a[i];
         char y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
     }
     return true;
 }
@@ -88,8 +84,7 @@ void Query::open() {
     Statement stmt = prepareWithParameters(engineSql_);
     const int columnCount = sqlite3_column_count(stmt.get());
     columns_.clear();
-    for (int c = 0; c < columnCount; ++c)
-        columns_.emplace_back(sqlite3_column_name(stmt.get(), c));
+    for (int c = 0; c < columnCount; ++c) columns_.emplace_back(sqlite3_column_name(stmt.get(), c));
 
     bool more = false;
     int rc = SQLITE_OK;
@@ -129,8 +124,7 @@ void Query::close() {
 }
 
 std::int32_t Query::recordCount() const {
-    if (!open_)
-        throw Failure("The query is not open: " + sql_);
+    if (!open_) throw Failure("The query is not open: " + sql_);
     if (count_ > std::numeric_limits<std::int32_t>::max()) {
         throw Failure("The query has too many rows: " + sql_);
     }
@@ -142,17 +136,13 @@ bool Query::eof() const {
 }
 
 void Query::next() {
-    if (!open_)
-        throw Failure("The query is not open: " + sql_);
-    if (position_ < count_)
-        ++position_;
+    if (!open_) throw Failure("The query is not open: " + sql_);
+    if (position_ < count_) ++position_;
 }
 
 void Query::moveBy(std::int32_t n) {
-    if (!open_)
-        throw Failure("The query is not open: " + sql_);
-    if (n < 0)
-        throw Failure("The query moves forward only: " + sql_);
+    if (!open_) throw Failure("The query is not open: " + sql_);
+    if (n < 0) throw Failure("The query moves forward only: " + sql_);
     position_ = std::min(position_ + n, count_);
 }
 
@@ -161,8 +151,7 @@ void Query::positionStatement() {
         while (liveRow_ < position_) {
             const int rc = sqlite3_step(live_.get());
             check(rc, db_.handle(), "Query failed \"" + sql_ + "\"");
-            if (rc != SQLITE_ROW)
-                throw Failure("The query's rows changed while it was read");
+            if (rc != SQLITE_ROW) throw Failure("The query's rows changed while it was read");
             ++liveRow_;
         }
         return;
@@ -171,22 +160,19 @@ void Query::positionStatement() {
                                   std::to_string(position_));
     const int rc = sqlite3_step(live_.get());
     check(rc, db_.handle(), "Query failed \"" + sql_ + "\"");
-    if (rc != SQLITE_ROW)
-        throw Failure("The query's rows changed while it was read");
+    if (rc != SQLITE_ROW) throw Failure("The query's rows changed while it was read");
     liveRow_ = position_;
 }
 
 int Query::columnIndex(std::string_view column) const {
     for (std::size_t c = 0; c < columns_.size(); ++c) {
-        if (equalsIgnoringCase(columns_[c], column))
-            return static_cast<int>(c);
+        if (equalsIgnoringCase(columns_[c], column)) return static_cast<int>(c);
     }
     throw Failure("Field '" + std::string(column) + "' not found in \"" + sql_ + "\"");
 }
 
 Query::Value Query::current(std::string_view column) {
-    if (eof())
-        throw Failure("The query has no current row: " + sql_);
+    if (eof()) throw Failure("The query has no current row: " + sql_);
     const int c = columnIndex(column);
     if (position_ < static_cast<std::int64_t>(buffered_.size())) {
         return buffered_[static_cast<std::size_t>(position_)][static_cast<std::size_t>(c)];

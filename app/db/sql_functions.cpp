@@ -55,8 +55,7 @@ int persianCompare(void* collator, int lenA, const void* a, int lenB, const void
     const UCollationResult r =
         ucol_strcollUTF8(static_cast<UCollator*>(collator), static_cast<const char*>(a), lenA,
                          static_cast<const char*>(b), lenB, &status);
-    if (U_SUCCESS(status) && r != UCOL_EQUAL)
-        return r == UCOL_LESS ? -1 : 1;
+    if (U_SUCCESS(status) && r != UCOL_EQUAL) return r == UCOL_LESS ? -1 : 1;
     // Titles the collator calls equal still get one fixed order.
     const std::string_view sa(static_cast<const char*>(a), static_cast<std::size_t>(lenA));
     const std::string_view sb(static_cast<const char*>(b), static_cast<std::size_t>(lenB));
@@ -67,9 +66,9 @@ int persianCompare(void* collator, int lenA, const void* a, int lenB, const void
 
 void registerReaderFunctions(sqlite3* db) {
     constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-    check(sqlite3_create_function_v2(db, "Left", 2, kFlags, nullptr, leftFunction, nullptr, nullptr,
-                                     nullptr),
-          db, "Cannot register Left");
+    check(sqlite3_create_function_v2(db, std::string(kLeftFunction).c_str(), 2, kFlags, nullptr,
+                                     leftFunction, nullptr, nullptr, nullptr),
+          db, "Cannot register the Left function");
     check(sqlite3_create_function_v2(db, "zarvel_contains", 2, kFlags, nullptr, containsFunction,
                                      nullptr, nullptr, nullptr),
           db, "Cannot register zarvel_contains");
@@ -82,8 +81,7 @@ void registerReaderFunctions(sqlite3* db) {
     const int rc = sqlite3_create_collation_v2(
         db, std::string(kPersianCollation).c_str(), SQLITE_UTF8, collator, persianCompare,
         [](void* p) { ucol_close(static_cast<UCollator*>(p)); });
-    if (rc != SQLITE_OK)
-        ucol_close(collator);
+    if (rc != SQLITE_OK) ucol_close(collator);
     check(rc, db, "Cannot register the Persian collation");
 }
 

@@ -9,8 +9,11 @@ namespace zarvel::db {
 // Name of the collation that sorts titles in Persian alphabetical order.
 inline constexpr std::string_view kPersianCollation = "zarvel_fa";
 
+// SQLite's grammar keeps "left" for joins, so the queries' Left(text, n) is called by this name.
+inline constexpr std::string_view kLeftFunction = "zarvel_left";
+
 // What the reader's queries call beyond plain SQLite:
-//  - Left(text, n): the first n characters;
+//  - zarvel_left(text, n): the first n characters, Left(text, n) of the queries;
 //  - collation zarvel_fa: ICU's collator for "fa";
 //  - zarvel_contains(text, phrase): the phrase occurs in the text, compared after the yeh and
 //    kaf folding and with Latin letters case-folded as LIKE does; "%" and "_" are plain

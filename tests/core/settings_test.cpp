@@ -27,8 +27,7 @@ TEST(IniFile, FirstOfTwoEqualKeysWinsAndValuesStopAt2047Characters) {
     EXPECT_EQ(ini.value("s", "long").size(), 2047u);
     // Characters, not bytes: a Persian value of 3000 letters keeps 2047 of them.
     std::string persian;
-    for (int i = 0; i < 3000; ++i)
-        persian += "ب";
+    for (int i = 0; i < 3000; ++i) persian += "ب";
     EXPECT_EQ(IniFile::parse("[s]\nk=" + persian).value("s", "k").size(), 2047u * 2);
 }
 

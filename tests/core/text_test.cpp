@@ -11,8 +11,7 @@ namespace {
 
 TEST(Cp1256, DecodesEveryByteAndEncodesBackTheSameBytes) {
     std::string all;
-    for (int b = 0; b < 256; ++b)
-        all += static_cast<char>(b);
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
     const std::string utf8 = decodeCp1256(all);
     EXPECT_TRUE(isValidUtf8(utf8));
     EXPECT_EQ(encodeCp1256(utf8), all);

@@ -9,8 +9,8 @@
 namespace zarvel::db {
 namespace {
 
-TEST(JetSql, TranslatesTopAndTitleOrderingOnly) {
-    const std::vector<std::string> titles = {"gtitle", "qtitle"};
+TEST(JetSql, TranslatesToSqliteFormsWithTheSameMeaning) {
+    const Dialect dialect{{"gtitle", "qtitle"}, {"keyed"}};
     struct Case {
         const char* jet;
         const char* sqlite;
@@ -22,20 +22,24 @@ TEST(JetSql, TranslatesTopAndTitleOrderingOnly) {
          "Select * from groups Where parent=12 order by gtitle COLLATE zarvel_fa"},
         {"Select * from groups Where parent = 0 order by sort_order",
          "Select * from groups Where parent = 0 order by sort_order"},
-        {"Select * from groups Where 1", "Select * from groups Where 1"},
-        {"Select * from qa Where 1=2", "Select * from qa Where 1=2"},
+        // Without "order by", the stored order.
+        {"Select * from groups Where 1", "Select * from groups Where 1 ORDER BY rowid"},
+        {"Select * from qa Where 1=2", "Select * from qa Where 1=2 ORDER BY rowid"},
         {"Select * from groups Where Left(gtitle,1)='ا' or Left(gtitle,1)='آ'",
-         "Select * from groups Where Left(gtitle,1)='ا' or Left(gtitle,1)='آ'"},
+         "Select * from groups Where zarvel_left(gtitle,1)='ا' or zarvel_left(gtitle,1)='آ' "
+         "ORDER BY rowid"},
         {"Select * from qa Where `qtitle` like ? and gid in (1,2)",
-         "Select * from qa Where `qtitle` like ? and gid in (1,2)"},
+         "Select * from qa Where `qtitle` like ? and gid in (1,2) ORDER BY rowid"},
+        {"Select * from keyed Where 1", "Select * from keyed Where 1"},
+        {"Select count(*) as n from qa", "Select count(*) as n from qa"},
+        {"Select * from qa, groups Where 1", "Select * from qa, groups Where 1"},
         {"select top 5 * from qa order by `QTITLE` desc",
          "select * from qa order by `QTITLE` COLLATE zarvel_fa desc LIMIT 5"},
         // Words inside string literals are left alone.
         {"Select * from qa Where qtitle = 'order by qtitle'",
-         "Select * from qa Where qtitle = 'order by qtitle'"},
+         "Select * from qa Where qtitle = 'order by qtitle' ORDER BY rowid"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(jetToSqlite(c.jet, titles), c.sqlite) << c.jet;
+    for (const Case& c : cases) EXPECT_EQ(jetToSqlite(c.jet, dialect), c.sqlite) << c.jet;
 }
 
 class EngineFunctions : public ::testing::Test {
@@ -61,8 +65,7 @@ protected:
         q.setSql("Select * from g Where " + where + order);
         q.open();
         std::vector<std::string> out;
-        for (; !q.eof(); q.next())
-            out.push_back(q.valueAsText("title"));
+        for (; !q.eof(); q.next()) out.push_back(q.valueAsText("title"));
         return out;
     }
     testing::TempFolder tmp_;
@@ -77,8 +80,7 @@ TEST_F(EngineFunctions, TitlesSortInPersianAlphabeticalOrder) {
     // The two kafs may sort either way round but stay together.
     ASSERT_EQ(sorted.size(), expected.size());
     for (std::size_t i = 0; i < sorted.size(); ++i) {
-        if (i == 10 || i == 11)
-            continue;
+        if (i == 10 || i == 11) continue;
         EXPECT_EQ(sorted[i], expected[i]) << i;
     }
 }

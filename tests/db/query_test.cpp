@@ -65,9 +65,8 @@ TEST_F(QueryTest, RowsComeInStoredOrderAndMovesStopAtTheEnd) {
     q.moveBy(50);  // a long one
     EXPECT_EQ(q.fieldAsInteger("id"), 6);
     int seen = 0;
-    for (; !q.eof(); q.next())
-        ++seen;
-    EXPECT_EQ(seen, 5);
+    for (; !q.eof(); q.next()) ++seen;
+    EXPECT_EQ(seen, 6);
     q.moveBy(10);
     EXPECT_TRUE(q.eof());
     EXPECT_THROW(q.fieldAsText("id"), Failure);
@@ -80,9 +79,17 @@ TEST_F(QueryTest, AnIndexedLookupKeepsStoredOrderAndPagesAcrossTheBuffer) {
     ASSERT_EQ(q.recordCount(), 34);  // 100, 97, ..., 1
     q.moveBy(20);
     std::vector<int> ids;
-    for (int k = 0; k < 20 && !q.eof(); ++k, q.next())
-        ids.push_back(q.fieldAsInteger("id"));
+    for (int k = 0; k < 20 && !q.eof(); ++k, q.next()) ids.push_back(q.fieldAsInteger("id"));
     EXPECT_EQ(ids, (std::vector<int>{40, 37, 34, 31, 28, 25, 22, 19, 16, 13, 10, 7, 4, 1}));
+}
+
+TEST_F(QueryTest, AListOfValuesOnAnIndexedColumnStillGivesStoredOrder) {
+    Query q(*db_);
+    q.setSql("Select * from t Where grp in (2, 0) and id > 90");
+    q.open();
+    std::vector<int> ids;
+    for (; !q.eof(); q.next()) ids.push_back(q.fieldAsInteger("id"));
+    EXPECT_EQ(ids, (std::vector<int>{99, 98, 96, 95, 93, 92}));
 }
 
 TEST_F(QueryTest, MovingFarSkipsToTheRowWithoutStepping) {
