@@ -8,60 +8,12 @@
 
 #include "engine_fixture.h"
 #include "page_pieces.h"
+#include "sample_collection.h"
 
 // The sample collection, and its pages as the page format says they must be.
 namespace zarvel::content {
 
 namespace pieces = testing::pieces;
-
-struct Subject {
-    std::string title;
-    int subMenus;
-    int questions;
-};
-
-// The sample's subjects table.
-inline const std::map<int, Subject>& sampleSubjects() {
-    static const std::map<int, Subject> subjects = {
-        {10, {"رایانه و اینترنت", 3, 0}},
-        {11, {"سخت‌افزار", 2, 0}},
-        {12, {"نرم‌افزار", 2, 1}},
-        {13, {"امنیت", 0, 1}},
-        {14, {"پردازنده", 0, 1}},
-        {15, {"حافظه", 0, 1}},
-        {16, {"سیستم عامل", 0, 2}},
-        {17, {"برنامه‌نویسی", 5, 45}},
-        {18, {"پایتون", 0, 1}},
-        {19, {"جاوا", 0, 1}},
-        {20, {"سی پلاس پلاس", 0, 1}},
-        {21, {"جاوااسکریپت", 0, 0}},
-        {22, {"گو", 0, 0}},
-        {30, {"سلامت", 3, 0}},
-        {31, {"تغذیه", 0, 21}},
-        {32, {"ورزش", 0, 20}},
-        {33, {"خواب", 0, 1}},
-        {40, {"آشپزی", 2, 0}},
-        {41, {"غذاهای ایرانی", 0, 1}},
-        {42, {"شیرینی", 0, 1}},
-        {50, {"اخترشناسی", 0, 1}},
-        {60, {"باغبانی", 2, 0}},
-        {61, {"گل و گیاه آپارتمانی", 0, 1}},
-        {62, {"درختان میوه", 0, 1}},
-        {70, {"تاريخ", 1, 0}},
-        {71, {"ايران باستان", 0, 1}},
-        {80, {"یادگیری زبان", 0, 1}},
-        {90, {"يادداشت‌های سفر", 0, 1}},
-        {95, {"كتاب و كتابخواني", 0, 1}},
-        {96, {"کودکان", 0, 1}},
-        {100, {"علوم", 4, 0}},
-        {101, {"ژنتیک", 0, 1}},
-        {102, {"ثبت اختراع", 0, 0}},
-        {103, {"فیزیک", 0, 2}},
-        {104, {"ثقل و گرانش", 0, 0}},
-        {200, {"موضوع بی‌والد", 0, 1}},
-    };
-    return subjects;
-}
 
 // The 45 questions of subject 17 in stored order, and their titles.
 inline const std::vector<int> kProgrammingIds = {
@@ -84,7 +36,7 @@ protected:
                pieces::frameClose(s().dataDir);
     }
     std::string cell(int id) {
-        const Subject& subject = sampleSubjects().at(id);
+        const testing::SampleSubject& subject = testing::sampleSubject(id);
         return pieces::gridCell(s().dataDir, s().indexPath, id, subject.title, subject.subMenus,
                                 subject.questions);
     }
@@ -101,7 +53,7 @@ protected:
         std::string t;
         for (const int id : ids) {
             if (!t.empty()) t += pieces::crumbSeparator(s().dataDir);
-            t += pieces::crumb(s().indexPath, id, sampleSubjects().at(id).title);
+            t += pieces::crumb(s().indexPath, id, testing::sampleSubject(id).title);
         }
         return pieces::trailTable(t);
     }

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cp1256.h"
+#include "engine_fixture.h"
+#include "failure.h"
+#include "page_files.h"
+#include "start_page.h"
+#include "text_rules.h"
+
+namespace zarvel::page {
+namespace {
+
+namespace fs = std::filesystem;
+
+class StartPage : public ::testing::Test {
+protected:
+    StartPage()
+        : data_(testing::copySample(tmp_.path())),
+          reader_(testing::openReader(data_, tmp_.path())) {}
+
+    fs::path menuPage() const { return data_ / "Tirmand.html"; }
+    std::string startPage() const { return testing::readFile(reader_->state().indexFile); }
+
+    testing::TempFolder tmp_;
+    fs::path data_;
+    std::unique_ptr<engine::Reader> reader_;
+};
+
+TEST_F(StartPage, TheThreeReplacementsAndEveryOtherByteKept) {
+    // Every byte value but the backslash, around the placeholders and a backslash.
+    std::string others;
+    for (int b = 0; b < 256; ++b) {
+        if (b != '\\') others += static_cast<char>(b);
+    }
+    const std::string menu = others + "[[:app_dir:]]images/a.jpg|[[:index_path:]]?id=3|a\\b|" +
+                             "[[:APP_DIR:]]|[[:app_dir:]][[:index_path:]]" + others;
+    testing::writeFile(menuPage(), menu);
+    reader_->activate();
+    const std::string address = reader_->showBaseContent();
+
+    const ViewerState& s = reader_->state();
+    const std::string expected = others + s.dataDir + "images/a.jpg|" + s.indexPath +
+                                 "?id=3|a/b|[[:APP_DIR:]]|" + s.dataDir + s.indexPath + others;
+    EXPECT_EQ(startPage(), expected);
+    EXPECT_EQ(s.baseHtml, text::decodeCp1256(expected));
+    // The menu page keeps its placeholders.
+    EXPECT_EQ(testing::readFile(menuPage()), menu);
+    EXPECT_EQ(address, "file://" + s.indexPath);
+}
+
+TEST_F(StartPage, IsWrittenAgainFromTheMenuPageAtEveryCall) {
+    reader_->activate();
+    reader_->showBaseContent();
+    const std::string first = startPage();
+    EXPECT_NE(first.find(reader_->state().indexPath + "?id=30;"), std::string::npos);
+    EXPECT_EQ(first.find("[[:"), std::string::npos);
+
+    testing::writeFile(menuPage(), "<body>[[:index_path:]]</body>");
+    reader_->state().searchMode = true;
+    reader_->state().currentId = -1;
+    reader_->home();
+    EXPECT_EQ(startPage(), "<body>" + reader_->state().indexPath + "</body>");
+    EXPECT_FALSE(reader_->state().searchMode);
+    EXPECT_EQ(reader_->state().currentId, 0);
+}
+
+TEST_F(StartPage, LivesInAPrivateFolderOfItsOwn) {
+    reader_->activate();
+    reader_->showBaseContent();
+    const fs::path file = reader_->state().indexFile;
+    EXPECT_EQ(file.filename(), "mTemp.html");
+    EXPECT_EQ(file.parent_path(), tmp_.path() / "pages");
+    EXPECT_EQ(fs::status(file.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+TEST_F(StartPage, ActivationResetsThePagingAndListsTheScope) {
+    EXPECT_EQ(reader_->state().currentPage, 0);
+    EXPECT_EQ(reader_->state().pageCount, 0);
+    const std::vector<ScopeEntry> entries = reader_->activate();
+    EXPECT_EQ(reader_->state().currentPage, 1);
+    EXPECT_EQ(reader_->state().pageCount, 1);
+
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"همه گروه ها", "-1"},
+        {"سلامت", "30"},
+        {"آشپزی", "40"},
+        {"رایانه و اینترنت", "10"},
+        {"باغبانی", "60"},
+        {"اخترشناسی", "50"},
+        {"تاريخ", "70"},
+        {"یادگیری زبان", "80"},
+        {"يادداشت‌های سفر", "90"},
+        {"كتاب و كتابخواني", "95"},
+        {"کودکان", "96"},
+        {"علوم", "100"},
+    };
+    ASSERT_EQ(entries.size(), expected.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].title, expected[i].first) << i;
+        EXPECT_EQ(entries[i].id, expected[i].second) << i;
+    }
+}
+
+TEST(ScopeEntries, OfSmallCollections) {
+    testing::TempFolder tmp;
+    auto reader = testing::openReader(
+        testing::makeCollection(tmp.path(), "INSERT INTO groups VALUES (5, 3, 'زیر', 1, 0, 0);"),
+        tmp.path());
+    // No top-level subject: only the first entry.
+    const auto entries = scopeEntries(reader->database(), reader->schema());
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].title, "همه گروه ها");
+    EXPECT_EQ(entries[0].id, "-1");
+
+    testing::TempFolder other;
+    auto nullTitle = testing::openReader(
+        testing::makeCollection(other.path(), "INSERT INTO groups VALUES (5, 0, NULL, 1, 0, 0);"),
+        other.path());
+    EXPECT_THROW(scopeEntries(nullTitle->database(), nullTitle->schema()), Failure);
+}
+
+TEST(PageFiles, SaveAndLoadRoundTrip) {
+    testing::TempFolder tmp;
+    const fs::path file = tmp.path() / "page.html";
+    testing::writeFile(file, std::string(5000, 'x'));  // emptied first, not overwritten in part
+    const std::string text = "<p dir=\"rtl\">سلام ی ك € ‌ 😀</p>\r\n";
+    SaveToFile(file, text);
+    const std::string bytes = testing::readFile(file);
+    EXPECT_EQ(bytes, "<p dir=\"rtl\">\xD3\xE1\xC7\xE3 &#1740; \xDF \x80 \x9D &#128512;</p>\r\n");
+    EXPECT_EQ(LoadFromFile(file), "<p dir=\"rtl\">سلام &#1740; ك € ‌ &#128512;</p>\r\n");
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                  fs::perms::others_read);
+
+    SaveToFile(file, "");
+    EXPECT_EQ(testing::readFile(file), "");
+    EXPECT_EQ(LoadFromFile(file), "");
+}
+
+TEST(PageFiles, EveryByteOfWindows1256ComesBack) {
+    testing::TempFolder tmp;
+    const fs::path file = tmp.path() / "bytes.html";
+    std::string all;
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    testing::writeFile(file, all);
+    SaveToFile(file, LoadFromFile(file));
+    EXPECT_EQ(testing::readFile(file), all);
+}
+
+TEST(PageFiles, FailuresNameTheFileAndLeaveNothingBehind) {
+    testing::TempFolder tmp;
+    EXPECT_THROW(LoadFromFile(tmp.path() / "missing.html"), Failure);
+    EXPECT_THROW(SaveToFile(tmp.path() / "no" / "folder.html", "x"), Failure);
+    try {
+        LoadFromFile(tmp.path() / "missing.html");
+    } catch (const Failure& f) {
+        EXPECT_NE(std::string(f.what()).find("missing.html"), std::string::npos);
+    }
+    // A folder in the way of the file: the write fails and no temporary file stays.
+    fs::create_directory(tmp.path() / "taken.html");
+    EXPECT_THROW(SaveToFile(tmp.path() / "taken.html", "x"), Failure);
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(tmp.path())) ++entries;
+    EXPECT_EQ(entries, 1u);
+}
+
+}  // namespace
+}  // namespace zarvel::page
