@@ -1,0 +1,70 @@
+#include "exception_handler.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <cstdio>
+#include <optional>
+
+namespace zarvel::app {
+
+namespace {
+
+bool failed = false;
+std::optional<std::chrono::milliseconds> autoClose;
+
+void writeLine(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+QString failureBoxText() {
+    return QStringLiteral("بعلت خطاي بوجود آمده برنامه نميتواند روال عادي خود را ادامه دهد") +
+           QStringLiteral("\n\r\n\r") + QString(55, QLatin1Char(' ')) +
+           QStringLiteral("لطفا برنامه را دوباره اجرا نماييد");
+}
+
+std::string failureLine(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return std::string("zarvel: ") + e.what();
+    } catch (...) {
+        return "zarvel: a failure without a description";
+    }
+}
+
+void MyExceptionHandler(std::exception_ptr failure) noexcept {
+    try {
+        writeLine(failureLine(failure));
+        if (failed) return;
+        failed = true;
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), failureBoxText(),
+                        QMessageBox::Ok);
+        if (autoClose) {
+            QTimer::singleShot(*autoClose, &box, [&box] {
+                writeLine("zarvel: failure box: " + box.text().toStdString());
+                box.done(QMessageBox::Ok);
+            });
+        }
+        box.exec();
+        QCoreApplication::exit(1);
+    } catch (...) {
+        // Not even the box could be shown; the line on standard error says why the program ends.
+        failed = true;
+        QCoreApplication::exit(1);
+    }
+}
+
+bool programFailed() {
+    return failed;
+}
+
+void closeFailureBoxAfter(std::chrono::milliseconds delay) {
+    autoClose = delay;
+}
+
+}  // namespace zarvel::app

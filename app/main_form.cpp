@@ -1,0 +1,310 @@
+#include "main_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QWebEngineView>
+
+#include "exception_handler.h"
+#include "image_button.h"
+#include "page_address.h"
+#include "persian_font.h"
+#include "reader.h"
+#include "reader_input_filter.h"
+#include "reader_page.h"
+#include "search_command.h"
+#include "search_edit.h"
+#include "text_rules.h"
+#include "viewer_state.h"
+#include "web_page_document.h"
+#include "window_pictures.h"
+
+namespace zarvel::app {
+
+namespace {
+
+constexpr int kClientWidth = 905;
+constexpr int kClientHeight = 756;
+
+const QString kBadLinkMessage = QStringLiteral("اين پيوند قابل نمايش نيست");
+
+QString fromUtf8(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// The rows of the scope list's drop-down are of one fixed height.
+class FixedHeightDelegate : public QStyledItemDelegate {
+public:
+    FixedHeightDelegate(int height, QObject* parent)
+        : QStyledItemDelegate(parent), height_(height) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), height_};
+    }
+
+private:
+    int height_;
+};
+
+template <class W>
+W* place(W* widget, const char* name, int left, int top, int width, int height) {
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+}  // namespace
+
+TmainForm::TmainForm(engine::Reader& reader, std::chrono::milliseconds fillDelay)
+    : QWidget(nullptr), reader_(reader) {
+    setObjectName(QStringLiteral("mainForm"));
+    setWindowTitle(QStringLiteral("Zarvel"));
+    setFont(persianFont(12));
+    setFixedSize(kClientWidth, kClientHeight);
+    createControls(fillDelay);
+    connectHandlers();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TmainForm::~TmainForm() {
+    qApp->removeEventFilter(ApplicationEvents1_);
+    Timer1_->stop();
+    // Scripts still pending answer while the view goes; their answers are dropped.
+    document_.reset();
+}
+
+// In the order of their creation, which is also their order from back to front.
+void TmainForm::createControls(std::chrono::milliseconds fillDelay) {
+    header_image_ = place(new QLabel(this), "header_image", 0, 0, kClientWidth, kClientHeight);
+    header_image_->setPixmap(windowPicture(QStringLiteral("frame.jpg")));
+
+    const auto imageButton = [this](const char* name, const char* picture, const QString& hint,
+                                    int left, int top, int width, int height) {
+        return place(new ImageButton(windowPicture(QString::fromLatin1(picture)), hint, this), name,
+                     left, top, width, height);
+    };
+    JvImage1_ =
+        imageButton("JvImage1", "exit.jpg", QStringLiteral("خروج از برنامه"), 824, 129, 25, 26);
+    JvImage2_ = imageButton("JvImage2", "home.jpg", QStringLiteral("صفحه اصلي"), 794, 118, 25, 26);
+    searchBtn_ = imageButton("searchBtn", "search.jpg", QStringLiteral("جستجو"), 523, 152, 19, 18);
+
+    Label2_ = place(new QLabel(QStringLiteral("جستجوي دقيق"), this), "Label2", 602, 173, 78, 14);
+    Label2_->setLayoutDirection(Qt::RightToLeft);
+    Label2_->setFont(persianFont(12));
+    QPalette green = Label2_->palette();
+    green.setColor(QPalette::WindowText, QColor(0x00, 0x80, 0x00));
+    Label2_->setPalette(green);
+
+    JvImage3_ = imageButton("JvImage3", "back.jpg", QStringLiteral("صفحه قبل"), 2, 156, 20, 22);
+    JvImage4_ = imageButton("JvImage4", "forward.jpg", QStringLiteral("صفحه بعد"), 24, 165, 20, 20);
+
+    WebBrowser1_ = place(new QWebEngineView(this), "WebBrowser1", 2, 208, 899, 505);
+    page_ = new browser::ReaderPage(WebBrowser1_);
+    WebBrowser1_->setPage(page_);
+    // The reader offers its own menu over the page; the browser's never shows.
+    WebBrowser1_->setContextMenuPolicy(Qt::NoContextMenu);
+    document_ = std::make_unique<browser::WebPageDocument>(
+        *WebBrowser1_, [this](std::exception_ptr failure) { fail(failure); });
+
+    what_txt_ = place(new SearchEdit(this), "what_txt", 524, 128, 172, 21);
+    what_txt_->setLayoutDirection(Qt::RightToLeft);
+    what_txt_->setFont(persianFont(11));
+
+    whereId_cmb_ = place(new QComboBox(this), "whereId_cmb", 624, 99, 70, 22);
+    whereId_cmb_->setVisible(false);
+    whereId_cmb_->setFocusPolicy(Qt::NoFocus);
+
+    where_cmb2_ = place(new QComboBox(this), "where_cmb2", 545, 150, 151, 22);
+    where_cmb2_->setEditable(false);
+    where_cmb2_->setLayoutDirection(Qt::RightToLeft);
+    where_cmb2_->setItemDelegate(new FixedHeightDelegate(14, where_cmb2_));
+
+    exact_chbox_ = place(new QCheckBox(this), "exact_chbox", 683, 172, 13, 17);
+    exact_chbox_->setLayoutDirection(Qt::RightToLeft);
+    exact_chbox_->setAutoFillBackground(true);
+    QPalette white = exact_chbox_->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    exact_chbox_->setPalette(white);
+
+    Timer1_ = new QTimer(this);
+    Timer1_->setObjectName(QStringLiteral("Timer1"));
+    Timer1_->setSingleShot(true);
+    Timer1_->setInterval(fillDelay);
+
+    ApplicationEvents1_ = new browser::ReaderInputFilter(*this, *WebBrowser1_, this);
+    ApplicationEvents1_->setObjectName(QStringLiteral("ApplicationEvents1"));
+    qApp->installEventFilter(ApplicationEvents1_);
+
+    PopupMenu1_ = new QMenu(this);
+    PopupMenu1_->setObjectName(QStringLiteral("PopupMenu1"));
+    Copy1_ = PopupMenu1_->addAction(QStringLiteral("Copy"));
+    Copy1_->setObjectName(QStringLiteral("Copy1"));
+
+    setTabOrder(WebBrowser1_, what_txt_);
+    setTabOrder(what_txt_, where_cmb2_);
+    setTabOrder(where_cmb2_, exact_chbox_);
+}
+
+void TmainForm::connectHandlers() {
+    const auto on = [this](auto* sender, auto signal, void (TmainForm::*handler)()) {
+        connect(sender, signal, this,
+                [this, handler] { handle([this, handler] { (this->*handler)(); }); });
+    };
+    on(JvImage1_, &ImageButton::clicked, &TmainForm::JvImage1Click);
+    on(JvImage2_, &ImageButton::clicked, &TmainForm::JvImage2Click);
+    on(JvImage3_, &ImageButton::clicked, &TmainForm::JvImage3Click);
+    on(JvImage4_, &ImageButton::clicked, &TmainForm::JvImage4Click);
+    on(searchBtn_, &ImageButton::clicked, &TmainForm::searchBtnClick);
+    on(WebBrowser1_, &QWebEngineView::loadFinished, &TmainForm::WebBrowser1DocumentComplete);
+    on(Timer1_, &QTimer::timeout, &TmainForm::Timer1Timer);
+    on(Copy1_, &QAction::triggered, &TmainForm::Copy1Click);
+    on(ApplicationEvents1_, &browser::ReaderInputFilter::copyRequested, &TmainForm::Copy1Click);
+    on(ApplicationEvents1_, &browser::ReaderInputFilter::backRequested, &TmainForm::JvImage3Click);
+    on(ApplicationEvents1_, &browser::ReaderInputFilter::forwardRequested,
+       &TmainForm::JvImage4Click);
+    connect(ApplicationEvents1_, &browser::ReaderInputFilter::findRequested, this, [this] {
+        what_txt_->setFocus(Qt::ShortcutFocusReason);
+        what_txt_->selectAll();
+    });
+    connect(ApplicationEvents1_, &browser::ReaderInputFilter::contextMenuRequested, this,
+            [this](const QPoint& at) { handle([&] { ApplicationEvents1ContextMenu(at); }); });
+    connect(what_txt_, &SearchEdit::keyReleased, this,
+            [this](int key) { handle([&] { what_txtKeyUp(key); }); });
+    connect(page_, &browser::ReaderPage::externalLinkRequested, this,
+            [this](const QUrl& url) { handle([&] { openElsewhere(url); }); });
+}
+
+void TmainForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (activated_) return;
+    activated_ = true;
+    // Once the window is on the screen.
+    QTimer::singleShot(0, this, [this] { handle([this] { FormActivate(); }); });
+}
+
+void TmainForm::FormActivate() {
+    const std::vector<page::ScopeEntry> entries = reader_.activate();
+    where_cmb2_->clear();
+    whereId_cmb_->clear();
+    for (const page::ScopeEntry& entry : entries) {
+        where_cmb2_->addItem(fromUtf8(entry.title));
+        whereId_cmb_->addItem(fromUtf8(entry.id));
+    }
+    where_cmb2_->setCurrentIndex(0);
+    whereId_cmb_->setCurrentIndex(0);
+    navigate(reader_.showBaseContent());
+}
+
+void TmainForm::JvImage1Click() {
+    QCoreApplication::exit(0);
+}
+
+void TmainForm::JvImage2Click() {
+    navigate(reader_.home());
+}
+
+void TmainForm::JvImage3Click() {
+    if (const std::optional<std::string> address = reader_.back()) navigate(*address);
+}
+
+void TmainForm::JvImage4Click() {
+    if (const std::optional<std::string> address = reader_.forward()) navigate(*address);
+}
+
+void TmainForm::searchBtnClick() {
+    const content::SearchBox box = searchBox();
+    if (search::isSearchablePhrase(box.text)) {
+        const std::int32_t scopeId =
+            text::toInt32(whereId_cmb_->itemText(where_cmb2_->currentIndex()).toStdString());
+        if (reader_.search(*document_, box, scopeId)) return;
+    }
+    QMessageBox message(QMessageBox::Critical, QStringLiteral("Error"),
+                        fromUtf8(search::kShortPhraseMessage), QMessageBox::Ok, this);
+    message.exec();
+}
+
+void TmainForm::what_txtKeyUp(int key) {
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) searchBtnClick();
+}
+
+void TmainForm::WebBrowser1DocumentComplete() {
+    // A completion while the count runs does not start it again.
+    if (!Timer1_->isActive()) Timer1_->start();
+}
+
+void TmainForm::Timer1Timer() {
+    Timer1_->stop();
+    reader_.fillAfterLoad(*document_, searchBox());
+}
+
+void TmainForm::ApplicationEvents1ContextMenu(const QPoint& globalPos) {
+    PopupMenu1_->popup(globalPos);
+}
+
+void TmainForm::Copy1Click() {
+    document_->selectedText(
+        [](const QString& text) { QGuiApplication::clipboard()->setText(text); });
+}
+
+void TmainForm::openElsewhere(const QUrl& url) {
+    if (QDesktopServices::openUrl(url)) return;
+    QMessageBox::warning(
+        this, QStringLiteral("Zarvel"),
+        QStringLiteral(
+            "برنامه‌اي براي باز كردن اين پيوند پيدا نشد:\n") +
+            url.toDisplayString());
+}
+
+void TmainForm::navigate(const std::string& address) {
+    WebBrowser1_->setUrl(QUrl(fromUtf8(address)));
+}
+
+content::SearchBox TmainForm::searchBox() const {
+    return {what_txt_->text().toStdString(), exact_chbox_->isChecked()};
+}
+
+void TmainForm::linkCannotBeShown() {
+    QMessageBox message(QMessageBox::Warning, QStringLiteral("Zarvel"), kBadLinkMessage,
+                        QMessageBox::Ok, this);
+    message.exec();
+    // Back to the page of the current entry, as back and forward go there: the position in the
+    // history stays.
+    ViewerState& state = reader_.state();
+    if (state.historyUrls.empty()) {
+        navigate(reader_.startPageAddress());
+        return;
+    }
+    state.historyJump = true;
+    navigate(state.historyUrls[static_cast<std::size_t>(state.historyIndex)]);
+}
+
+template <class F>
+void TmainForm::handle(F&& handler) noexcept {
+    try {
+        handler();
+    } catch (...) {
+        fail(std::current_exception());
+    }
+}
+
+void TmainForm::fail(std::exception_ptr failure) noexcept {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const content::BadAddress&) {
+        handle([this] { linkCannotBeShown(); });
+    } catch (...) {
+        MyExceptionHandler(std::current_exception());
+    }
+}
+
+}  // namespace zarvel::app

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QWidget>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "content_builder.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QTimer;
+class QUrl;
+class QWebEngineView;
+
+namespace zarvel::engine {
+class Reader;
+}
+namespace zarvel::browser {
+class ReaderInputFilter;
+class ReaderPage;
+class WebPageDocument;
+}  // namespace zarvel::browser
+
+namespace zarvel::app {
+
+class ImageButton;
+class SearchEdit;
+
+// The reader's window: the frame with its image buttons, the search controls and the browser.
+// It wires the engine's operations to the controls; its handlers are named after the control
+// and the event. Every handler hands its failures on, so nothing is thrown into Qt.
+class TmainForm : public QWidget {
+    Q_OBJECT
+public:
+    // `fillDelay`: from a finished load to the fill of the page; shorter only in tests.
+    explicit TmainForm(engine::Reader& reader,
+                       std::chrono::milliseconds fillDelay = std::chrono::milliseconds(1000));
+    ~TmainForm() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void createControls(std::chrono::milliseconds fillDelay);
+    void connectHandlers();
+
+    void FormActivate();
+    void JvImage1Click();
+    void JvImage2Click();
+    void JvImage3Click();
+    void JvImage4Click();
+    void searchBtnClick();
+    void what_txtKeyUp(int key);
+    void WebBrowser1DocumentComplete();
+    void Timer1Timer();
+    void ApplicationEvents1ContextMenu(const QPoint& globalPos);
+    void Copy1Click();
+    void openElsewhere(const QUrl& url);
+
+    void navigate(const std::string& address);
+    content::SearchBox searchBox() const;
+    // A link whose address cannot be shown: says so and returns to the current history entry.
+    void linkCannotBeShown();
+
+    // Runs a handler; a bad address goes to linkCannotBeShown, every other failure ends the
+    // program.
+    template <class F>
+    void handle(F&& handler) noexcept;
+    void fail(std::exception_ptr failure) noexcept;
+
+    engine::Reader& reader_;
+    QLabel* header_image_ = nullptr;
+    ImageButton* JvImage1_ = nullptr;
+    ImageButton* JvImage2_ = nullptr;
+    ImageButton* searchBtn_ = nullptr;
+    QLabel* Label2_ = nullptr;
+    ImageButton* JvImage3_ = nullptr;
+    ImageButton* JvImage4_ = nullptr;
+    QWebEngineView* WebBrowser1_ = nullptr;
+    browser::ReaderPage* page_ = nullptr;
+    SearchEdit* what_txt_ = nullptr;
+    QComboBox* whereId_cmb_ = nullptr;
+    QComboBox* where_cmb2_ = nullptr;
+    QCheckBox* exact_chbox_ = nullptr;
+    QTimer* Timer1_ = nullptr;
+    browser::ReaderInputFilter* ApplicationEvents1_ = nullptr;
+    QMenu* PopupMenu1_ = nullptr;
+    QAction* Copy1_ = nullptr;
+    std::unique_ptr<browser::WebPageDocument> document_;
+    bool activated_ = false;
+};
+
+}  // namespace zarvel::app

@@ -1,0 +1,42 @@
+#include "splash_form.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+
+#include "persian_font.h"
+#include "window_pictures.h"
+
+namespace zarvel::app {
+
+TSplashForm::TSplashForm()
+    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint),
+      picture_(new QLabel(this)),
+      progress_(new QLabel(this)) {
+    setObjectName(QStringLiteral("SplashForm"));
+    setWindowTitle(QStringLiteral("Zarvel"));
+    const QPixmap picture = windowPicture(QStringLiteral("splash.jpg"));
+    picture_->setPixmap(picture);
+    picture_->setGeometry(0, 0, picture.width(), picture.height());
+    setFixedSize(picture.size());
+
+    // Below the picture's own "getting ready" line.
+    progress_->setObjectName(QStringLiteral("progress"));
+    progress_->setGeometry(0, 458, picture.width(), 20);
+    progress_->setAlignment(Qt::AlignCenter);
+    progress_->setLayoutDirection(Qt::RightToLeft);
+    progress_->setFont(persianFont(11));
+    progress_->setStyleSheet(QStringLiteral("color: #4f7fa8"));
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TSplashForm::showProgress(const QString& table, std::uint64_t done, std::uint64_t total) {
+    progress_->setText(QStringLiteral("خواندن %1: %2 از %3 رديف")
+                           .arg(table)
+                           .arg(static_cast<qulonglong>(done))
+                           .arg(static_cast<qulonglong>(total)));
+}
+
+}  // namespace zarvel::app

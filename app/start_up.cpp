@@ -1,0 +1,96 @@
+#include "start_up.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+
+#include <mutex>
+#include <thread>
+
+#include "reader.h"
+#include "splash_form.h"
+
+namespace zarvel::app {
+
+namespace {
+
+// The latest progress of the worker, shown by the splash on the user-interface thread. Only
+// one update waits in the event queue at a time, however fast the rows go.
+class ProgressRelay {
+public:
+    explicit ProgressRelay(TSplashForm& splash) : splash_(&splash) {}
+
+    void report(std::string_view table, std::uint64_t done, std::uint64_t total) {
+        std::lock_guard lock(mutex_);
+        table_ = QString::fromUtf8(table.data(), static_cast<qsizetype>(table.size()));
+        done_ = done;
+        total_ = total;
+        if (queued_) return;
+        queued_ = true;
+        QMetaObject::invokeMethod(
+            splash_, [this] { show(); }, Qt::QueuedConnection);
+    }
+
+private:
+    void show() {
+        std::lock_guard lock(mutex_);
+        queued_ = false;
+        if (splash_) splash_->showProgress(table_, done_, total_);
+    }
+
+    QPointer<TSplashForm> splash_;
+    std::mutex mutex_;
+    QString table_;
+    std::uint64_t done_ = 0;
+    std::uint64_t total_ = 0;
+    bool queued_ = false;
+};
+
+void waitFor(QEventLoop& loop, std::chrono::milliseconds time) {
+    if (time.count() <= 0) return;
+    QTimer::singleShot(time, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+}  // namespace
+
+std::unique_ptr<engine::Reader> openReader(const std::filesystem::path& dataFolder,
+                                           std::chrono::milliseconds splashAtLeast) {
+    TSplashForm splash;
+    splash.show();
+    splash.repaint();
+    QCoreApplication::processEvents();
+    QElapsedTimer shown;
+    shown.start();
+
+    ProgressRelay relay(splash);
+    engine::Reader::Options options;
+    options.dataFolder = dataFolder;
+    options.progress = [&relay](std::string_view table, std::uint64_t done, std::uint64_t total) {
+        relay.report(table, done, total);
+    };
+
+    QEventLoop loop;
+    std::unique_ptr<engine::Reader> reader;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            reader = std::make_unique<engine::Reader>(options);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    // The relay's last update may still wait in the queue; it must not outlive the relay.
+    QCoreApplication::removePostedEvents(&splash, QEvent::MetaCall);
+    if (failure) std::rethrow_exception(failure);
+
+    waitFor(loop, splashAtLeast - std::chrono::milliseconds(shown.elapsed()));
+    return reader;
+}
+
+}  // namespace zarvel::app

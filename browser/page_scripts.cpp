@@ -1,0 +1,95 @@
+#include "page_scripts.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QVariantMap>
+
+namespace zarvel::browser {
+
+namespace {
+
+// The element lookup shared by the scripts: the body's descendants in document order, the
+// collection's length read once, the first id equal to the sought one when letter case is
+// ignored. The body itself and the head are never found.
+constexpr char kLookup[] = R"js(
+  function zarvelBody() {
+    if (typeof document === 'undefined' || !(document instanceof HTMLDocument))
+      throw new Error('Invalid HTML document');
+    var body = document.body;
+    if (!body) throw new Error("Can't find <body> element");
+    return body;
+  }
+  function zarvelElementById(sought) {
+    var all = zarvelBody().getElementsByTagName('*');
+    var length = all.length;
+    for (var i = 0; i < length; ++i) {
+      var element = all.item(i);
+      if (String(element.id).localeCompare(sought, undefined, {sensitivity: 'accent'}) === 0)
+        return element;
+    }
+    return null;
+  }
+)js";
+
+// Wraps a script body so that every outcome comes back as an answer object.
+QString script(const char* body, const QJsonArray& arguments = {}) {
+    const QString args = QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact));
+    return QStringLiteral(
+               "(function () {\n'use strict';\n%1\n"
+               "  try { return (function () {\n%2\n}).apply(null, %3); }\n"
+               "  catch (e) { return {failure: String(e && e.message || e)}; }\n"
+               "})()")
+        .arg(QString::fromLatin1(kLookup), QString::fromLatin1(body), args);
+}
+
+QString fromUtf8(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+}  // namespace
+
+QString setInnerHtmlScript(std::string_view id, std::string_view html) {
+    return script(R"js(
+    var id = arguments[0], html = arguments[1];
+    var element = zarvelElementById(id);
+    if (element) element.innerHTML = html;
+    return {found: element !== null};
+)js",
+                  QJsonArray{fromUtf8(id), fromUtf8(html)});
+}
+
+QString scrollToOriginScript() {
+    return script(R"js(
+    zarvelBody().scrollTop = 0;
+    zarvelBody().scrollLeft = 0;
+    var scroller = document.scrollingElement;
+    if (scroller && scroller !== document.body) { scroller.scrollTop = 0; scroller.scrollLeft = 0; }
+    return {done: true};
+)js");
+}
+
+QString selectedTextScript() {
+    return script(R"js(
+    var selection = window.getSelection();
+    return {text: selection ? selection.toString() : ''};
+)js");
+}
+
+std::optional<ScriptAnswer> readAnswer(const QVariant& result) {
+    if (!result.isValid()) return std::nullopt;
+    const QVariantMap answer = result.toMap();
+    using Kind = ScriptAnswer::Kind;
+    if (answer.contains(QStringLiteral("failure")))
+        return ScriptAnswer{Kind::Failure, answer.value(QStringLiteral("failure")).toString()};
+    if (answer.contains(QStringLiteral("found"))) {
+        return ScriptAnswer{
+            answer.value(QStringLiteral("found")).toBool() ? Kind::Found : Kind::NotFound, {}};
+    }
+    if (answer.contains(QStringLiteral("text")))
+        return ScriptAnswer{Kind::Text, answer.value(QStringLiteral("text")).toString()};
+    if (answer.contains(QStringLiteral("done"))) return ScriptAnswer{Kind::Done, {}};
+    return ScriptAnswer{Kind::Failure,
+                        QStringLiteral("The page answered a script with ") + result.toString()};
+}
+
+}  // namespace zarvel::browser

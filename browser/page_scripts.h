@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+#include <string_view>
+
+namespace zarvel::browser {
+
+// The page scripts through which the reader works on the shown document. Every value reaches
+// the page as a JSON-encoded argument, never as script text. Each script answers with an
+// object: {found}, {text}, {done}, or {failure} with the failure's message.
+
+// Replaces the inner HTML of the first element inside the body whose id equals `id`, letter case
+// ignored by the page's locale; answers {found: true|false}. No HTML document:
+// "Invalid HTML document"; no body: "Can't find <body> element".
+QString setInnerHtmlScript(std::string_view id, std::string_view html);
+
+// Scrolls the body (and the document's scrolling element) to its top left corner.
+QString scrollToOriginScript();
+
+// The text selected in the page, as plain text.
+QString selectedTextScript();
+
+// What a script answered.
+struct ScriptAnswer {
+    enum class Kind { Failure, Found, NotFound, Text, Done };
+    Kind kind;
+    QString text;  // the failure's message, or the selected text
+};
+
+// Reads a script's result; nothing when there is none, which happens when the document went
+// away before the script could run.
+std::optional<ScriptAnswer> readAnswer(const QVariant& result);
+
+}  // namespace zarvel::browser
