@@ -1,0 +1,19 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zarvel::testing {
+
+struct CliRun {
+    int status = -1;  // the exit code; -1 when the program did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Runs the built zarvel-cli with these arguments. Its cache and start page folders go under
+// `home`, never the user's own.
+CliRun runCli(const std::vector<std::string>& args, const std::filesystem::path& home);
+
+}  // namespace zarvel::testing
