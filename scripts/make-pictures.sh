@@ -114,14 +114,17 @@ end_piece "$work/cl.png" 0
 jpg "$work/cr.png" "$pages/center-right.jpg"
 jpg "$work/cl.png" "$pages/center-left.jpg"
 
-# Footer of the content box, 16 px high: the green side lines turn into the bottom line.
+# Footer of the content box, 16 x 23: the green side lines turn into the bottom line, which the
+# footer's middle cell draws along its bottom edge. That row is as high as one line of the
+# table's text (16 px in the pages' quirks mode: 22 px of line) and the 1 px border; a picture of
+# the same height keeps both lines on the row's last pixel.
 foot_piece() { # OUT SIDE(left|right)
-    im -size 128x64 xc:white -fill none -stroke "$green" -strokewidth 4 \
-        -draw "roundrectangle 2,-80 125,61 28,28" "$work/foot.png"
+    im -size 128x92 xc:white -fill none -stroke "$green" -strokewidth 4 \
+        -draw "roundrectangle 2,-80 125,90 28,28" "$work/foot.png"
     if [ "$2" = left ]; then
-        im "$work/foot.png" -crop 64x64+0+0 +repage -resize 16x16! "$1"
+        im "$work/foot.png" -crop 64x92+0+0 +repage -resize 16x23! "$1"
     else
-        im "$work/foot.png" -crop 64x64+64+0 +repage -resize 16x16! "$1"
+        im "$work/foot.png" -crop 64x92+64+0 +repage -resize 16x23! "$1"
     fi
 }
 foot_piece "$work/fl.png" left

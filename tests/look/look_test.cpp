@@ -1,16 +1,22 @@
 // The look of the pages in a real Qt WebEngine view: the menu script library drawing and opening
 // the subject menus, the pictures of pages and windows, and the fonts that stand in for Tahoma.
+// Most checks run on the real start page that zarvel-cli writes for a copy of the sample data
+// folder; a hand-made menu page covers titles and trees that the sample does not have.
 
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -44,6 +50,13 @@ protected:
     }
 };
 
+// What `zarvel-cli render` prints for one page.
+struct Rendered {
+    QString address;
+    QString content;
+    QString google;
+};
+
 QString envPath(const char* name) {
     const QString value = qEnvironmentVariable(name);
     if (value.isEmpty()) {
@@ -60,32 +73,118 @@ std::string readFile(const QString& path) {
     return f.readAll().toStdString();
 }
 
-// A folder as the pages name it: absolute, "/" separators, ending in "/", unsafe characters
-// percent-encoded.
+QString toJson(const QJsonArray& values) {
+    return QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject parseObject(const QVariant& json) {
+    return QJsonDocument::fromJson(json.toString().toUtf8()).object();
+}
+
+// A folder as the pages name it: absolute, "/" separators, unsafe characters percent-encoded.
 std::string pagePath(const QString& path) {
     return QUrl::fromLocalFile(path).toEncoded(QUrl::RemoveScheme).toStdString();
 }
 
-// The subject tree of the hand-made page. Titles carry what real ones do: letters outside
+bool copyFolder(const QString& from, const QString& to) {
+    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = to + "/" + QDir(from).relativeFilePath(file);
+        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(file, target)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The menus that a menu page defines, in order: name -> items, each "?id=N" and, for an item
+// that opens a submenu with items, ">" and that submenu's name.
+QMap<QString, QStringList> definedMenus(const QString& page) {
+    static const QRegularExpression menuRe(R"re(with\(milonic=new menuname\("([^"]*)"\)\))re");
+    static const QRegularExpression itemRe(R"re(aI\("([^"]*)"\);)re");
+    static const QRegularExpression showRe(R"(^showmenu=([^;]*);)");
+    static const QRegularExpression urlRe(R"(;url=[^;]*(\?id=\d+);$)");
+    QMap<QString, QStringList> raw;
+    QStringList names;
+    auto menus = menuRe.globalMatch(page);
+    QList<QRegularExpressionMatch> found;
+    while (menus.hasNext()) {
+        found << menus.next();
+    }
+    for (int i = 0; i < found.size(); ++i) {
+        const qsizetype end = i + 1 < found.size() ? found[i + 1].capturedStart() : page.size();
+        const QString body = page.mid(found[i].capturedEnd(), end - found[i].capturedEnd());
+        QStringList items;
+        auto it = itemRe.globalMatch(body);
+        while (it.hasNext()) {
+            const QString item = it.next().captured(1);
+            items << urlRe.match(item).captured(1) + "\t" + showRe.match(item).captured(1);
+        }
+        raw[found[i].captured(1)] = items;
+    }
+    QMap<QString, QStringList> menusOut;
+    for (auto m = raw.begin(); m != raw.end(); ++m) {
+        QStringList items;
+        for (const QString& item : m.value()) {
+            const QString url = item.section('\t', 0, 0);
+            const QString sub = item.section('\t', 1);
+            const bool opens = raw.contains(sub) && !raw[sub].isEmpty() && sub != "Main Menu";
+            items << (opens ? url + ">" + sub : url);
+        }
+        menusOut[m.key()] = items;
+    }
+    return menusOut;
+}
+
+// The subject tree of the hand-made page. Titles carry what real ones may: letters outside
 // Windows-1256 (they become character references), a double quote, a backslash, a long title.
-const std::vector<Subject>& sampleSubjects() {
+const std::vector<Subject>& handMadeSubjects() {
     static const std::vector<Subject> subjects = {
         {1, 0, "احکام"},
-        {2, 0, "اعتقادات"},
-        {3, 0,
+        {2, 0,
          "پرسش‌های \"کوتاه\" و بلند درباره‌ی موضوعات گوناگون "
          "\\ "
          "آزمایشی"},
         {11, 1, "نماز"},
-        {12, 1, "روزه"},
         {111, 11, "نماز جمعه"},
-        {31, 3, "زیرموضوع"},
         // A subject whose parent is missing: its submenu is defined but never opened.
         {40, 99, "بی‌پدر"},
         {41, 40, "فرزند"},
     };
     return subjects;
 }
+
+// The menu items on every page, as JSON: each menu's items ("?id=N" and ">" its submenu), the
+// main menu's look, and the items that no menu holds.
+const char* kDrawnMenus = R"(
+    (function () {
+        function items(m) {
+            return Array.prototype.map.call(m.querySelectorAll('.zmenu-item'), function (e) {
+                var sub = e.getAttribute('data-submenu');
+                return e.getAttribute('data-url').replace(/^.*\?/, '?') + (sub ? '>' + sub : '');
+            });
+        }
+        var menus = {}, hidden = [], main = document.getElementById('zmenu-Main Menu');
+        Array.prototype.forEach.call(document.querySelectorAll('.zmenu'), function (m) {
+            menus[m.getAttribute('data-menu')] = items(m);
+            if (m !== main && (m.id !== 'zmenu-' + m.getAttribute('data-menu') ||
+                               getComputedStyle(m).display !== 'none' ||
+                               !m.classList.contains('zmenu-sub')))
+                hidden.push(m.id);
+        });
+        var loose = Array.prototype.filter.call(document.querySelectorAll('.zmenu-item'),
+            function (e) { return !e.closest('.zmenu-sub') && e.closest('.zmenu') !== main; });
+        var arrows = Array.prototype.every.call(document.querySelectorAll('.zmenu-item'),
+            function (e) { return !!e.querySelector('img.zmenu-arrow') === e.hasAttribute('data-submenu'); });
+        var header = document.querySelector('img[src$="menu_header.jpg"]').getBoundingClientRect();
+        var footer = document.querySelector('img[src$="menu_footer.jpg"]').getBoundingClientRect();
+        var box = main.getBoundingClientRect();
+        return JSON.stringify({
+            menus: menus, notHidden: hidden, loose: loose.length, arrows: arrows,
+            mainClass: main.className, mainShown: getComputedStyle(main).display,
+            mainWidth: box.width, between: box.top >= header.bottom && box.bottom <= footer.top});
+    })())";
 
 }  // namespace
 
@@ -94,45 +193,66 @@ class LookTest : public QObject {
 
 private slots:
     void initTestCase();
-    void init();
 
-    void mainMenuHoldsTheTopLevelSubjects();
-    void submenusHoldTheChildrenAndStayHidden();
+    void startPageDrawsEveryMenuItDefines();
     void hoverOpensSubmenusToTheLeft_data();
     void hoverOpensSubmenusToTheLeft();
     void clickFollowsTheItemUrl_data();
     void clickFollowsTheItemUrl();
+    void contentPagesShowRightToLeft_data();
+    void contentPagesShowRightToLeft();
+    void menuOpenOnTheStartPage();
+
+    void titlesAreDrawnAsTheyAreStored();
+    void emptySubjectTableGivesAnEmptyMainMenu();
     void itemStringsAreSplitAtPairEnds_data();
     void itemStringsAreSplitAtPairEnds();
-    void emptySubjectTableGivesAnEmptyMainMenu();
+
     void pagesAskForTahomaAndGetNotoFonts_data();
     void pagesAskForTahomaAndGetNotoFonts();
     void picturesHaveTheSizesTheirPlacesNeed_data();
     void picturesHaveTheSizesTheirPlacesNeed();
-    void screenshots();
+    void buttonsBlendWithTheFrame_data();
+    void buttonsBlendWithTheFrame();
 
 private:
-    void loadSubjects(const std::vector<Subject>& subjects);
-    void loadPage(const QString& path);
+    Rendered render(const QStringList& args);
+    void loadStart();
+    void loadHandMade(const std::vector<Subject>& subjects);
+    void load(const QUrl& url);
+    void fill(const Rendered& page);
     QVariant js(const QString& script);
     QPoint itemCentre(int id);
     void hover(const QString& step);
     void saveShot(const QString& name);
+    void expectNoErrors() const;
+    void ensureLibrary();
 
-    QString dataDir_;
+    QString sourceDir_;
     QString templateDir_;
     QString artifacts_;
+    QString cli_;
     QTemporaryDir temp_;
+    QString dataCopy_;
+    Rendered home_;
     std::unique_ptr<QWebEngineView> view_;
     RecordingPage* page_ = nullptr;
 };
 
 void LookTest::initTestCase() {
     QVERIFY(temp_.isValid());
-    dataDir_ = envPath("ZARVEL_DATA_DIR");
-    templateDir_ = envPath("ZARVEL_TEMPLATE_DIR");
+    sourceDir_ = envPath("ZARVEL_SOURCE_DIR");
+    templateDir_ = sourceDir_ + "/resources/template";
     artifacts_ = envPath("ZARVEL_LOOK_ARTIFACTS");
+    cli_ = envPath("ZARVEL_CLI");
     QVERIFY(QDir().mkpath(artifacts_));
+
+    // The sample data folder, without a menu page of an earlier run: the CLI writes it anew.
+    dataCopy_ = temp_.filePath("data");
+    QVERIFY(copyFolder(sourceDir_ + "/data", dataCopy_));
+    QFile::remove(dataCopy_ + "/Tirmand.html");
+    home_ = render({});
+    QVERIFY(QFile::exists(dataCopy_ + "/Tirmand.html"));
 
     view_ = std::make_unique<QWebEngineView>();
     page_ = new RecordingPage(view_.get());
@@ -142,31 +262,88 @@ void LookTest::initTestCase() {
     QVERIFY(QTest::qWaitForWindowExposed(view_.get()));
 }
 
-void LookTest::init() {
-    loadSubjects(sampleSubjects());
+Rendered LookTest::render(const QStringList& args) {
+    QProcess cli;
+    // The start page and the database snapshot go to private folders of the test's own.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME"}) {
+        const QString dir = temp_.filePath(name);
+        QDir().mkpath(dir);
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert(name, dir);
+    }
+    cli.setProcessEnvironment(env);
+    cli.start(cli_, QStringList{"render", "--data", dataCopy_} + args);
+    if (!cli.waitForFinished(60000) || cli.exitStatus() != QProcess::NormalExit ||
+        cli.exitCode() != 0) {
+        qWarning("zarvel-cli %s failed: %s", qPrintable(args.join(' ')),
+                 cli.readAllStandardError().constData());
+        return {};
+    }
+    const QJsonObject out = QJsonDocument::fromJson(cli.readAllStandardOutput()).object();
+    return {out["address"].toString(), out["page_content"].toString(), out["google"].toString()};
 }
 
-void LookTest::loadSubjects(const std::vector<Subject>& subjects) {
-    const QString index = temp_.filePath("mTemp.html");
+void LookTest::load(const QUrl& url) {
+    QSignalSpy loaded(page_, &QWebEnginePage::loadFinished);
+    page_->errors.clear();
+    page_->load(url);
+    // A load that an earlier click started may still report its end; wait for this one's.
+    QDeadlineTimer deadline(20000);
+    while (loaded.isEmpty() || page_->url() != url) {
+        loaded.clear();
+        QVERIFY2(loaded.wait(int(qMax<qint64>(1, deadline.remainingTime()))),
+                 qPrintable("no load of " + url.toString()));
+    }
+    QVERIFY(loaded.last().first().toBool());
+    // Fonts come from a style sheet that the menu script links in; wait for them.
+    QTRY_VERIFY_WITH_TIMEOUT(js("document.fonts.status === 'loaded'").toBool(), 10000);
+}
+
+void LookTest::loadStart() {
+    QVERIFY(!home_.address.isEmpty());
+    load(QUrl(home_.address));
+}
+
+// For checks that need only the menu library and its font sheet in some page.
+void LookTest::ensureLibrary() {
+    if (!js("typeof zmenu === 'object'").toBool()) {
+        loadStart();
+    }
+}
+
+void LookTest::loadHandMade(const std::vector<Subject>& subjects) {
+    const QString index = temp_.filePath("hand-made.html");
     const std::string page = zarvel::look::buildMenuPage(
         readFile(templateDir_ + "/head.html"), readFile(templateDir_ + "/tail.html"), subjects,
-        pagePath(dataDir_ + "/"), pagePath(index));
+        pagePath(dataCopy_ + "/"), pagePath(index));
     QFile out(index);
     QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
     const std::string bytes = zarvel::text::encodeCp1256(page);
     QCOMPARE(out.write(bytes.data(), qint64(bytes.size())), qint64(bytes.size()));
     out.close();
-    loadPage(index);
+    load(QUrl::fromLocalFile(index));
 }
 
-void LookTest::loadPage(const QString& path) {
-    QSignalSpy loaded(page_, &QWebEnginePage::loadFinished);
-    page_->errors.clear();
-    page_->load(QUrl::fromLocalFile(path));
-    QVERIFY(loaded.wait(20000));
-    QVERIFY(loaded.first().first().toBool());
-    // Fonts come from a style sheet that the menu script links in; wait for them.
-    QTRY_VERIFY_WITH_TIMEOUT(js("document.fonts.status === 'loaded'").toBool(), 10000);
+// Fills the two cells as the reader does after a load; the HTML goes in as JSON-encoded text.
+void LookTest::fill(const Rendered& page) {
+    js("(function (content, google) {"
+       "  document.getElementById('page_content').innerHTML = content;"
+       "  document.getElementById('google').innerHTML = google;"
+       "}).apply(null, " +
+       toJson({page.content, page.google}) + ")");
+    // Cells with a background attribute load their pictures apart from document.images.
+    js(R"(window.zlookBackgrounds = Array.prototype.map.call(
+              document.querySelectorAll('#page_content [background]'), function (e) {
+                  var i = new Image();
+                  i.src = e.getAttribute('background');
+                  return i;
+              }))");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        js("[].concat(Array.prototype.slice.call(document.images), window.zlookBackgrounds)"
+           "  .every(function (i) { return i.complete; }) && document.fonts.status === 'loaded'")
+            .toBool(),
+        10000);
 }
 
 QVariant LookTest::js(const QString& script) {
@@ -186,6 +363,10 @@ QVariant LookTest::js(const QString& script) {
         qWarning("script timed out: %s", qPrintable(script.left(200)));
     }
     return result;
+}
+
+void LookTest::expectNoErrors() const {
+    QVERIFY2(page_->errors.isEmpty(), qPrintable(page_->errors.join('\n')));
 }
 
 QPoint LookTest::itemCentre(int id) {
@@ -236,128 +417,67 @@ void LookTest::saveShot(const QString& name) {
     QVERIFY(shot.save(artifacts_ + "/" + name + ".png"));
 }
 
-void LookTest::mainMenuHoldsTheTopLevelSubjects() {
-    const QJsonDocument got = QJsonDocument::fromJson(js(R"(
-        (function () {
-            var main = document.getElementById('zmenu-Main Menu');
-            var loose = Array.prototype.filter.call(document.querySelectorAll('.zmenu-item'),
-                function (e) { return !e.closest('.zmenu-sub') && e.closest('.zmenu') !== main; });
-            var header = document.querySelector('img[src$="menu_header.jpg"]').getBoundingClientRect();
-            var footer = document.querySelector('img[src$="menu_footer.jpg"]').getBoundingClientRect();
-            var box = main.getBoundingClientRect();
-            var items = Array.prototype.map.call(main.querySelectorAll('.zmenu-item'), function (e) {
-                return {url: e.getAttribute('data-url').replace(/^.*\?/, '?'),
-                        submenu: e.getAttribute('data-submenu') || '',
-                        arrow: !!e.querySelector('img.zmenu-arrow'),
-                        dir: getComputedStyle(e.querySelector('.zmenu-text')).direction,
-                        text: e.querySelector('.zmenu-text').textContent};
-            });
-            return JSON.stringify({
-                mainClass: main.className, shown: getComputedStyle(main).display,
-                width: box.width, between: box.top >= header.bottom && box.bottom <= footer.top,
-                loose: loose.length, items: items});
-        })())")
-                                                          .toString()
-                                                          .toUtf8());
-    QVERIFY2(page_->errors.isEmpty(), qPrintable(page_->errors.join('\n')));
-    QCOMPARE(got["mainClass"].toString(), QString("zmenu zmenu-main"));
-    QCOMPARE(got["shown"].toString(), QString("block"));
-    QCOMPARE(got["width"].toInt(), 156);
-    QVERIFY2(got["between"].toBool(), "the main menu is not between the menu header and footer");
+void LookTest::startPageDrawsEveryMenuItDefines() {
+    loadStart();
+    expectNoErrors();
+    const QMap<QString, QStringList> defined = definedMenus(
+        QString::fromStdString(zarvel::text::decodeCp1256(readFile(dataCopy_ + "/Tirmand.html"))));
+    QVERIFY(defined.contains("Main Menu"));
+    QVERIFY2(defined.size() > 3, "the sample has no nested submenus to show");
+
+    const QJsonObject got = parseObject(js(kDrawnMenus));
+    const QJsonObject menus = got["menus"].toObject();
+    QCOMPARE(QStringList(menus.keys()), QStringList(defined.keys()));
+    for (auto it = defined.begin(); it != defined.end(); ++it) {
+        QCOMPARE(menus[it.key()].toVariant().toStringList(), it.value());
+    }
+    QCOMPARE(got["notHidden"].toVariant().toStringList(), QStringList{});
     QCOMPARE(got["loose"].toInt(), 0);
-
-    struct Expected {
-        const char* url;
-        const char* submenu;
-        QString text;
-    };
-    const Expected expected[] = {
-        {"?id=1", "subMenu1", QStringLiteral("احکام")},
-        {"?id=2", "", QStringLiteral("اعتقادات")},
-        {"?id=3", "subMenu3",
-         QStringLiteral("پرسش‌های \"کوتاه\" و بلند درباره‌ی موضوعات گوناگون "
-                        "\\ "
-                        "آزمایشی")},
-    };
-    const QJsonArray items = got["items"].toArray();
-    QCOMPARE(items.size(), 3);
-    for (int i = 0; i < items.size(); ++i) {
-        const QJsonObject it = items[i].toObject();
-        QCOMPARE(it["url"].toString(), QString(expected[i].url));
-        QCOMPARE(it["submenu"].toString(), QString(expected[i].submenu));
-        QCOMPARE(it["arrow"].toBool(), *expected[i].submenu != '\0');
-        QCOMPARE(it["dir"].toString(), QString("rtl"));
-        // The hidden letter follows every title.
-        QCOMPARE(it["text"].toString(), expected[i].text + QStringLiteral("ي"));
-    }
+    QVERIFY2(got["arrows"].toBool(), "an arrow is missing, or stands on an item without submenu");
+    QCOMPARE(got["mainClass"].toString(), QString("zmenu zmenu-main"));
+    QCOMPARE(got["mainShown"].toString(), QString("block"));
+    QCOMPARE(got["mainWidth"].toInt(), 156);
+    QVERIFY2(got["between"].toBool(), "the main menu is not between the menu header and footer");
 }
 
-void LookTest::submenusHoldTheChildrenAndStayHidden() {
-    const QJsonObject got = QJsonDocument::fromJson(js(R"(
-        (function () {
-            var out = {};
-            Array.prototype.forEach.call(document.querySelectorAll('.zmenu-sub'), function (m) {
-                out[m.getAttribute('data-menu')] = {
-                    id: m.id, display: getComputedStyle(m).display,
-                    items: Array.prototype.map.call(m.querySelectorAll('.zmenu-item'), function (e) {
-                        return e.getAttribute('data-url').replace(/^.*\?/, '?') +
-                               (e.getAttribute('data-submenu') ? '>' + e.getAttribute('data-submenu') : '');
-                    })};
-            });
-            return JSON.stringify(out);
-        })())")
-                                                        .toString()
-                                                        .toUtf8())
-                                .object();
-    QVERIFY2(page_->errors.isEmpty(), qPrintable(page_->errors.join('\n')));
-    const QMap<QString, QStringList> expected = {
-        {"subMenu1", {"?id=11>subMenu11", "?id=12"}},
-        {"subMenu11", {"?id=111"}},
-        {"subMenu3", {"?id=31"}},
-        {"subMenu40", {"?id=41"}},
-    };
-    QCOMPARE(QStringList(got.keys()), QStringList(expected.keys()));
-    for (auto it = expected.begin(); it != expected.end(); ++it) {
-        const QJsonObject menu = got[it.key()].toObject();
-        QCOMPARE(menu["id"].toString(), "zmenu-" + it.key());
-        QCOMPARE(menu["display"].toString(), QString("none"));
-        QCOMPARE(menu["items"].toVariant().toStringList(), it.value());
-    }
-}
-
+// Subjects of the sample: 10 has children 11 (with children 14, 15), 12 (with children) and 13;
+// 30 has children; 50 has none.
 void LookTest::hoverOpensSubmenusToTheLeft_data() {
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("open");
 
     QTest::newRow("item with children opens its submenu")
-        << QStringList{"1"} << QStringList{"subMenu1"};
-    QTest::newRow("item without children opens nothing") << QStringList{"2"} << QStringList{};
+        << QStringList{"10"} << QStringList{"subMenu10"};
+    QTest::newRow("item without children opens nothing") << QStringList{"50"} << QStringList{};
     QTest::newRow("nested submenu keeps its parents open")
-        << QStringList{"1", "11"} << QStringList{"subMenu1", "subMenu11"};
+        << QStringList{"10", "11"} << QStringList{"subMenu10", "subMenu11"};
     QTest::newRow("deepest item keeps the whole chain")
-        << QStringList{"1", "11", "111"} << QStringList{"subMenu1", "subMenu11"};
-    QTest::newRow("sibling closes the other branch")
-        << QStringList{"1", "11", "12"} << QStringList{"subMenu1"};
+        << QStringList{"10", "11", "14"} << QStringList{"subMenu10", "subMenu11"};
+    QTest::newRow("sibling with children swaps the nested submenu")
+        << QStringList{"10", "11", "12"} << QStringList{"subMenu10", "subMenu12"};
+    QTest::newRow("sibling without children closes the nested one")
+        << QStringList{"10", "11", "13"} << QStringList{"subMenu10"};
     QTest::newRow("other main item closes every submenu")
-        << QStringList{"1", "11", "2"} << QStringList{};
+        << QStringList{"10", "11", "50"} << QStringList{};
     QTest::newRow("another parent swaps the submenu")
-        << QStringList{"1", "3"} << QStringList{"subMenu3"};
+        << QStringList{"10", "30"} << QStringList{"subMenu30"};
     QTest::newRow("leaving the menus closes them")
-        << QStringList{"1", "11", "away"} << QStringList{};
+        << QStringList{"10", "11", "away"} << QStringList{};
     QTest::newRow("coming back from a submenu keeps it")
-        << QStringList{"1", "11", "1"} << QStringList{"subMenu1"};
+        << QStringList{"10", "11", "10"} << QStringList{"subMenu10"};
 }
 
 void LookTest::hoverOpensSubmenusToTheLeft() {
     QFETCH(QStringList, steps);
     QFETCH(QStringList, open);
+    loadStart();
     hover("away");
     for (const QString& step : steps) {
         hover(step);
     }
     // Each open submenu hangs to the left of the item that opened it, by the page's offsets
     // (_subOffsetLeft=-2 overlaps the item by 2 px, _subOffsetTop=2 lowers it by 2 px).
-    const QJsonObject got = QJsonDocument::fromJson(js(R"(
+    const QJsonObject got = parseObject(js(R"(
         (function () {
             var open = [], misplaced = [];
             Array.prototype.forEach.call(document.querySelectorAll('.zmenu-sub'), function (m) {
@@ -372,11 +492,8 @@ void LookTest::hoverOpensSubmenusToTheLeft() {
                     misplaced.push(name);
             });
             return JSON.stringify({open: open, misplaced: misplaced});
-        })())")
-                                                        .toString()
-                                                        .toUtf8())
-                                .object();
-    QVERIFY2(page_->errors.isEmpty(), qPrintable(page_->errors.join('\n')));
+        })())"));
+    expectNoErrors();
     QStringList shown = got["open"].toVariant().toStringList();
     shown.sort();
     open.sort();
@@ -388,14 +505,15 @@ void LookTest::clickFollowsTheItemUrl_data() {
     QTest::addColumn<QStringList>("path");
     QTest::addColumn<int>("id");
 
-    QTest::newRow("main item without children") << QStringList{} << 2;
-    QTest::newRow("main item with children") << QStringList{} << 1;
-    QTest::newRow("item of a nested submenu") << QStringList{"1", "11"} << 111;
+    QTest::newRow("main item without children") << QStringList{} << 50;
+    QTest::newRow("main item with children") << QStringList{} << 10;
+    QTest::newRow("item of a nested submenu") << QStringList{"10", "11"} << 14;
 }
 
 void LookTest::clickFollowsTheItemUrl() {
     QFETCH(QStringList, path);
     QFETCH(int, id);
+    loadStart();
     hover("away");
     for (const QString& step : path) {
         hover(step);
@@ -414,7 +532,108 @@ void LookTest::clickFollowsTheItemUrl() {
                      .toString()
                      .endsWith(suffix),
                  true);
-    QVERIFY2(page_->errors.isEmpty(), qPrintable(page_->errors.join('\n')));
+    expectNoErrors();
+}
+
+// The four kinds of page, filled with what zarvel-cli builds for them; each leaves a screenshot.
+void LookTest::contentPagesShowRightToLeft_data() {
+    QTest::addColumn<QStringList>("args");
+
+    // A question and a search phrase out of the home page's list of the newest questions.
+    static const QRegularExpression questionRe(R"re(href="(\?id=\d+\?showId=\d+)">([^<]+)<)re");
+    const QRegularExpressionMatch question = questionRe.match(home_.content);
+    QVERIFY2(question.hasMatch(), "the home page lists no question");
+    QMap<QString, int> firstWords;
+    for (auto it = questionRe.globalMatch(home_.content); it.hasNext();) {
+        ++firstWords[it.next().captured(2).section(' ', 0, 0)];
+    }
+    QString phrase;
+    for (auto it = firstWords.begin(); it != firstWords.end(); ++it) {
+        if (it.key().size() >= 2 && (phrase.isEmpty() || it.value() > firstWords[phrase])) {
+            phrase = it.key();
+        }
+    }
+
+    QTest::newRow("home") << QStringList{};
+    QTest::newRow("subject") << QStringList{"?id=10"};
+    QTest::newRow("question") << QStringList{question.captured(1)};
+    QTest::newRow("search") << QStringList{"--search", phrase};
+}
+
+void LookTest::contentPagesShowRightToLeft() {
+    QFETCH(QStringList, args);
+    const Rendered page = render(args);
+    QVERIFY(!page.address.isEmpty());
+    QVERIFY2(!page.content.isEmpty(), "zarvel-cli filled no page_content");
+    load(QUrl(page.address));
+    fill(page);
+    const QJsonObject got = parseObject(js(R"(
+        (function () {
+            var cell = document.getElementById('page_content');
+            var broken = Array.prototype.filter.call(document.images, function (i) {
+                return !i.naturalWidth;
+            }).map(function (i) { return i.getAttribute('src'); });
+            return JSON.stringify({dir: getComputedStyle(cell).direction, broken: broken,
+                                   persian: /[\u0600-\u06FF]/.test(cell.textContent)});
+        })())"));
+    expectNoErrors();
+    QCOMPARE(got["dir"].toString(), QString("rtl"));
+    QVERIFY(got["persian"].toBool());
+    QCOMPARE(got["broken"].toVariant().toStringList(), QStringList{});
+    saveShot(QStringLiteral("page-%1").arg(QTest::currentDataTag()));
+}
+
+void LookTest::menuOpenOnTheStartPage() {
+    loadStart();
+    fill(home_);
+    hover("10");
+    hover("11");
+    saveShot("page-home-menu-open");
+    expectNoErrors();
+}
+
+void LookTest::titlesAreDrawnAsTheyAreStored() {
+    loadHandMade(handMadeSubjects());
+    expectNoErrors();
+    const QJsonObject drawn = parseObject(js(kDrawnMenus));
+    const QJsonObject menus = drawn["menus"].toObject();
+    QCOMPARE(menus["Main Menu"].toVariant().toStringList(),
+             (QStringList{"?id=1>subMenu1", "?id=2"}));
+    // The orphan's submenu is drawn, hidden, and nothing opens it.
+    QCOMPARE(menus["subMenu40"].toVariant().toStringList(), QStringList{"?id=41"});
+    QCOMPARE(drawn["notHidden"].toVariant().toStringList(), QStringList{});
+
+    hover("2");  // the long title: its tooltip shows it whole
+    const QJsonObject got = parseObject(js(R"(
+        (function () {
+            var e = document.querySelectorAll('#zmenu-Main\\ Menu .zmenu-item')[1];
+            var t = e.querySelector('.zmenu-text');
+            return JSON.stringify({text: t.textContent, tooltip: e.title,
+                                   cut: t.scrollWidth > t.clientWidth, height: e.offsetHeight});
+        })())"));
+    const QString title = QStringLiteral(
+        "پرسش‌های \"کوتاه\" و بلند درباره‌ی موضوعات گوناگون "
+        "\\ "
+        "آزمایشی");
+    QCOMPARE(got["text"].toString(), title + QStringLiteral("ي"));  // the hidden letter stays
+    QVERIFY(got["cut"].toBool());
+    QCOMPARE(got["tooltip"].toString(), title);
+    QCOMPARE(got["height"].toInt(), 28);  // as high as the item pictures
+    hover("1");
+    hover("11");
+    saveShot("hand-made-menu-open");
+    expectNoErrors();
+}
+
+void LookTest::emptySubjectTableGivesAnEmptyMainMenu() {
+    loadHandMade({});
+    expectNoErrors();
+    QCOMPARE(js("document.querySelectorAll('.zmenu').length").toInt(), 1);
+    QCOMPARE(js("document.getElementById('zmenu-Main Menu').children.length").toInt(), 0);
+    QVERIFY(js("!!document.getElementById('page_content') && !!document.getElementById('google')")
+                .toBool());
+    hover("away");
+    expectNoErrors();
 }
 
 void LookTest::itemStringsAreSplitAtPairEnds_data() {
@@ -461,6 +680,7 @@ void LookTest::itemStringsAreSplitAtPairEnds() {
     QFETCH(QString, text);
     QFETCH(QString, url);
     QFETCH(QString, showmenu);
+    ensureLibrary();
     const QJsonObject got =
         QJsonDocument::fromJson(
             js("JSON.stringify(zmenu.parseItem(" +
@@ -474,17 +694,6 @@ void LookTest::itemStringsAreSplitAtPairEnds() {
     QCOMPARE(got["text"].toString(), text);
     QCOMPARE(got["url"].toString(), url);
     QCOMPARE(got["showmenu"].toString(), showmenu);
-}
-
-void LookTest::emptySubjectTableGivesAnEmptyMainMenu() {
-    loadSubjects({});
-    QVERIFY2(page_->errors.isEmpty(), qPrintable(page_->errors.join('\n')));
-    QCOMPARE(js("document.querySelectorAll('.zmenu').length").toInt(), 1);
-    QCOMPARE(js("document.getElementById('zmenu-Main Menu').children.length").toInt(), 0);
-    QVERIFY(js("!!document.getElementById('page_content') && !!document.getElementById('google')")
-                .toBool());
-    hover("away");
-    QVERIFY2(page_->errors.isEmpty(), qPrintable(page_->errors.join('\n')));
 }
 
 void LookTest::pagesAskForTahomaAndGetNotoFonts_data() {
@@ -519,6 +728,7 @@ void LookTest::pagesAskForTahomaAndGetNotoFonts() {
     QFETCH(QString, sample);
     QFETCH(QString, installed);
     QFETCH(QString, other);
+    ensureLibrary();
     const QString args =
         QString::fromUtf8(QJsonDocument(QJsonArray{family, weight, sample, installed, other})
                               .toJson(QJsonDocument::Compact));
@@ -560,8 +770,8 @@ void LookTest::picturesHaveTheSizesTheirPlacesNeed_data() {
     QTest::newRow("title bar, middle") << p + "center-back.jpg" << QSize(10, 32);
     QTest::newRow("title bar, left") << p + "center-left.jpg" << QSize(10, 32);
     QTest::newRow("subject folder") << p + "folder.gif" << QSize(16, 16);
-    QTest::newRow("footer, left") << p + "footer_left.jpg" << QSize(16, 16);
-    QTest::newRow("footer, right") << p + "footer_right.jpg" << QSize(16, 16);
+    QTest::newRow("footer, left") << p + "footer_left.jpg" << QSize(16, 23);
+    QTest::newRow("footer, right") << p + "footer_right.jpg" << QSize(16, 23);
     QTest::newRow("breadcrumb separator") << p + "sep.gif" << QSize(8, 10);
     // Windows: the places of the main window's controls.
     const QString w = "resources/pictures/";
@@ -578,19 +788,45 @@ void LookTest::picturesHaveTheSizesTheirPlacesNeed_data() {
 void LookTest::picturesHaveTheSizesTheirPlacesNeed() {
     QFETCH(QString, file);
     QFETCH(QSize, size);
-    const QString root = QFileInfo(dataDir_).dir().path();
+    const QString root = sourceDir_;
     const QImage image(root + "/" + file);
     QVERIFY2(!image.isNull(), qPrintable(file + " cannot be read"));
     QCOMPARE(image.size(), size);
 }
 
-void LookTest::screenshots() {
-    saveShot("menu-closed");
-    hover("1");
-    hover("11");
-    saveShot("menu-open");
-    hover("away");
-    QVERIFY2(page_->errors.isEmpty(), qPrintable(page_->errors.join('\n')));
+// The buttons are drawn over the frame where they sit; their corners show the frame through.
+void LookTest::buttonsBlendWithTheFrame_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QPoint>("place");
+
+    QTest::newRow("exit") << "exit.jpg" << QPoint(824, 129);
+    QTest::newRow("home") << "home.jpg" << QPoint(794, 118);
+    QTest::newRow("search") << "search.jpg" << QPoint(523, 152);
+    QTest::newRow("back") << "back.jpg" << QPoint(2, 156);
+    QTest::newRow("forward") << "forward.jpg" << QPoint(24, 165);
+}
+
+void LookTest::buttonsBlendWithTheFrame() {
+    QFETCH(QString, file);
+    QFETCH(QPoint, place);
+    const QString dir = sourceDir_ + "/resources/pictures/";
+    const QImage frame(dir + "frame.jpg");
+    const QImage button(dir + file);
+    QVERIFY(!frame.isNull() && !button.isNull());
+    const int w = button.width() - 1;
+    const int h = button.height() - 1;
+    for (const QPoint corner : {QPoint(0, 0), QPoint(w, 0), QPoint(0, h), QPoint(w, h)}) {
+        const QColor a = button.pixelColor(corner);
+        const QColor b = frame.pixelColor(place + corner);
+        const int diff =
+            qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
+        QVERIFY2(diff < 40,
+                 qPrintable(QStringLiteral("%1 corner %2,%3 differs from the frame by %4")
+                                .arg(file)
+                                .arg(corner.x())
+                                .arg(corner.y())
+                                .arg(diff)));
+    }
 }
 
 int main(int argc, char** argv) {
