@@ -6,8 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "cp1256.h"
 #include "failure.h"
@@ -26,14 +24,12 @@ void SaveToFile(const std::filesystem::path& file, std::string_view text) {
     const std::string bytes = text::encodeCp1256(text);
     std::string temp = file.string() + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        fail("Cannot write", file);
+    if (fd < 0) fail("Cannot write", file);
     std::size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             const int saved = errno;
             ::close(fd);
             ::unlink(temp.c_str());
@@ -58,14 +54,25 @@ void SaveToFile(const std::filesystem::path& file, std::string_view text) {
 }
 
 std::string LoadFromFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        fail("Cannot read", file);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad())
-        fail("Cannot read", file);
-    return text::decodeCp1256(bytes.str());
+    // Read by hand: a stream opens a folder without complaint and then reads nothing.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) fail("Cannot read", file);
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int saved = errno;
+            ::close(fd);
+            errno = saved;
+            fail("Cannot read", file);
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return text::decodeCp1256(bytes);
 }
 
 }  // namespace zarvel::page

@@ -174,7 +174,8 @@ TEST_F(SamplePages, AQuestionOpenedFromSearchResults) {
     const std::string answer =
         "<p>" + pieces::mark("حافظه") + " رم " + pieces::mark("حافظه") + " اصلی رایانه است و " +
         pieces::mark("حافظه") +
-        " پنهان (کش) سریع‌تر و کوچک‌تر است.</p><p>برای توضیح بیشتر "
+        " پنهان (کش) سریع‌تر و کوچک‌تر است.</p><p>برای توضیح "
+        "بیشتر "
         "<a "
         "href=\"?id=14?showId=1003\" target=\"_self\">این پرسش</a> را ببینید.</p>";
     const std::string title =
@@ -205,7 +206,8 @@ TEST_F(SamplePages, AQuestionOpenedFromAListHasNoBackLinkButIsStillMarked) {
     page = sample_.fill("?id=13?showId=1009");
     EXPECT_NE(page.innerHtml("page_content")
                   .find(pieces::answerRow(
-                      "از دست‌کم دوازده نویسه استفاده کنید؛ حروف ? نشانه‌ها را بیامیزید. نشانی "
+                      "از دست‌کم دوازده نویسه استفاده کنید؛ حروف ? نشانه‌ها را بیامیزید. "
+                      "نشانی "
                       "<a "
                       "href=\"http://other.example/persian/squestions/?id=3?showId=9\" "
                       "target=\"_self\">یک سایت دیگر</a> و پرونده  در متن.")),
@@ -230,9 +232,10 @@ TEST_F(SamplePages, QuestionPagesWithNullFieldsAndMissingQuestions) {
     page = sample_.fill("?showId=1016");
     EXPECT_EQ(
         page.innerHtml("page_content"),
-        frame(pieces::trailTable(""), pieces::titleRow("سیستم عامل چیست؟") +
-                                          pieces::answerRow("نرم‌افزاری است که سخت‌افزار را "
-                                                            "اداره می‌کند.")));
+        frame(pieces::trailTable(""),
+              pieces::titleRow("سیستم عامل چیست؟") +
+                  pieces::answerRow("نرم‌افزاری است که سخت‌افزار را "
+                                    "اداره می‌کند.")));
 }
 
 TEST_F(SamplePages, TheBackPageValueIsShownAsText) {

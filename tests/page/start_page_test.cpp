@@ -160,8 +160,9 @@ TEST(PageFiles, FailuresNameTheFileAndLeaveNothingBehind) {
     } catch (const Failure& f) {
         EXPECT_NE(std::string(f.what()).find("missing.html"), std::string::npos);
     }
-    // A folder in the way of the file: the write fails and no temporary file stays.
+    // A folder in the way of the file: reading and writing fail, and no temporary file stays.
     fs::create_directory(tmp.path() / "taken.html");
+    EXPECT_THROW(LoadFromFile(tmp.path() / "taken.html"), Failure);
     EXPECT_THROW(SaveToFile(tmp.path() / "taken.html", "x"), Failure);
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(tmp.path())) ++entries;
