@@ -143,7 +143,8 @@ const std::vector<Subject>& handMadeSubjects() {
     static const std::vector<Subject> subjects = {
         {1, 0, "احکام"},
         {2, 0,
-         "پرسش‌های \"کوتاه\" و بلند درباره‌ی موضوعات گوناگون "
+         "پرسش‌های \"کوتاه\" و بلند درباره‌ی موضوعات "
+         "گوناگون "
          "\\ "
          "آزمایشی"},
         {11, 1, "نماز"},
@@ -410,10 +411,17 @@ static bool looksPainted(const QImage& shot) {
     return colours.size() > 20;
 }
 
+// The view paints some time after the page changed: wait for a painted frame that stays the same.
 void LookTest::saveShot(const QString& name) {
     QImage shot;
-    QTRY_VERIFY2_WITH_TIMEOUT(looksPainted(shot = view_->grab().toImage()),
-                              qPrintable(name + " looks unpainted"), 10000);
+    QImage previous;
+    QDeadlineTimer deadline(10000);
+    do {
+        QTest::qWait(150);
+        previous = shot;
+        shot = view_->grab().toImage();
+    } while ((!looksPainted(shot) || shot != previous) && !deadline.hasExpired());
+    QVERIFY2(looksPainted(shot), qPrintable(name + " looks unpainted"));
     QVERIFY(shot.save(artifacts_ + "/" + name + ".png"));
 }
 
@@ -612,7 +620,8 @@ void LookTest::titlesAreDrawnAsTheyAreStored() {
                                    cut: t.scrollWidth > t.clientWidth, height: e.offsetHeight});
         })())"));
     const QString title = QStringLiteral(
-        "پرسش‌های \"کوتاه\" و بلند درباره‌ی موضوعات گوناگون "
+        "پرسش‌های \"کوتاه\" و بلند درباره‌ی موضوعات "
+        "گوناگون "
         "\\ "
         "آزمایشی");
     QCOMPARE(got["text"].toString(), title + QStringLiteral("ي"));  // the hidden letter stays
