@@ -118,6 +118,17 @@ TEST_F(SearchPages, LaterPagesComeThroughTheStripWithTheBoxAsItIsThen) {
               std::string::npos);
 }
 
+TEST_F(SearchPages, AnEmptyBoxOnALaterPageMatchesEveryQuestion) {
+    // The phrase is empty, which every text holds; exact, it is two spaces.
+    auto page = sample_.fill("");
+    search(page, {"حافظه", false});
+    page = sample_.fill("?id=-1?page=6", {"", false});
+    EXPECT_EQ(s().recordCount, 110);
+    EXPECT_NE(page.innerHtml("page_content").find(">101 - <"), std::string::npos);
+    page = sample_.fill("?id=-1?page=1", {"", true});
+    EXPECT_EQ(s().recordCount, 0);
+}
+
 TEST_F(SearchPages, NoMatch) {
     auto page = sample_.fill("?id=31");
     search(page, {"ناموجود", false});

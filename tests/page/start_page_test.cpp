@@ -77,6 +77,21 @@ TEST_F(StartPage, LivesInAPrivateFolderOfItsOwn) {
     EXPECT_EQ(fs::status(file.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
+TEST(StartPageFolders, AnyFolderNameSurvivesAsAnAddress) {
+    testing::TempFolder tmp;
+    const fs::path data = tmp.path() / "داده\\ها #1";
+    fs::copy(testing::testData() / "sample", data);
+    auto reader = testing::openReader(data, tmp.path());
+    reader->activate();
+    reader->showBaseContent();
+    const std::string start = testing::readFile(reader->state().indexFile);
+    const std::string dataDir = reader->state().dataDir;
+    EXPECT_TRUE(dataDir.ends_with("/%D8%AF%D8%A7%D8%AF%D9%87%5C%D9%87%D8%A7%20%231/")) << dataDir;
+    EXPECT_NE(start.find("src=\"" + dataDir + "mmenudom.js\""), std::string::npos);
+    EXPECT_NE(start.find("bgimage=\"" + dataDir + "images/menu_bg.jpg\""), std::string::npos);
+    EXPECT_EQ(start.find('\\'), std::string::npos);
+}
+
 TEST_F(StartPage, ActivationResetsThePagingAndListsTheScope) {
     EXPECT_EQ(reader_->state().currentPage, 0);
     EXPECT_EQ(reader_->state().pageCount, 0);
