@@ -2,6 +2,7 @@
 
 #include "content_builder.h"
 #include "history.h"
+#include "html_text.h"
 #include "page_address.h"
 #include "page_document.h"
 #include "reader_settings.h"
@@ -11,34 +12,10 @@ namespace zarvel::browser {
 
 namespace {
 
-std::string escapeHtml(std::string_view s) {
-    std::string out;
-    for (const char c : s) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 // "https://zarvel.example/about" -> "zarvel.example"
 std::string hostOf(std::string_view url) {
     const std::size_t scheme = url.find("://");
-    if (scheme != std::string_view::npos)
-        url.remove_prefix(scheme + 3);
+    if (scheme != std::string_view::npos) url.remove_prefix(scheme + 3);
     return std::string(url.substr(0, url.find_first_of("/?#")));
 }
 
@@ -49,11 +26,11 @@ std::string creditLine(const std::string& inner) {
 }  // namespace
 
 std::string authorCredits(const ReaderSettings& r) {
-    return creditLine(escapeHtml(r.creditText)) +
-           creditLine("<a href=\"mailto:" + escapeHtml(r.creditEmail) + "\">" +
-                      escapeHtml(r.creditEmail) + "</a>") +
-           creditLine("<a href=\"" + escapeHtml(r.creditSite) + "\">" +
-                      escapeHtml(hostOf(r.creditSite)) + "</a>");
+    return creditLine(content::escapeHtml(r.creditText)) +
+           creditLine("<a href=\"mailto:" + content::escapeHtml(r.creditEmail) + "\">" +
+                      content::escapeHtml(r.creditEmail) + "</a>") +
+           creditLine("<a href=\"" + content::escapeHtml(r.creditSite) + "\">" +
+                      content::escapeHtml(hostOf(r.creditSite)) + "</a>");
 }
 
 void insertHtml(ViewerState& state, content::ContentBuilder& builder, const content::SearchBox& box,
@@ -62,8 +39,7 @@ void insertHtml(ViewerState& state, content::ContentBuilder& builder, const cont
     if (state.searchMode) {
         state.currentId = -1;
         html = builder.createContent(state.currentId, box, document);
-        if (box.text == kCreditsTrigger)
-            html += authorCredits(settings);
+        if (box.text == kCreditsTrigger) html += authorCredits(settings);
     } else {
         state.currentId = content::extractNumber(document, "id");
         html = builder.createContent(state.currentId, box, document);

@@ -6,6 +6,7 @@
 #include "alphabet.h"
 #include "answer_rewriting.h"
 #include "breadcrumb.h"
+#include "html_text.h"
 #include "page_address.h"
 #include "page_document.h"
 #include "pager.h"
@@ -22,31 +23,6 @@ namespace {
 enum class PageKind { Letter, Question, SearchResults, Latest, Subject };
 
 constexpr std::string_view kFontMaroon = "<font class=\"h4\" style=\"color:maroon\">";
-
-// Text from the search box or an address, shown as text inside the page.
-std::string escapeHtml(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (const char c : s) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
 
 std::string letterHeader(std::int32_t letter) {
     std::string h =
@@ -100,16 +76,12 @@ std::string latestHeader(const ViewerState& s) {
 // Letter 1 is also alef with madda; the yeh and kaf letters take all their forms.
 std::string letterCondition(const std::string& titleCol, std::int32_t letter) {
     std::vector<std::string_view> forms = {letterAt(letter)};
-    if (letter == 1)
-        forms.push_back(kAlefMadda);
-    if (letter == 25)
-        forms.push_back("ك");
-    if (letter == 32)
-        forms.insert(forms.end(), {"ی", "ى"});
+    if (letter == 1) forms.push_back(kAlefMadda);
+    if (letter == 25) forms.push_back("ك");
+    if (letter == 32) forms.insert(forms.end(), {"ی", "ى"});
     std::string where;
     for (const std::string_view f : forms) {
-        if (!where.empty())
-            where += " or ";
+        if (!where.empty()) where += " or ";
         where += "Left(" + titleCol + ",1)='" + std::string(f) + "'";
     }
     return where;
@@ -291,8 +263,7 @@ std::string ContentBuilder::createContent(std::int32_t currentId, const SearchBo
             page += "    <tr>";
             subjectQuery_.open();
             for (int count = 0; !subjectQuery_.eof(); ++count, subjectQuery_.next()) {
-                if (count >= 2 && count % 2 == 0)
-                    page += "</tr><tr>";
+                if (count >= 2 && count % 2 == 0) page += "</tr><tr>";
                 page += "<td align=\"right\" width=\"33%\"><img src=\"";
                 page += s.dataDir;
                 page += "images/folder.gif\">&nbsp;&nbsp;<a class=\"subMenu\" href=\"";
