@@ -81,6 +81,7 @@ TEST(StartPageFolders, AnyFolderNameSurvivesAsAnAddress) {
     testing::TempFolder tmp;
     const fs::path data = tmp.path() / "داده\\ها #1";
     fs::copy(testing::testData() / "sample", data);
+    fs::remove(data / "Tirmand.html");
     auto reader = testing::openReader(data, tmp.path());
     reader->activate();
     reader->showBaseContent();

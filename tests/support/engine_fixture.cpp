@@ -11,6 +11,8 @@ fs::path copySample(const fs::path& into) {
     const fs::path data = into / "data";
     fs::create_directories(data);
     fs::copy(testData() / "sample", data, fs::copy_options::recursive);
+    // A menu page that a run on the source folder left there is not part of the sample.
+    fs::remove(data / "Tirmand.html");
     return data;
 }
 

@@ -11,7 +11,7 @@
 
 namespace zarvel::testing {
 
-// A copy of tests/data/sample inside `into`; returns the data folder.
+// A copy of tests/data/sample inside `into`, without a menu page; returns the data folder.
 std::filesystem::path copySample(const std::filesystem::path& into);
 
 // A data folder inside `into` whose settings name the sample's tables and columns and whose
