@@ -168,7 +168,8 @@ icon "$work/icon.png" 256
 png "$work/icon.png" "$windows/zarvel.png"
 
 # ---------------------------------------------------------------------------------------------
-# The main window's frame, 905 x 756, with places for the controls that sit on it.
+# The main window's frame, 905 x 756. The places of the controls are drawn at their exact
+# rectangles, on plain light panels.
 W=905
 H=756
 text "$work/name.png" "<span font='Noto Sans Bold 30' foreground='white'>Zarvel</span>"
@@ -196,9 +197,9 @@ im -size ${W}x${H} xc:'#EEF5F9' \
     -draw "roundrectangle 786,110 857,162 9,9" \
     -draw "roundrectangle -10,148 50,192 9,9" \
     -fill white -stroke "$mid" \
-    -draw "rectangle 523,127 696,149" \
-    -draw "rectangle 544,149 696,172" \
-    -fill '#F4F9FB' -stroke '#A9C8DB' -draw "rectangle 522,151 542,170" \
+    -draw "rectangle 524,128 695,148" \
+    -draw "rectangle 545,150 695,171" \
+    -fill white -stroke "#A9C8DB" -draw "rectangle 683,172 695,188" \
     -stroke none \
     -fill none -stroke "$mid" -draw "rectangle 1,207 901,713" \
     -stroke none \

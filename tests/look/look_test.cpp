@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
@@ -15,6 +17,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -25,6 +29,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -215,6 +220,7 @@ private slots:
     void picturesHaveTheSizesTheirPlacesNeed();
     void buttonsBlendWithTheFrame_data();
     void buttonsBlendWithTheFrame();
+    void controlsSitOnPlainLightPlaces();
 
 private:
     Rendered render(const QStringList& args);
@@ -835,6 +841,82 @@ void LookTest::buttonsBlendWithTheFrame() {
                                 .arg(corner.x())
                                 .arg(corner.y())
                                 .arg(diff)));
+    }
+}
+
+// Every control of the main window sits where the frame is light and plain (the label is
+// transparent, green text), and a mock of the window with the home page goes to the artifacts.
+void LookTest::controlsSitOnPlainLightPlaces() {
+    const QString dir = sourceDir_ + "/resources/pictures/";
+    const QImage frame = QImage(dir + "frame.jpg").convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!frame.isNull());
+
+    QWidget window;
+    window.setFixedSize(905, 756);
+    auto picture = [&](const QString& file, const QRect& place) {
+        auto* label = new QLabel(&window);
+        label->setPixmap(QPixmap(dir + file));
+        label->setGeometry(place);
+    };
+    picture("frame.jpg", {0, 0, 905, 756});
+    picture("exit.jpg", {824, 129, 25, 26});
+    picture("home.jpg", {794, 118, 25, 26});
+    picture("search.jpg", {523, 152, 19, 18});
+    picture("back.jpg", {2, 156, 20, 22});
+    picture("forward.jpg", {24, 165, 20, 20});
+    auto* label = new QLabel(QStringLiteral("جستجوي دقيق"), &window);
+    label->setStyleSheet("color: green; font-size: 12px; background: transparent;");
+    label->setLayoutDirection(Qt::RightToLeft);
+    label->setGeometry(602, 173, 78, 14);
+    auto* what = new QLineEdit(QStringLiteral("نماز"), &window);
+    what->setLayoutDirection(Qt::RightToLeft);
+    what->setGeometry(524, 128, 172, 21);
+    auto* where = new QComboBox(&window);
+    where->addItem(QStringLiteral("همه موضوعات"));
+    where->setLayoutDirection(Qt::RightToLeft);
+    where->setGeometry(545, 150, 151, 22);
+    auto* exact = new QCheckBox(&window);
+    exact->setLayoutDirection(Qt::RightToLeft);
+    exact->setGeometry(683, 172, 13, 17);
+    loadStart();
+    fill(home_);
+    saveShot("page-home-for-window");
+    auto* browser = new QLabel(&window);
+    browser->setPixmap(QPixmap(artifacts_ + "/page-home-for-window.png"));
+    browser->setGeometry(2, 208, 899, 505);
+    QVERIFY(window.grab().save(artifacts_ + "/window.png"));
+
+    const struct {
+        const char* control;
+        QRect place;
+    } places[] = {
+        {"exit", {824, 129, 25, 26}},        {"home", {794, 118, 25, 26}},
+        {"search", {523, 152, 19, 18}},      {"exact label", {602, 173, 78, 14}},
+        {"back", {2, 156, 20, 22}},          {"forward", {24, 165, 20, 20}},
+        {"browser", {2, 208, 899, 505}},     {"search box", {524, 128, 172, 21}},
+        {"scope list", {545, 150, 151, 22}}, {"exact check box", {683, 172, 13, 17}},
+    };
+    for (const auto& p : places) {
+        double sum = 0;
+        double squares = 0;
+        int n = 0;
+        // The frame may outline a place along its edge; inside it stays plain.
+        const QRect inside = p.place.adjusted(1, 1, -1, -1);
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                const double v = qGray(frame.pixel(x, y));
+                sum += v;
+                squares += v * v;
+                ++n;
+            }
+        }
+        const double mean = sum / n;
+        const double spread = std::sqrt(qMax(0.0, squares / n - mean * mean));
+        QVERIFY2(mean > 200 && spread < 8,
+                 qPrintable(QStringLiteral("%1: the frame under it has mean %2, spread %3")
+                                .arg(p.control)
+                                .arg(mean)
+                                .arg(spread)));
     }
 }
 
