@@ -1,5 +1,6 @@
 #include "memory_document.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "failure.h"
@@ -10,8 +11,7 @@ namespace {
 
 std::string lower(std::string_view s) {
     std::string out(s);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -23,30 +23,33 @@ bool elementIdMatches(std::string_view elementId, std::string_view sought) {
 
 MemoryDocument::MemoryDocument(std::string_view html, std::string address)
     : address_(std::move(address)) {
-    if (html.empty())
-        throw Failure("Invalid HTML document");
+    if (html.empty()) throw Failure("Invalid HTML document");
     const std::string text = lower(html);
     const std::size_t body = text.find("<body");
-    if (body == std::string::npos)
-        throw Failure("Can't find <body> element");
-    // The body's own id does not count: start after its tag.
-    std::size_t pos = text.find('>', body);
-    while (pos != std::string::npos) {
-        const std::size_t at = text.find(" id=", pos);
-        if (at == std::string::npos)
-            break;
-        std::size_t begin = at + 4;
-        std::size_t end = std::string::npos;
-        if (begin < text.size() && (text[begin] == '"' || text[begin] == '\'')) {
-            end = text.find(text[begin], begin + 1);
-            ++begin;
-        } else {
-            end = text.find_first_of(" >", begin);
+    if (body == std::string::npos) throw Failure("Can't find <body> element");
+    // Tags after the body's own (its id does not count); script texts hold no elements.
+    for (std::size_t pos = text.find('>', body); pos != std::string::npos;) {
+        const std::size_t open = text.find('<', pos);
+        if (open == std::string::npos) break;
+        if (text.compare(open, 7, "<script") == 0) {
+            pos = text.find("</script", open);
+            continue;
         }
-        if (end == std::string::npos)
-            break;
-        elements_.emplace_back(std::string(html.substr(begin, end - begin)), std::string{});
-        pos = end;
+        const std::size_t close = text.find('>', open);
+        if (close == std::string::npos) break;
+        const std::size_t at = text.find(" id=", open);
+        if (at != std::string::npos && at < close) {
+            std::size_t begin = at + 4;
+            std::size_t end = close;
+            if (text[begin] == '"' || text[begin] == '\'') {
+                end = std::min(close, text.find(text[begin], begin + 1));
+                ++begin;
+            } else {
+                end = std::min(close, text.find(' ', begin));
+            }
+            elements_.emplace_back(std::string(html.substr(begin, end - begin)), std::string{});
+        }
+        pos = close;
     }
 }
 
@@ -59,14 +62,12 @@ void MemoryDocument::setInnerHtml(std::string_view id, std::string html, Done do
             break;
         }
     }
-    if (done)
-        done(found);
+    if (done) done(found);
 }
 
 std::string MemoryDocument::innerHtml(std::string_view id) const {
     for (const auto& [elementId, inner] : elements_) {
-        if (elementIdMatches(elementId, id))
-            return inner;
+        if (elementIdMatches(elementId, id)) return inner;
     }
     return {};
 }

@@ -29,6 +29,17 @@ TEST(MemoryDocument, FindsTheFirstElementInsideTheBodyIgnoringCase) {
     EXPECT_EQ(page.innerHtml("page_content"), "<i>PAGE_CONTENT</i>");
 }
 
+TEST(MemoryDocument, TextThatOnlyLooksLikeAnIdIsNoElement) {
+    // A menu title inside the script, and text between tags, are not elements.
+    MemoryDocument page(
+        "<body id=\"myBody\"><script>aI(\"text=a id=google b;\");</script>"
+        "<p>see id=google here</p><td id=\"google\"></td></body>",
+        "c:/mTemp.html");
+    EXPECT_TRUE(found(page, "google"));
+    EXPECT_EQ(page.innerHtml("google"), "<i>google</i>");
+    EXPECT_FALSE(found(page, "p"));
+}
+
 TEST(MemoryDocument, FailsLikeTheBrowsersLookup) {
     try {
         MemoryDocument("", "c:/mTemp.html");
