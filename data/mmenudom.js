@@ -83,7 +83,7 @@
     function paintItem(it) {
         var menu = it.menu.model;
         var on = it.on;
-        var page = !on && it.page && !isUnsetColor(prop(menu, 'pagebgcolor'));
+        var page = !on && it.page && !!prop(menu, 'pagebgcolor');
         var cls = prop(menu, on ? 'onclass' : 'offclass');
         it.el.className = 'zmenu-item' + (cls ? ' ' + cls : '') + (on ? ' zmenu-on' : '') +
                           (it.page ? ' zmenu-page' : '');
@@ -93,10 +93,6 @@
         s.backgroundColor = page ? prop(menu, 'pagebgcolor') : prop(menu, on ? 'onbgcolor' : 'offbgcolor');
         s.color = page && prop(menu, 'pagecolor') ? prop(menu, 'pagecolor')
                                                   : prop(menu, on ? 'oncolor' : 'offcolor');
-    }
-
-    function isUnsetColor(v) {
-        return v === undefined || v === null || v === '';
     }
 
     function setOn(it, on) {
@@ -124,16 +120,24 @@
     function show(sub, opener) {
         var el = sub.el;
         var s = el.style;
-        s.maxHeight = '';
-        s.overflowY = '';
-        s.left = '0px';
-        s.top = '0px';
-        s.visibility = 'hidden';
-        s.display = 'block';
-
-        var view = doc.documentElement;
+        // The pages are in quirks mode, where the body stands for the viewport.
+        var view = doc.compatMode === 'BackCompat' && doc.body ? doc.body : doc.documentElement;
         var vw = view.clientWidth;
         var vh = view.clientHeight;
+        // Measured at the top left and never taller than the view, so that the measuring itself
+        // adds no scroll bar that would move the opener.
+        s.left = global.pageXOffset + 'px';
+        s.top = global.pageYOffset + 'px';
+        s.maxHeight = vh + 'px';
+        s.overflowY = 'auto';
+        s.visibility = 'hidden';
+        s.display = 'block';
+        var scrolls = el.scrollHeight > el.clientHeight;
+        if (!scrolls) {
+            s.maxHeight = '';
+            s.overflowY = '';
+        }
+
         var r = opener.el.getBoundingClientRect();
         var w = el.offsetWidth;
         var h = el.offsetHeight;
@@ -148,16 +152,9 @@
         } else if (x + w > vw && toLeft >= 0) {
             x = toLeft;
         }
-        var y = r.top + dy;
-        if (h > vh) {
-            s.maxHeight = vh + 'px';
-            s.overflowY = 'auto';
-            y = 0;
-        } else if (y + h > vh) {
-            y = vh - h;
-        }
+        var y = Math.max(0, Math.min(r.top + dy, vh - h));
         s.left = Math.round(x + global.pageXOffset) + 'px';
-        s.top = Math.round(Math.max(0, y) + global.pageYOffset) + 'px';
+        s.top = Math.round(y + global.pageYOffset) + 'px';
         s.visibility = '';
         el.classList.add('zmenu-open');
     }

@@ -211,6 +211,8 @@ private slots:
 
     void titlesAreDrawnAsTheyAreStored();
     void emptySubjectTableGivesAnEmptyMainMenu();
+    void submenusStayInsideTheView_data();
+    void submenusStayInsideTheView();
     void itemStringsAreSplitAtPairEnds_data();
     void itemStringsAreSplitAtPairEnds();
 
@@ -291,7 +293,13 @@ Rendered LookTest::render(const QStringList& args) {
     return {out["address"].toString(), out["page_content"].toString(), out["google"].toString()};
 }
 
+// Loads url as a new document and waits for its end. Loading the address already shown can
+// end in a second navigation that drops the scripts run meanwhile, so that one goes through a
+// blank page first.
 void LookTest::load(const QUrl& url) {
+    if (page_->url() == url) {
+        load(QUrl("about:blank"));
+    }
     QSignalSpy loaded(page_, &QWebEnginePage::loadFinished);
     page_->errors.clear();
     page_->load(url);
@@ -303,8 +311,10 @@ void LookTest::load(const QUrl& url) {
                  qPrintable("no load of " + url.toString()));
     }
     QVERIFY(loaded.last().first().toBool());
-    // Fonts come from a style sheet that the menu script links in; wait for them.
-    QTRY_VERIFY_WITH_TIMEOUT(js("document.fonts.status === 'loaded'").toBool(), 10000);
+    if (url.isLocalFile()) {
+        // Fonts come from a style sheet that the menu script links in; wait for them.
+        QTRY_VERIFY_WITH_TIMEOUT(js("document.fonts.status === 'loaded'").toBool(), 10000);
+    }
 }
 
 void LookTest::loadStart() {
@@ -363,7 +373,7 @@ QVariant LookTest::js(const QString& script) {
         loop.quit();
     });
     if (!done) {
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(3000, &loop, &QEventLoop::quit);
         loop.exec();
     }
     if (!done) {
@@ -404,6 +414,17 @@ void LookTest::hover(const QString& step) {
     QVERIFY2(!at.isNull(), qPrintable("no visible item for subject " + step));
     QTest::mouseMove(target, at);
     QTest::qWait(350);  // past the page's open and close delays of 100 ms
+    // On a busy machine the page's timers may run late: wait for the submenu the item opens.
+    if (step != "away") {
+        const QString shows = QStringLiteral(
+                                  "(function () { var e = document.querySelector("
+                                  "'.zmenu-item[data-url$=\"?id=%1\"][data-submenu]');"
+                                  "  var m = e && document.getElementById("
+                                  "'zmenu-' + e.getAttribute('data-submenu'));"
+                                  "  return !m || getComputedStyle(m).display !== 'none'; })()")
+                                  .arg(step);
+        QTRY_VERIFY_WITH_TIMEOUT(js(shows).toBool(), 5000);
+    }
 }
 
 // A frame that has not been painted yet comes out as one flat colour.
@@ -491,7 +512,7 @@ void LookTest::hoverOpensSubmenusToTheLeft() {
     }
     // Each open submenu hangs to the left of the item that opened it, by the page's offsets
     // (_subOffsetLeft=-2 overlaps the item by 2 px, _subOffsetTop=2 lowers it by 2 px).
-    const QJsonObject got = parseObject(js(R"(
+    const QString state = R"(
         (function () {
             var open = [], misplaced = [];
             Array.prototype.forEach.call(document.querySelectorAll('.zmenu-sub'), function (m) {
@@ -505,14 +526,13 @@ void LookTest::hoverOpensSubmenusToTheLeft() {
                 if (!o || Math.abs(r.right - (o.left + 2)) > 1 || Math.abs(r.top - (o.top + 2)) > 1)
                     misplaced.push(name);
             });
-            return JSON.stringify({open: open, misplaced: misplaced});
-        })())"));
-    expectNoErrors();
-    QStringList shown = got["open"].toVariant().toStringList();
-    shown.sort();
+            return JSON.stringify({open: open.sort(), misplaced: misplaced});
+        })())";
     open.sort();
-    QCOMPARE(shown, open);
-    QCOMPARE(got["misplaced"].toVariant().toStringList(), QStringList{});
+    QTRY_COMPARE_WITH_TIMEOUT(parseObject(js(state))["open"].toVariant().toStringList(), open,
+                              5000);
+    expectNoErrors();
+    QCOMPARE(parseObject(js(state))["misplaced"].toVariant().toStringList(), QStringList{});
 }
 
 void LookTest::clickFollowsTheItemUrl_data() {
@@ -649,6 +669,45 @@ void LookTest::emptySubjectTableGivesAnEmptyMainMenu() {
                 .toBool());
     hover("away");
     expectNoErrors();
+}
+
+void LookTest::submenusStayInsideTheView_data() {
+    QTest::addColumn<int>("children");
+    QTest::addColumn<bool>("scrolls");
+
+    // The opening item is the ninth, near the middle of the 505 px high view.
+    QTest::newRow("would reach below the view: moved up") << 15 << false;
+    QTest::newRow("higher than the view: scrolls") << 25 << true;
+}
+
+void LookTest::submenusStayInsideTheView() {
+    QFETCH(int, children);
+    QFETCH(bool, scrolls);
+    std::vector<Subject> subjects;
+    for (int i = 1; i <= 8; ++i) {
+        subjects.push_back({i, 0, "موضوع " + std::to_string(i)});
+    }
+    subjects.push_back({9, 0, "فهرست بلند"});
+    for (int i = 1; i <= children; ++i) {
+        subjects.push_back({900 + i, 9, "زیرموضوع " + std::to_string(i)});
+    }
+    loadHandMade(subjects);
+    hover("away");
+    hover("9");
+    const QJsonObject got = parseObject(js(R"(
+        (function () {
+            var m = document.getElementById('zmenu-subMenu9').getBoundingClientRect();
+            var o = document.querySelector('[data-submenu="subMenu9"]').getBoundingClientRect();
+            var el = document.getElementById('zmenu-subMenu9');
+            return JSON.stringify({top: m.top, bottom: m.bottom, view: document.body.clientHeight,
+                                   beside: Math.abs(m.right - (o.left + 2)) <= 1,
+                                   scrolls: el.scrollHeight > el.clientHeight});
+        })())"));
+    expectNoErrors();
+    QVERIFY(got["top"].toDouble() >= 0);
+    QVERIFY(got["bottom"].toDouble() <= got["view"].toDouble());
+    QVERIFY2(got["beside"].toBool(), QJsonDocument(got).toJson().constData());
+    QCOMPARE(got["scrolls"].toBool(), scrolls);
 }
 
 void LookTest::itemStringsAreSplitAtPairEnds_data() {
