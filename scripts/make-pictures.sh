@@ -29,7 +29,6 @@ mid='#4F8EB6'
 dark='#296488'
 green='#449e45'
 sky='#82B6D7'
-navy='#05506b'
 
 im() { "$IM" "$@"; }
 
@@ -261,4 +260,4 @@ im "$work/splash-bg.png" \
     "$work/splash.png"
 jpg "$work/splash.png" "$windows/splash.jpg"
 
-echo "make-pictures: wrote $(ls "$pages" | wc -l) page pictures and $(ls "$windows" | wc -l) window pictures" >&2
+echo "make-pictures: wrote the pictures in $pages and $windows" >&2
