@@ -2,6 +2,7 @@
 //   zarvel-cli render [--data DIR] [--search TEXT [--exact] [--scope ID]] [ADDRESS]
 //   zarvel-cli import [--data DIR]
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -92,7 +93,8 @@ void progressOnStderr(std::string_view table, std::uint64_t done, std::uint64_t 
 }
 
 int render(const Arguments& a) {
-    engine::Reader reader({a.dataFolder, {}, {}, progressOnStderr});
+    // One page: an index that is not there yet is not worth building for it.
+    engine::Reader reader({a.dataFolder, {}, {}, progressOnStderr, false});
     reader.activate();
     const std::string start = reader.showBaseContent();
 
@@ -118,10 +120,26 @@ int render(const Arguments& a) {
 }
 
 int import(const Arguments& a) {
-    engine::Reader reader({a.dataFolder, {}, {}, progressOnStderr});
+    engine::Reader reader({a.dataFolder, {}, {}, progressOnStderr, false});
     const db::Database& db = reader.database();
     std::cerr << (db.snapshotRebuilt() ? "Built " : "Up to date: ") << db.engineFile().string()
               << "\n";
+
+    const db::SearchIndexFile& index = reader.searchIndexFile();
+    const auto start = std::chrono::steady_clock::now();
+    const bool built = index.build([](std::uint64_t done, std::uint64_t total) {
+        std::fprintf(stderr, "\rIndexing the questions for search: %llu of %llu",
+                     static_cast<unsigned long long>(done), static_cast<unsigned long long>(total));
+        if (done == total) std::fputc('\n', stderr);
+        std::fflush(stderr);
+    });
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    if (built) {
+        std::fprintf(stderr, "Built the search index %s in %.1f s\n", index.file().c_str(),
+                     took.count());
+    } else {
+        std::cerr << "Up to date: " << index.file().string() << "\n";
+    }
     for (const std::string& table :
          {reader.schema().subjectsTable, reader.schema().questionsTable}) {
         db::Query q(db);

@@ -15,6 +15,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr const char* kMapAll = "PRAGMA mmap_size=1099511627776";
+
 enum class SourceKind { Access, Sqlite, Unknown };
 
 std::string lowerExtension(const fs::path& p) {
@@ -75,6 +77,9 @@ std::unique_ptr<Database> Database::open(std::string_view connectionString,
 std::unique_ptr<Database> Database::openSqliteFile(const fs::path& file, const Options& options) {
     SqliteHandle db = openSqlite(file.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
     registerReaderFunctions(db.get());
+    // Pages read straight from the mapped file: a search that reads every answer spends most
+    // of its time copying pages otherwise. SQLite caps the size at what it was built with.
+    execute(db.get(), kMapAll);
     // Reading the schema now also turns a file that is not a database into a failure here.
     Dialect dialect;
     dialect.titleColumns = options.titleColumns;
@@ -90,8 +95,21 @@ std::unique_ptr<Database> Database::openSqliteFile(const fs::path& file, const O
     return std::unique_ptr<Database>(new Database(std::move(db), file, std::move(dialect)));
 }
 
-std::string Database::engineSql(std::string_view jetSql) const {
-    return jetToSqlite(jetSql, dialect_);
+void Database::attachSearchIndex(const fs::path& file, SearchIndexLayout layout) {
+    if (searchIndex_) return;
+    // The connection is read-only, and so is every file attached to it.
+    Statement attach = prepare(db_.get(), "ATTACH DATABASE ? AS " + std::string(kSearchSchema));
+    const std::string name = file.string();
+    sqlite3_bind_text(attach.get(), 1, name.c_str(), static_cast<int>(name.size()),
+                      SQLITE_TRANSIENT);
+    check(sqlite3_step(attach.get()), db_.get(), "Cannot attach the search index " + name);
+    attach.reset();
+    execute(db_.get(), "PRAGMA " + std::string(kSearchSchema) + ".mmap_size=1099511627776");
+    searchIndex_ = std::move(layout);
+}
+
+std::string Database::engineSql(std::string_view jetSql, RowOrder order) const {
+    return jetToSqlite(jetSql, dialect_, order);
 }
 
 Database::Options optionsFor(const Schema& schema, fs::path cacheFolder, ImportProgress progress) {

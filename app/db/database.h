@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "access_import.h"
 #include "import_progress.h"
 #include "jet_sql.h"
+#include "search_index.h"
 #include "sqlite_handle.h"
 
 namespace zarvel {
@@ -41,13 +43,20 @@ public:
     sqlite3* handle() const { return db_.get(); }
 
     // The query in SQLite's dialect.
-    std::string engineSql(std::string_view jetSql) const;
+    std::string engineSql(std::string_view jetSql, RowOrder order = RowOrder::AsAsked) const;
 
     // The SQLite file that answers the queries (the snapshot, for an Access file).
     const std::filesystem::path& engineFile() const { return file_; }
 
     // Whether the Access snapshot had to be built for this run.
     bool snapshotRebuilt() const { return rebuilt_; }
+
+    // Attaches a current search index, read-only, as the schema kSearchSchema; the search
+    // queries use it from then on.
+    void attachSearchIndex(const std::filesystem::path& file, SearchIndexLayout layout);
+
+    // The attached search index, or null while there is none.
+    const SearchIndexLayout* searchIndex() const { return searchIndex_ ? &*searchIndex_ : nullptr; }
 
 private:
     Database(SqliteHandle db, std::filesystem::path file, Dialect dialect);
@@ -56,6 +65,7 @@ private:
     std::filesystem::path file_;
     Dialect dialect_;
     bool rebuilt_ = false;
+    std::optional<SearchIndexLayout> searchIndex_;
 };
 
 // The options the reader's queries need: indexes on the looked-up columns, title collation.

@@ -124,7 +124,7 @@ bool containsName(const std::vector<std::string>& names, std::string_view name) 
 
 }  // namespace
 
-std::string jetToSqlite(std::string_view jet, const Dialect& dialect) {
+std::string jetToSqlite(std::string_view jet, const Dialect& dialect, RowOrder order) {
     const std::vector<Token> tokens = tokenize(jet);
     const auto isTitle = [&](const Token& t) {
         return (t.kind == Kind::Word || t.kind == Kind::Quoted) &&
@@ -166,7 +166,8 @@ std::string jetToSqlite(std::string_view jet, const Dialect& dialect) {
         }
     }
     const std::string_view table = starSelectTable(tokens);
-    if (!table.empty() && !hasOrderBy(tokens) && !containsName(dialect.tablesWithoutRowid, table)) {
+    if (order == RowOrder::AsAsked && !table.empty() && !hasOrderBy(tokens) &&
+        !containsName(dialect.tablesWithoutRowid, table)) {
         out += " ORDER BY rowid";
     }
     if (!limit.empty()) {

@@ -19,6 +19,11 @@ struct Dialect {
     std::vector<std::string> tablesWithoutRowid;  // their stored order is their key's
 };
 
-std::string jetToSqlite(std::string_view jet, const Dialect& dialect);
+// Which order the rows of the translation come in: the one the query means, or any order, for
+// a query that only counts its rows and so need not pay for the stored order.
+enum class RowOrder { AsAsked, Any };
+
+std::string jetToSqlite(std::string_view jet, const Dialect& dialect,
+                        RowOrder order = RowOrder::AsAsked);
 
 }  // namespace zarvel::db

@@ -61,6 +61,7 @@ Query::~Query() = default;
 void Query::setSql(std::string jetSql) {
     close();
     sql_ = std::move(jetSql);
+    countSql_.clear();
     parameters_.clear();
 }
 
@@ -101,7 +102,11 @@ void Query::open() {
     check(rc, db_.handle(), "Query failed \"" + sql_ + "\"");
 
     if (more) {
-        Statement counter = prepareWithParameters("SELECT count(*) FROM (" + engineSql_ + ")");
+        // Without the stored order the engine can count from an index alone, where the
+        // ordered form would read every row in full.
+        Statement counter = prepareWithParameters(
+            countSql_.empty() ? "SELECT count(*) FROM (" + db_.engineSql(sql_, RowOrder::Any) + ")"
+                              : db_.engineSql(countSql_));
         check(sqlite3_step(counter.get()), db_.handle(), "Query failed \"" + sql_ + "\"");
         count_ = sqlite3_column_int64(counter.get(), 0);
         live_ = std::move(stmt);

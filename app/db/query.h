@@ -32,6 +32,13 @@ public:
     // A value for the next "?" of the SQL text; it never changes the form of the query.
     void addParameter(std::string value);
 
+    // A statement (Access dialect) that counts the rows of the query with the same parameters,
+    // for a query whose own form would make the engine read every row in full to count them.
+    // Without one, the query's rows are counted.
+    void setCountSql(std::string jetSql) { countSql_ = std::move(jetSql); }
+
+    const Database& database() const { return db_; }
+
     void open();
     void close();
     bool isOpen() const { return open_; }
@@ -63,6 +70,7 @@ private:
     const Database& db_;
     std::string sql_;
     std::string engineSql_;
+    std::string countSql_;
     std::vector<std::string> parameters_;
 
     bool open_ = false;

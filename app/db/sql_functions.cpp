@@ -5,7 +5,7 @@
 #include <string>
 
 #include "failure.h"
-#include "persian_fold.h"
+#include "folded_search.h"
 #include "sqlite_handle.h"
 #include "utf8.h"
 
@@ -30,24 +30,36 @@ void leftFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_text(ctx, left.data(), static_cast<int>(left.size()), SQLITE_TRANSIENT);
 }
 
+// The searched text as it lies in the page: sqlite3_value_text would first copy every answer
+// to add a terminating zero. Stored text is UTF-8 when the database is (the function's user
+// data says so); other values take the text form.
+std::string_view haystackArg(sqlite3_context* ctx, sqlite3_value* v) {
+    if (sqlite3_value_type(v) != SQLITE_TEXT || sqlite3_user_data(ctx) == nullptr)
+        return textArg(v);
+    const auto* p = static_cast<const char*>(sqlite3_value_blob(v));
+    return p == nullptr ? std::string_view{}
+                        : std::string_view(p, static_cast<std::size_t>(sqlite3_value_bytes(v)));
+}
+
 void containsFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
         sqlite3_result_null(ctx);
         return;
     }
-    // The folded phrase is the same for every row of a statement.
-    const auto* cached = static_cast<const std::string*>(sqlite3_get_auxdata(ctx, 1));
-    std::string folded;
-    if (cached == nullptr) {
-        folded = text::foldForSearch(textArg(argv[1]));
-        sqlite3_set_auxdata(ctx, 1, new std::string(folded),
-                            [](void* p) { delete static_cast<std::string*>(p); });
+    // The phrase is the same for every row of a statement: it is prepared once.
+    const auto* needle = static_cast<const FoldedNeedle*>(sqlite3_get_auxdata(ctx, 1));
+    if (needle == nullptr) {
+        auto* made = new FoldedNeedle(textArg(argv[1]));
+        sqlite3_set_auxdata(ctx, 1, made, [](void* p) { delete static_cast<FoldedNeedle*>(p); });
+        // SQLite may drop the value at once; then it only serves this row.
+        needle = static_cast<const FoldedNeedle*>(sqlite3_get_auxdata(ctx, 1));
+        if (needle == nullptr) {
+            const FoldedNeedle once(textArg(argv[1]));
+            sqlite3_result_int(ctx, once.foundIn(haystackArg(ctx, argv[0])) ? 1 : 0);
+            return;
+        }
     }
-    const std::string& needle = cached != nullptr ? *cached : folded;
-    thread_local std::string hay;
-    hay.assign(textArg(argv[0]));
-    text::foldForSearchInPlace(hay);
-    sqlite3_result_int(ctx, hay.find(needle) != std::string::npos ? 1 : 0);
+    sqlite3_result_int(ctx, needle->foundIn(haystackArg(ctx, argv[0])) ? 1 : 0);
 }
 
 int persianCompare(void* collator, int lenA, const void* a, int lenB, const void* b) {
@@ -69,7 +81,17 @@ void registerReaderFunctions(sqlite3* db) {
     check(sqlite3_create_function_v2(db, std::string(kLeftFunction).c_str(), 2, kFlags, nullptr,
                                      leftFunction, nullptr, nullptr, nullptr),
           db, "Cannot register the Left function");
-    check(sqlite3_create_function_v2(db, "zarvel_contains", 2, kFlags, nullptr, containsFunction,
+    static int utf8Marker = 0;
+    void* utf8 = nullptr;
+    {
+        Statement encoding = prepare(db, "PRAGMA encoding");
+        if (sqlite3_step(encoding.get()) == SQLITE_ROW) {
+            const auto* name =
+                reinterpret_cast<const char*>(sqlite3_column_text(encoding.get(), 0));
+            if (name != nullptr && std::string_view(name) == "UTF-8") utf8 = &utf8Marker;
+        }
+    }
+    check(sqlite3_create_function_v2(db, "zarvel_contains", 2, kFlags, utf8, containsFunction,
                                      nullptr, nullptr, nullptr),
           db, "Cannot register zarvel_contains");
 

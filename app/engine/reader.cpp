@@ -1,5 +1,7 @@
 #include "reader.h"
 
+#include <iostream>
+
 #include "failure.h"
 #include "fill_cycle.h"
 #include "folders.h"
@@ -35,6 +37,25 @@ Reader::Reader(const Options& options) {
     db_ = db::Database::open(connectionString(schema_, state_.dataFolder),
                              db::optionsFor(schema_, cache, options.progress));
     builder_ = std::make_unique<content::ContentBuilder>(*db_, schema_, settings_, state_);
+
+    indexFile_ = std::make_unique<db::SearchIndexFile>(db_->engineFile(), cache,
+                                                       db::searchColumnsOf(schema_));
+    if (std::optional<db::SearchIndexLayout> layout = indexFile_->current()) {
+        db_->attachSearchIndex(indexFile_->file(), std::move(*layout));
+    } else if (options.buildSearchIndex) {
+        indexBuild_ = std::make_unique<db::BackgroundIndexBuild>(*indexFile_);
+    }
+}
+
+void Reader::adoptSearchIndex() {
+    if (!indexBuild_ || !indexBuild_->finished()) return;
+    if (!indexBuild_->failure().empty()) {
+        // Searches go on without it, only slower.
+        std::cerr << "zarvel: searching without an index: " << indexBuild_->failure() << "\n";
+    } else if (std::optional<db::SearchIndexLayout> layout = indexFile_->current()) {
+        db_->attachSearchIndex(indexFile_->file(), std::move(*layout));
+    }
+    indexBuild_.reset();
 }
 
 std::vector<page::ScopeEntry> Reader::activate() {
@@ -61,6 +82,7 @@ std::string Reader::home() {
 }
 
 void Reader::insertHtml(content::PageDocument& document, const content::SearchBox& box) {
+    adoptSearchIndex();
     browser::insertHtml(state_, *builder_, box, settings_, document);
 }
 

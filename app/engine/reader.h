@@ -12,6 +12,7 @@
 #include "import_progress.h"
 #include "reader_settings.h"
 #include "schema.h"
+#include "search_index.h"
 #include "start_page.h"
 #include "viewer_state.h"
 
@@ -30,6 +31,10 @@ public:
         std::filesystem::path cacheFolder;      // empty: the user's cache folder
         std::filesystem::path startPageFolder;  // empty: the private folder for the data folder
         db::ImportProgress progress;            // while an Access snapshot is built
+        // Without a current search index, searches scan until one is built. The desktop
+        // reader builds it in the background (a long collection takes half a minute); a
+        // command that shows one page only uses an index that is there.
+        bool buildSearchIndex = true;
     };
 
     // Start-up: fixed paths, settings, schema names, the database.
@@ -39,6 +44,9 @@ public:
     const Schema& schema() const { return schema_; }
     const ReaderSettings& settings() const { return settings_; }
     const db::Database& database() const { return *db_; }
+
+    // The search index of this collection's database, built or not.
+    const db::SearchIndexFile& searchIndexFile() const { return *indexFile_; }
 
     // Activation's file work: the scope list's entries, the paging reset, and the menu page
     // when it is missing. Returns the scope entries.
@@ -65,12 +73,16 @@ public:
 
 private:
     void insertHtml(content::PageDocument& document, const content::SearchBox& box);
+    // Attaches the index once its background build has finished.
+    void adoptSearchIndex();
 
     ViewerState state_;
     Schema schema_;
     ReaderSettings settings_;
     std::unique_ptr<db::Database> db_;
     std::unique_ptr<content::ContentBuilder> builder_;
+    std::unique_ptr<db::SearchIndexFile> indexFile_;
+    std::unique_ptr<db::BackgroundIndexBuild> indexBuild_;  // destroyed first: it stops the build
 };
 
 }  // namespace zarvel::engine
