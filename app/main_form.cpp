@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineView>
 
 #include "exception_handler.h"
@@ -165,7 +166,15 @@ void TmainForm::connectHandlers() {
     on(JvImage3_, &ImageButton::clicked, &TmainForm::JvImage3Click);
     on(JvImage4_, &ImageButton::clicked, &TmainForm::JvImage4Click);
     on(searchBtn_, &ImageButton::clicked, &TmainForm::searchBtnClick);
-    on(WebBrowser1_, &QWebEngineView::loadFinished, &TmainForm::WebBrowser1DocumentComplete);
+    // A document completes when its load ends in the page or in the browser's error page; a
+    // load that was stopped, or refused for another program, brought no new document.
+    connect(page_, &QWebEnginePage::loadingChanged, this,
+            [this](const QWebEngineLoadingInfo& load) {
+                if (load.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
+                    load.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
+                    handle([this] { WebBrowser1DocumentComplete(); });
+                }
+            });
     on(Timer1_, &QTimer::timeout, &TmainForm::Timer1Timer);
     on(Copy1_, &QAction::triggered, &TmainForm::Copy1Click);
     on(ApplicationEvents1_, &browser::ReaderInputFilter::copyRequested, &TmainForm::Copy1Click);

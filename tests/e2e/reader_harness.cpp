@@ -1,0 +1,308 @@
+#include "reader_harness.h"
+
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTest>
+#include <QTimer>
+#include <QWebEngineView>
+#include <QWindow>
+
+#include "memory_document.h"
+#include "page_files.h"
+#include "reader.h"
+#include "viewer_state.h"
+
+namespace zarvel::e2e {
+
+void prepareEnvironment() {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    if (condition()) return true;
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (condition()) loop.quit();
+    });
+    look.start(5);
+    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+    loop.exec();
+    return condition();
+}
+
+void pump(std::chrono::milliseconds time) {
+    QEventLoop loop;
+    QTimer::singleShot(time, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QString artifactsFolder() {
+    QString folder = qEnvironmentVariable("ZARVEL_E2E_ARTIFACTS");
+    if (folder.isEmpty()) folder = QDir::temp().filePath(QStringLiteral("zarvel-e2e-artifacts"));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// ---- BoxWatcher
+
+class BoxWatcher::Impl : public QObject {
+public:
+    Impl(SeenBox& seen, std::function<void(QMessageBox&)> close)
+        : seen_(seen), close_(std::move(close)) {
+        timer_.setInterval(20);
+        connect(&timer_, &QTimer::timeout, this, [this] { look(); });
+        timer_.start();
+    }
+
+private:
+    void look() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box == last_) return;
+        last_ = box;
+        ++seen_.count;
+        seen_.title = box->windowTitle();
+        seen_.text = box->text();
+        seen_.icon = box->icon();
+        seen_.buttons.clear();
+        for (QAbstractButton* button : box->buttons())
+            seen_.buttons << button->text().remove(QLatin1Char('&'));
+        if (close_)
+            close_(*box);
+        else
+            box->buttons().first()->click();
+    }
+
+    SeenBox& seen_;
+    std::function<void(QMessageBox&)> close_;
+    QTimer timer_;
+    QPointer<QMessageBox> last_;
+};
+
+BoxWatcher::BoxWatcher(std::function<void(QMessageBox&)> close)
+    : impl_(std::make_unique<Impl>(seen_, std::move(close))) {}
+
+BoxWatcher::~BoxWatcher() = default;
+
+// ---- ReaderHarness
+
+namespace {
+
+void copyFolder(const QString& from, const QString& to) {
+    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString relative = QDir(from).relativeFilePath(file);
+        // The menu page is the reader's to write on its first run.
+        if (relative == QLatin1String("Tirmand.html")) continue;
+        const QString target = QDir(to).filePath(relative);
+        QDir().mkpath(QFileInfo(target).path());
+        if (!QFile::copy(file, target)) qFatal("cannot copy %s", qPrintable(file));
+    }
+}
+
+engine::Reader::Options options(const QString& dataFolder) {
+    engine::Reader::Options o;
+    o.dataFolder = dataFolder.toStdString();
+    return o;
+}
+
+}  // namespace
+
+ReaderHarness::ReaderHarness(std::chrono::milliseconds fillDelay) : fillDelay_(fillDelay) {
+    if (!folder_.isValid()) qFatal("no temporary folder");
+    const QDir root(folder_.path());
+    copyFolder(QStringLiteral(ZARVEL_SAMPLE_DATA), root.filePath(QStringLiteral("data")));
+    root.mkpath(QStringLiteral("cache"));
+    root.mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_CACHE_HOME", root.filePath(QStringLiteral("cache")).toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("runtime")).toLocal8Bit());
+
+    reader_ = std::make_unique<engine::Reader>(options(dataFolder()));
+    form_ = std::make_unique<app::TmainForm>(*reader_, fillDelay);
+    reference_ = std::make_unique<engine::Reader>(options(dataFolder()));
+}
+
+ReaderHarness::~ReaderHarness() {
+    form_.reset();
+}
+
+QString ReaderHarness::dataFolder() const {
+    return QDir(folder_.path()).filePath(QStringLiteral("data"));
+}
+
+bool ReaderHarness::start() {
+    form_->show();
+    if (!waitUntil([&] { return form_->windowHandle() && form_->windowHandle()->isExposed(); })) {
+        qWarning("the window was never shown");
+        return false;
+    }
+    // Keys go to the focus widget of the active window only.
+    form_->activateWindow();
+    if (!waitUntil([&] { return form_->isActiveWindow(); })) {
+        qWarning("the window never became active");
+        return false;
+    }
+    return waitForEntries(1);
+}
+
+ViewerState& ReaderHarness::state() {
+    return reader_->state();
+}
+
+QWebEngineView& ReaderHarness::view() {
+    return control<QWebEngineView>("WebBrowser1");
+}
+
+QWidget& ReaderHarness::pageWidget() {
+    QWidget* proxy = view().focusProxy();
+    if (!proxy) qFatal("the browser has no page widget yet");
+    return *proxy;
+}
+
+QVariant ReaderHarness::js(const QString& body, const QJsonArray& args) {
+    const QString script =
+        QStringLiteral("(function () {\n%1\n}).apply(null, %2)")
+            .arg(body, QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact)));
+    QVariant result;
+    bool answered = false;
+    view().page()->runJavaScript(script, [&](const QVariant& value) {
+        result = value;
+        answered = true;
+    });
+    if (!waitUntil([&] { return answered; }, 10s))
+        qWarning("no answer from the page to: %s", qPrintable(body));
+    return result;
+}
+
+QString ReaderHarness::innerHtml(const QString& id) {
+    return js(QStringLiteral("var e = document.getElementById(arguments[0]);"
+                             "return e ? e.innerHTML : null;"),
+              {id})
+        .toString();
+}
+
+std::string ReaderHarness::address() {
+    return view().url().toString(QUrl::FullyEncoded).toStdString();
+}
+
+std::string ReaderHarness::pageAddress(const std::string& parameters) const {
+    return reader_->startPageAddress() + parameters;
+}
+
+std::optional<QPoint> ReaderHarness::elementPoint(const QString& expression) {
+    // The middle of the element's first box (a link may wrap onto two lines), which must hit the
+    // element itself, not something drawn over it.
+    const QVariant at =
+        js(QStringLiteral("var e = (%1);"
+                          "if (!e) return 'none';"
+                          "e.scrollIntoView({block: 'center', inline: 'center'});"
+                          "var r = e.getClientRects()[0] || e.getBoundingClientRect();"
+                          "var x = r.left + r.width / 2, y = r.top + r.height / 2;"
+                          "var hit = document.elementFromPoint(x, y);"
+                          "if (!hit || !(hit === e || e.contains(hit)))"
+                          "  return 'covered by ' + (hit ? hit.outerHTML : null);"
+                          "return [x, y];")
+               .arg(expression));
+    if (at.typeId() != QMetaType::QVariantList) {
+        qWarning("cannot reach %s: %s", qPrintable(expression), qPrintable(at.toString()));
+        return std::nullopt;
+    }
+    const QVariantList xy = at.toList();
+    return QPoint(qRound(xy[0].toDouble()), qRound(xy[1].toDouble()));
+}
+
+bool ReaderHarness::clickElement(const QString& expression) {
+    const std::optional<QPoint> point = elementPoint(expression);
+    if (!point) return false;
+    mouse(Mouse::Move, pageWidget(), Qt::NoButton, *point);
+    pump(50ms);
+    mouse(Mouse::Click, pageWidget(), Qt::LeftButton, *point);
+    return true;
+}
+
+void ReaderHarness::mouse(Mouse action, QWidget& widget, Qt::MouseButton button,
+                          std::optional<QPoint> at) {
+    QWindow* window = form_->windowHandle();
+    const QPoint point = widget.mapTo(form_.get(), at.value_or(widget.rect().center()));
+    switch (action) {
+        case Mouse::Press:
+            QTest::mousePress(window, button, {}, point);
+            break;
+        case Mouse::Release:
+            QTest::mouseRelease(window, button, {}, point);
+            break;
+        case Mouse::Click:
+            QTest::mouseClick(window, button, {}, point);
+            break;
+        case Mouse::DoubleClick:
+            QTest::mouseDClick(window, button, {}, point);
+            break;
+        case Mouse::Move:
+            QTest::mouseMove(window, point);
+            break;
+    }
+}
+
+bool ReaderHarness::waitForEntries(std::size_t entries) {
+    const bool reached = waitUntil([&] { return state().historyUrls.size() >= entries; });
+    if (!reached || state().historyUrls.size() != entries) {
+        qWarning("waited for %zu history entries, there are %zu; the page is %s", entries,
+                 state().historyUrls.size(), address().c_str());
+        return false;
+    }
+    return true;
+}
+
+bool ReaderHarness::noFillFollows() {
+    const std::size_t before = state().historyUrls.size();
+    pump(fillDelay_ * 2 + 500ms);
+    return state().historyUrls.size() == before;
+}
+
+bool ReaderHarness::shows(const QString& id, const std::string& html) {
+    const QVariant same = js(QStringLiteral("var cell = document.getElementById(arguments[0]);"
+                                            "var model = document.createElement(cell.tagName);"
+                                            "model.innerHTML = arguments[1];"
+                                            "return model.innerHTML === cell.innerHTML;"),
+                             {id, QString::fromStdString(html)});
+    return same.toBool();
+}
+
+ReaderHarness::Expected ReaderHarness::expectedPage(const std::string& address,
+                                                    const content::SearchBox& box) {
+    browser::MemoryDocument page(page::LoadFromFile(reference_->state().indexFile), address);
+    reference_->fillAfterLoad(page, box);
+    return {page.innerHtml("page_content"), page.innerHtml("google")};
+}
+
+ReaderHarness::Expected ReaderHarness::expectedSearch(const std::string& address,
+                                                      const content::SearchBox& box,
+                                                      std::int32_t scopeId) {
+    browser::MemoryDocument page(page::LoadFromFile(reference_->state().indexFile), address);
+    reference_->fillAfterLoad(page, box);
+    if (!reference_->search(page, box, scopeId)) return {};
+    return {page.innerHtml("page_content"), page.innerHtml("google")};
+}
+
+void ReaderHarness::screenshot(const QString& name) {
+    pump(300ms);  // for the page's pictures
+    const QString file = QDir(artifactsFolder()).filePath(name + QStringLiteral(".png"));
+    if (!form_->grab().save(file)) qWarning("cannot save %s", qPrintable(file));
+}
+
+}  // namespace zarvel::e2e
