@@ -1,0 +1,377 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "answer_rewriting.h"
+#include "database.h"
+#include "engine_fixture.h"
+#include "failure.h"
+#include "ini_file.h"
+#include "large_collection.h"
+#include "query.h"
+#include "schema.h"
+#include "search_index.h"
+#include "search_results_query.h"
+#include "sqlite_handle.h"
+#include "subtree.h"
+#include "test_support.h"
+#include "viewer_state.h"
+
+namespace zarvel::db {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(IndexPhrase, OnlyPhrasesOfThreeCharactersOrMoreThatTheTokenizerKeeps) {
+    struct Case {
+        const char* phrase;
+        std::optional<std::string> query;
+    };
+    const Case cases[] = {
+        {"", std::nullopt},
+        {"ab", std::nullopt},
+        {"کت", std::nullopt},
+        {" ک ", "\" ک \""},  // spaces count, as exact search makes them
+        {"abc", "\"abc\""},
+        {"PyThon", "\"python\""},
+        {"كتاب علي", "\"کتاب علی\""},
+        {"a\"b", "\"a\"\"b\""},
+        {"50%_", "\"50%_\""},
+        {"ab\xD9", std::nullopt},          // not UTF-8
+        {"ab\xEF\xBF\xBF", std::nullopt},  // U+FFFF, which the tokenizer changes
+    };
+    for (const Case& c : cases) EXPECT_EQ(indexPhrase(c.phrase), c.query) << c.phrase;
+}
+
+// One collection, opened twice: without an index, where every search scans, and with one.
+struct Collection {
+    fs::path data;
+    Schema schema;
+    std::unique_ptr<Database> scan;
+    std::unique_ptr<Database> indexed;
+    std::vector<std::string> scopes;  // as the search command makes them, and some odd ones
+};
+
+Schema schemaOf(const fs::path& data) {
+    return readSchema(IniFile::load(data / "settings.ini"));
+}
+
+std::unique_ptr<Database> openDatabase(const fs::path& data, const Schema& schema,
+                                       const fs::path& cache) {
+    return Database::open(connectionString(schema, data.string() + "/"),
+                          optionsFor(schema, cache, {}));
+}
+
+void attachIndex(Database& db, const Schema& schema, const fs::path& cache) {
+    const SearchIndexFile index(db.engineFile(), cache, searchColumnsOf(schema));
+    index.build({});
+    std::optional<SearchIndexLayout> layout = index.current();
+    ASSERT_TRUE(layout);
+    db.attachSearchIndex(index.file(), std::move(*layout));
+}
+
+// Every scope of the scope list, and lists the search command never makes: part of a
+// top-level subject's subtree, two subtrees, no subject, a subject that does not exist.
+std::vector<std::string> scopesOf(const Database& db, const Schema& schema,
+                                  const std::vector<std::string>& extra) {
+    std::vector<std::string> scopes = {"-1", "", "987654"};
+    Query top(db);
+    top.setSql("Select * from " + schema.subjectsTable + " Where " + schema.subjectParentCol +
+               " = 0 order by " + schema.subjectPriorityCol);
+    top.open();
+    std::vector<std::string> subtrees;
+    for (; !top.eof(); top.next()) {
+        ViewerState state;
+        subtrees.push_back(
+            search::getAllChilds(db, schema, state, top.fieldAsInteger(schema.subjectIdCol)));
+    }
+    scopes.insert(scopes.end(), subtrees.begin(), subtrees.end());
+    if (subtrees.size() >= 2) scopes.push_back(subtrees[0] + "," + subtrees[1]);
+    for (std::size_t i = 0; i < subtrees.size() && i < 4; ++i) {
+        const std::size_t comma = subtrees[i].find(',');
+        if (comma != std::string::npos) scopes.push_back(subtrees[i].substr(comma + 1));
+    }
+    scopes.insert(scopes.end(), extra.begin(), extra.end());
+    return scopes;
+}
+
+// The rows of a query, every column of the question, in their order.
+std::vector<std::string> rowsOf(Query& q, const Schema& schema) {
+    std::vector<std::string> rows;
+    for (; !q.eof(); q.next()) {
+        std::string row;
+        for (const std::string& c :
+             {schema.questionIdCol, schema.questionSubjectCol, schema.questionTitleCol,
+              schema.questionTextCol, schema.questionAnswerCol}) {
+            row += q.fieldAsText(c) + '\x1f';
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// Phrases as users type them, and as exact search pads them with spaces.
+const std::vector<std::string>& phrases() {
+    static const std::vector<std::string> list = [] {
+        std::vector<std::string> p = {
+            // Persian words and phrases, both forms of yeh and of kaf on either side
+            "کتاب",
+            "كتاب",
+            "یادگیری",
+            "يادگيري",
+            "زبان فارسی",
+            "سلامت",
+            "حافظه",
+            "برنامه",
+            "علی",
+            "على",
+            "موسى",
+            "موسی",
+            "کی",
+            "یک",
+            "يك",
+            "یکی",
+            "پردازنده",
+            "نرم‌افزار",
+            // Latin in both cases
+            "python",
+            "PYTHON",
+            "Python",
+            "sql",
+            "SQL",
+            "html",
+            "Wi-Fi",
+            "C++",
+            // "%" and "_" are characters like any other
+            "%",
+            "50%",
+            "0% ",
+            "_",
+            "user_name",
+            "r_n",
+            "e_n",
+            // quotes
+            "\"",
+            "\"SQL\"",
+            "it's",
+            "'",
+            "«",
+            // 1, 2 and 3 characters
+            "ک",
+            "a",
+            "ی",
+            "کت",
+            "ab",
+            "ای",
+            "کتا",
+            "یکی",
+            "pyt",
+            "ت و",
+            // across markup
+            "</b> ",
+            "<p>",
+            "\">",
+            "qid=",
+            "&amp;qid=",
+            ".</p><p>",
+            "<br> <b>",
+            // nothing, and what no question holds
+            "",
+            "ژژژ",
+            "zzzq",
+        };
+        for (const char* s : {"کتاب", "یک", "python", "50%", "و"}) {
+            p.push_back(content::getSearchPhrase(s, true));
+        }
+        return p;
+    }();
+    return list;
+}
+
+void expectSameResults(const Collection& c) {
+    Query scan(*c.scan);
+    Query indexed(*c.indexed);
+    int usedIndex = 0;
+    for (const std::string& scope : c.scopes) {
+        for (const std::string& phrase : phrases()) {
+            SCOPED_TRACE("scope \"" + scope + "\" phrase \"" + phrase + "\"");
+            content::setSearchResultsQuery(scan, c.schema, scope, phrase);
+            content::setSearchResultsQuery(indexed, c.schema, scope, phrase);
+            ASSERT_EQ(scan.sql().find(kSearchSchema), std::string::npos);
+            if (indexed.sql().find(kSearchSchema) != std::string::npos) ++usedIndex;
+            scan.open();
+            indexed.open();
+            ASSERT_EQ(indexed.recordCount(), scan.recordCount());
+            const std::int32_t count = scan.recordCount();
+            ASSERT_EQ(rowsOf(indexed, c.schema), rowsOf(scan, c.schema));
+            // A later page, reached by one long move, as the page builder moves.
+            for (const std::int32_t page : {2, count / 20 + 1}) {
+                scan.open();
+                indexed.open();
+                scan.moveBy((page - 1) * 20);
+                indexed.moveBy((page - 1) * 20);
+                ASSERT_EQ(indexed.eof(), scan.eof());
+                if (!scan.eof()) {
+                    EXPECT_EQ(indexed.fieldAsText(c.schema.questionIdCol),
+                              scan.fieldAsText(c.schema.questionIdCol));
+                }
+            }
+        }
+    }
+    // Most of the cases went through the index, not around it.
+    EXPECT_GT(usedIndex, static_cast<int>(c.scopes.size() * phrases().size() / 2));
+}
+
+class SearchIndexTest : public ::testing::Test {
+protected:
+    testing::TempFolder tmp_;
+};
+
+TEST_F(SearchIndexTest, FindsWhatTheScanFindsInTheSameOrderOnTheSample) {
+    Collection c;
+    c.data = testing::copySample(tmp_.path());
+    c.schema = schemaOf(c.data);
+    c.scan = openDatabase(c.data, c.schema, tmp_.path() / "cache");
+    c.indexed = openDatabase(c.data, c.schema, tmp_.path() / "cache");
+    attachIndex(*c.indexed, c.schema, tmp_.path() / "cache");
+    c.scopes = scopesOf(*c.scan, c.schema, {"200", "17", "17,18,19,20,21,22"});
+    expectSameResults(c);
+}
+
+// A generated collection with more top-level subjects than the index has parts, and rows
+// that no part holds: text the tokenizer would change, subjects outside the tree, a cycle.
+TEST_F(SearchIndexTest, FindsWhatTheScanFindsInTheSameOrderOnAGeneratedCollection) {
+    bench::CollectionShape shape;
+    shape.questions = 700;
+    shape.subjects = 130;
+    shape.topLevelSubjects = 26;
+    shape.maxDepth = 5;
+    shape.bigSubjectQuestions = 80;
+    shape.scopedSubtreeQuestions = 40;
+    shape.answerBytes = 400;
+    Collection c;
+    c.data = tmp_.path() / "generated";
+    bench::writeCollection(c.data, shape);
+    {
+        SqliteHandle db = openSqlite((c.data / "large.sqlite").string(), SQLITE_OPEN_READWRITE);
+        execute(db.get(),
+                "INSERT INTO subjects VALUES (5001, 99999, 'بی‌والد', 1, 0, 2),"
+                " (5002, 5003, 'دور یک', 1, 1, 1), (5003, 5002, 'دور دو', 1, 1, 1);"
+                "INSERT INTO questions VALUES"
+                " (90001, 5001, 'کتاب python', 'سوال', '<p>کتاب</p>'),"
+                " (90002, 5001, NULL, 'کتاب و python', NULL),"
+                " (90003, 5002, 12345, 'یک کتاب', '50% user_name'),"
+                " (90004, 5003, 'کتاب' || char(0) || 'python', 'متن', 'پاسخ کتاب'),"
+                " (90005, 1, 'کتاب', 'یک', CAST(X'D9DA20707974686F6E20DB8C' AS TEXT)),"
+                " (90006, 2, 'python ' || char(65535), 'کتاب', 'یک'),"
+                " (90007, 'x1', 'کتاب python', 'یکی', 'یک'),"
+                " (90008, 2.5, 'کتاب', 'python', '50%'),"
+                " (90009, NULL, 'کتاب', 'python', 'یک');");
+    }
+    c.schema = schemaOf(c.data);
+    c.scan = openDatabase(c.data, c.schema, tmp_.path() / "cache");
+    c.indexed = openDatabase(c.data, c.schema, tmp_.path() / "cache");
+    attachIndex(*c.indexed, c.schema, tmp_.path() / "cache");
+    const SearchIndexLayout* layout = c.indexed->searchIndex();
+    ASSERT_NE(layout, nullptr);
+    EXPECT_TRUE(layout->oddRows);
+    EXPECT_TRUE(layout->parts.back().remainder);
+    c.scopes = scopesOf(*c.scan, c.schema, {"5001", "5002,5003", "1,5001"});
+    expectSameResults(c);
+}
+
+TEST_F(SearchIndexTest, IsBuiltAgainWhenTheDatabaseChangesAndNeverWritesIt) {
+    const fs::path data = testing::makeCollection(
+        tmp_.path(),
+        "INSERT INTO groups VALUES (1, 0, 'یک', 1, 0, 2);"
+        "INSERT INTO qa VALUES (1, 1, 'کتاب خوب', 'متن', 'پاسخ'), (2, 1, 'کتاب بد', '', '');");
+    const fs::path file = data / "collection.sqlite";
+    const Schema schema = schemaOf(data);
+    const std::string before = testing::readFile(file);
+    const auto modified = fs::last_write_time(file);
+
+    const SearchIndexFile index(file, tmp_.path() / "cache", searchColumnsOf(schema));
+    EXPECT_FALSE(index.current());
+    EXPECT_TRUE(index.build({}));
+    EXPECT_TRUE(index.current());
+    EXPECT_FALSE(index.build({}));  // current: left as it is
+    {
+        auto db = openDatabase(data, schema, tmp_.path() / "cache");
+        std::optional<SearchIndexLayout> layout = index.current();
+        db->attachSearchIndex(index.file(), std::move(*layout));
+        Query q(*db);
+        content::setSearchResultsQuery(q, schema, "-1", "کتاب");
+        q.open();
+        EXPECT_EQ(q.recordCount(), 2);
+    }
+    EXPECT_EQ(testing::readFile(file), before);
+    EXPECT_EQ(fs::last_write_time(file), modified);
+
+    {
+        SqliteHandle db = openSqlite(file.string(), SQLITE_OPEN_READWRITE);
+        execute(db.get(), "INSERT INTO qa VALUES (3, 1, 'کتاب سوم', '', '')");
+    }
+    EXPECT_FALSE(index.current());
+    EXPECT_TRUE(index.build({}));
+    auto db = openDatabase(data, schema, tmp_.path() / "cache");
+    std::optional<SearchIndexLayout> layout = index.current();
+    ASSERT_TRUE(layout);
+    db->attachSearchIndex(index.file(), std::move(*layout));
+    Query q(*db);
+    content::setSearchResultsQuery(q, schema, "-1", "کتاب");
+    q.open();
+    EXPECT_EQ(q.recordCount(), 3);
+    // Nothing of the build is left beside the index.
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(index.file().parent_path()))
+        files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{index.file().filename().string()});
+}
+
+TEST_F(SearchIndexTest, AStoppedBuildLeavesNothingBehind) {
+    bench::CollectionShape shape;
+    shape.questions = 3000;
+    shape.subjects = 60;
+    shape.bigSubjectQuestions = 100;
+    shape.scopedSubtreeQuestions = 100;
+    bench::writeCollection(tmp_.path() / "generated", shape);
+    const Schema schema = schemaOf(tmp_.path() / "generated");
+    const SearchIndexFile index(tmp_.path() / "generated" / "large.sqlite", tmp_.path() / "cache",
+                                searchColumnsOf(schema));
+    const std::atomic<bool> stop{true};
+    EXPECT_THROW(index.build({}, &stop), Failure);
+    EXPECT_FALSE(index.current());
+    EXPECT_TRUE(fs::is_empty(index.file().parent_path()));
+}
+
+// The desktop reader searches by scan until its background build is done, then by the index.
+TEST_F(SearchIndexTest, TheReaderTakesUpTheIndexOnceBuiltInTheBackground) {
+    auto reader = testing::openReader(testing::copySample(tmp_.path()), tmp_.path());
+    reader->activate();
+    reader->showBaseContent();
+    const SearchIndexFile& index = reader->searchIndexFile();
+    for (int i = 0; i < 600 && !index.current(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(index.current());
+    auto page = testing::shownPage(*reader, "");
+    for (int i = 0; i < 600 && reader->database().searchIndex() == nullptr; ++i) {
+        reader->fillAfterLoad(page, {});
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_NE(reader->database().searchIndex(), nullptr);
+    EXPECT_TRUE(reader->search(page, {"حافظه", false}, -1));
+    EXPECT_EQ(reader->state().recordCount, 48);
+
+    // A second reader on the same collection finds the index current at start-up.
+    reader.reset();
+    auto again = testing::openReader(tmp_.path() / "data", tmp_.path());
+    EXPECT_NE(again->database().searchIndex(), nullptr);
+}
+
+}  // namespace
+}  // namespace zarvel::db
