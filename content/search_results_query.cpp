@@ -69,6 +69,7 @@ struct Arm {
     std::string count;  // the number of those rows
     int phrases = 0;    // the "?" of the FTS5 phrase, or of the scan's phrase when `scanned`
     bool scanned = false;
+    std::string whole;  // the FTS5 table whose every match is a row, counted on its own
 };
 
 // Each part of the index that the scope touches gives the rows it holds in the scope: all of
@@ -101,7 +102,7 @@ void setIndexed(db::Query& query, const Schema& schema, const db::SearchIndexLay
             arm.rows = "Select " + t + ".rowid as zarvel_row, " + q + ".* from " + zs + "." + t +
                        " left join " + q + " on " + q + ".rowid = " + t + ".rowid Where " + t +
                        " match ?";
-            arm.count = "Select count(*) from " + zs + "." + t + " Where " + t + " match ?";
+            arm.whole = t;
         } else {
             const std::string from = zs + "." + t + " join " + q + " on " + q + ".rowid = " + t +
                                      ".rowid Where " + t + " match ? and " + subject + " in (" +
@@ -117,19 +118,39 @@ void setIndexed(db::Query& query, const Schema& schema, const db::SearchIndexLay
         if (scope) from += " and " + subject + " in (" + idList(*scope) + ")";
         from += " and " + containsCondition(schema, q + ".");
         arms.push_back({"Select " + q + ".rowid as zarvel_row, " + q + ".* from " + from,
-                        "Select count(*) from " + from, 3, true});
+                        "Select count(*) from " + from,
+                        3,
+                        true,
+                        {}});
     }
     if (arms.empty()) {
         query.setSql("Select * from " + q + " Where 1=2");
         return;
     }
 
+    // The count: the whole parts, side by side, by the index's counter; the others by their
+    // own queries. The "?" stay in the order of the rows' query.
     std::string rows;
-    std::string count = "Select ";
+    std::string count;
+    std::string wholeParts;
+    const auto addTerm = [&count](const std::string& term) {
+        count += (count.empty() ? "Select " : " + ") + term;
+    };
+    const auto flushWholeParts = [&] {
+        if (wholeParts.empty()) return;
+        addTerm(std::string(db::kCountMatchesFunction) + "(" + wholeParts + ")");
+        wholeParts.clear();
+    };
     for (std::size_t i = 0; i < arms.size(); ++i) {
         rows += (i == 0 ? "" : " union all ") + arms[i].rows;
-        count += (i == 0 ? "(" : " + (") + arms[i].count + ")";
+        if (!arms[i].whole.empty()) {
+            wholeParts += (wholeParts.empty() ? "'" : ", '") + arms[i].whole + "', ?";
+        } else {
+            flushWholeParts();
+            addTerm("(" + arms[i].count + ")");
+        }
     }
+    flushWholeParts();
     // Each part yields its rows in rowid order, so the union is a merge, read no further than
     // the page needs.
     query.setSql(rows + " order by 1");

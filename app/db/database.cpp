@@ -105,6 +105,7 @@ void Database::attachSearchIndex(const fs::path& file, SearchIndexLayout layout)
     check(sqlite3_step(attach.get()), db_.get(), "Cannot attach the search index " + name);
     attach.reset();
     execute(db_.get(), "PRAGMA " + std::string(kSearchSchema) + ".mmap_size=1099511627776");
+    registerMatchCounter(db_.get(), file, layout);
     searchIndex_ = std::move(layout);
 }
 

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+struct sqlite3;
+
 namespace zarvel {
 struct Schema;
 }
@@ -84,6 +86,15 @@ private:
     std::filesystem::path file_;
     SearchColumns columns_;
 };
+
+// The SQL function zarvel_count_matches(table, phrase, table, phrase, ...): the sum of the
+// rows that match the phrase in each of the index's FTS5 tables. Counting a common phrase is
+// the longest part of a search; the parts are counted at once, each on a thread and a
+// read-only connection of its own to the index file. Registered on the reader's connection
+// once the index is attached there.
+inline constexpr std::string_view kCountMatchesFunction = "zarvel_count_matches";
+void registerMatchCounter(sqlite3* db, const std::filesystem::path& indexFile,
+                          const SearchIndexLayout& layout);
 
 // A build on a thread of its own, with its own connections; the reader goes on with the scan
 // and attaches the index once this reports it finished. Destroying it stops an unfinished

@@ -13,6 +13,10 @@ void check(int rc, sqlite3* db, std::string_view what) {
 }
 
 SqliteHandle openSqlite(const std::string& file, int flags) {
+    // Memory statistics take a lock shared by every connection on each allocation, which the
+    // search index's counting threads would then queue on. Only possible before SQLite starts.
+    static const int noStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)noStatistics;
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
     SqliteHandle db(raw);

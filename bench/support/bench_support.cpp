@@ -1,0 +1,127 @@
+#include "bench_support.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace zarvel::bench {
+
+ProcessRun runProcess(const std::vector<std::string>& argv, const std::string& input,
+                      const std::vector<std::string>& environment) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<std::string> envText;
+    for (char** e = environ; *e != nullptr; ++e) envText.emplace_back(*e);
+    envText.insert(envText.end(), environment.begin(), environment.end());
+    std::vector<char*> env;
+    for (const std::string& e : envText) env.push_back(const_cast<char*>(e.c_str()));
+    env.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(),
+                                     O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) throw std::runtime_error("Cannot start " + argv[0] + ": " + std::strerror(rc));
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) throw std::runtime_error("Lost " + argv[0]);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::string line;
+        for (const std::string& a : argv) line += a + " ";
+        throw std::runtime_error("Failed: " + line);
+    }
+    return {took.count(), usage.ru_maxrss};
+}
+
+Options::Options(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const std::size_t eq = arg.find('=');
+        if (arg.substr(0, 2) != "--" || eq == std::string_view::npos)
+            throw std::runtime_error("Unknown argument " + std::string(arg));
+        values_[std::string(arg.substr(2, eq - 2))] = std::string(arg.substr(eq + 1));
+    }
+}
+
+std::string Options::get(std::string_view name) const {
+    const auto it = values_.find(name);
+    if (it == values_.end()) throw std::runtime_error("Missing --" + std::string(name) + "=...");
+    return it->second;
+}
+
+void Timings::add(const std::string& benchmark, double seconds) {
+    runs_[benchmark].push_back(seconds);
+}
+
+double Timings::seconds(std::string_view benchmark) const {
+    const auto it = runs_.find(benchmark);
+    if (it == runs_.end() || it->second.empty())
+        throw std::runtime_error("No timing for " + std::string(benchmark));
+    std::vector<double> v = it->second;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+bool printFigure(std::string_view name, double ratio, double goal, bool atLeast,
+                 std::string_view compared) {
+    const bool pass = atLeast ? ratio >= goal : ratio <= goal;
+    std::printf("%.*s: ratio %.2f (goal %s %.1f) %s  [%.*s]\n", static_cast<int>(name.size()),
+                name.data(), ratio, atLeast ? ">=" : "<=", goal, pass ? "PASS" : "FAIL",
+                static_cast<int>(compared.size()), compared.data());
+    std::fflush(stdout);
+    return pass;
+}
+
+namespace {
+
+// The usual table, on standard error; the timings kept by name for the figures.
+class Collector : public benchmark::ConsoleReporter {
+public:
+    explicit Collector(Timings& timings) : timings_(timings) {}
+
+    void ReportRuns(const std::vector<Run>& reports) override {
+        ConsoleReporter::ReportRuns(reports);
+        for (const Run& run : reports) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0)
+                continue;
+            timings_.add(run.run_name.function_name,
+                         run.real_accumulated_time / static_cast<double>(run.iterations));
+        }
+    }
+
+private:
+    Timings& timings_;
+};
+
+}  // namespace
+
+int runBenchmarks(const std::function<int(const Timings&)>& figures) {
+    Timings timings;
+    Collector collector(timings);
+    collector.SetOutputStream(&std::cerr);
+    collector.SetErrorStream(&std::cerr);
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    benchmark::Shutdown();
+    return figures(timings);
+}
+
+}  // namespace zarvel::bench
