@@ -26,14 +26,4 @@ bool programFailed();
 // goes to standard error as well.
 void closeFailureBoxAfter(std::chrono::milliseconds delay);
 
-// Runs f, handing any failure to MyExceptionHandler, so that nothing unwinds into Qt.
-template <class F>
-void guarded(F&& f) noexcept {
-    try {
-        f();
-    } catch (...) {
-        MyExceptionHandler(std::current_exception());
-    }
-}
-
 }  // namespace zarvel::app

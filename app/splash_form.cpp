@@ -33,10 +33,11 @@ TSplashForm::TSplashForm()
 }
 
 void TSplashForm::showProgress(const QString& table, std::uint64_t done, std::uint64_t total) {
-    progress_->setText(QStringLiteral("خواندن %1: %2 از %3 رديف")
-                           .arg(table)
+    // The table's name last, so that it does not run into the numbers in the right-to-left line.
+    progress_->setText(QStringLiteral("%1 از %2 رديف خوانده شد، جدول %3")
                            .arg(static_cast<qulonglong>(done))
-                           .arg(static_cast<qulonglong>(total)));
+                           .arg(static_cast<qulonglong>(total))
+                           .arg(table));
 }
 
 }  // namespace zarvel::app

@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QWebEngineView>
@@ -301,7 +302,9 @@ ReaderHarness::Expected ReaderHarness::expectedSearch(const std::string& address
 
 void ReaderHarness::screenshot(const QString& name) {
     pump(300ms);  // for the page's pictures
-    const QString file = QDir(artifactsFolder()).filePath(name + QStringLiteral(".png"));
+    QString plain = name;
+    plain.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
+    const QString file = QDir(artifactsFolder()).filePath(plain + QStringLiteral(".png"));
     if (!form_->grab().save(file)) qWarning("cannot save %s", qPrintable(file));
 }
 

@@ -287,7 +287,7 @@ private slots:
         const ReaderHarness::Expected expected = h.expectedPage(address, {});
         QVERIFY(h.shows("page_content", expected.content));
         QVERIFY(h.shows("google", expected.google));
-        h.screenshot("link-" + QString(QTest::currentDataTag()).replace(' ', '-'));
+        h.screenshot(QStringLiteral("link ") + QTest::currentDataTag());
     }
 
     void twoLoadsWithinTheDelayGiveOneFill() {
@@ -465,7 +465,7 @@ private slots:
         QVERIFY(h.shows("page_content", expected.content));
         QVERIFY(h.shows("google", expected.google));
         QVERIFY(h.noFillFollows());
-        h.screenshot("search-" + QString(QTest::currentDataTag()).replace(' ', '-'));
+        h.screenshot(QStringLiteral("search ") + QTest::currentDataTag());
     }
 
     void searchResultsPagesAndQuestions() {

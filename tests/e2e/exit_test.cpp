@@ -1,0 +1,53 @@
+// Ending the program: the exit button (also while a page loads) and closing the window. Each
+// case runs in a process of its own, since the end of the event loop is for good.
+
+#include <QTest>
+#include <QTimer>
+#include <QWebEngineView>
+
+#include "image_button.h"
+#include "reader_harness.h"
+
+using namespace zarvel;
+using namespace zarvel::e2e;
+
+class ExitTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void exitButtonEndsTheProgramWhileAPageLoads() {
+        ReaderHarness h;
+        QVERIFY(h.start());
+        bool loading = false;
+        bool clicked = false;
+        connect(&h.view(), &QWebEngineView::loadStarted, this, [&] { loading = true; });
+        connect(&h.view(), &QWebEngineView::loadFinished, this, [&] { loading = false; });
+        QTimer press;
+        connect(&press, &QTimer::timeout, this, [&] {
+            if (loading && !clicked) {
+                clicked = true;
+                h.mouse(ReaderHarness::Mouse::Click, h.control<app::ImageButton>("JvImage1"));
+            }
+        });
+        press.start(1);
+        QTimer::singleShot(0, this, [&] {
+            h.view().setUrl(QUrl(QString::fromStdString(h.pageAddress("?id=17"))));
+        });
+        QTimer::singleShot(30000, this, [] { QCoreApplication::exit(99); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(clicked);
+        QVERIFY(!app::programFailed());
+    }
+
+    void closingTheWindowEndsTheProgram() {
+        ReaderHarness h;
+        QVERIFY(h.start());
+        QTimer::singleShot(0, this, [&] { h.form().close(); });
+        QTimer::singleShot(30000, this, [] { QCoreApplication::exit(99); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(!app::programFailed());
+    }
+};
+
+ZARVEL_E2E_MAIN(ExitTest)
+#include "exit_test.moc"

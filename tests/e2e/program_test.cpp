@@ -1,0 +1,245 @@
+// The program as a whole: the failure box and its line on standard error, start-up behind the
+// splash, and the `zarvel` program run on broken data folders and without a display.
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "exception_handler.h"
+#include "failure.h"
+#include "reader.h"
+#include "reader_harness.h"
+#include "splash_form.h"
+#include "start_up.h"
+
+using namespace zarvel;
+using namespace zarvel::e2e;
+
+namespace {
+
+// A copy of the sample data folder, changed by `edit` (a sed-like pair: text, replacement in
+// settings.ini; or a file to remove).
+struct DataCopy {
+    QTemporaryDir folder;
+
+    DataCopy() {
+        const QDir from(QStringLiteral(ZARVEL_SAMPLE_DATA));
+        QDir().mkpath(path());
+        for (const char* name : {"settings.ini", "sample.mdb"})
+            QFile::copy(from.filePath(QString::fromLatin1(name)),
+                        QDir(path()).filePath(QString::fromLatin1(name)));
+    }
+    QString path() const { return folder.filePath(QStringLiteral("data")); }
+    void replaceInSettings(const QString& text, const QString& with) {
+        QFile file(QDir(path()).filePath(QStringLiteral("settings.ini")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QString settings = QString::fromUtf8(file.readAll());
+        file.close();
+        QVERIFY(settings.contains(text));
+        settings.replace(text, with);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(settings.toUtf8());
+    }
+};
+
+app::TSplashForm* shownSplash() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* splash = qobject_cast<app::TSplashForm*>(w); splash && splash->isVisible())
+            return splash;
+    }
+    return nullptr;
+}
+
+struct Run {
+    int status = -1;
+    QString errors;
+};
+
+// The program, with private cache and runtime folders and its failure box closing itself.
+Run runProgram(const QStringList& args, const QTemporaryDir& home,
+               const std::function<void(QProcessEnvironment&)>& adjust = {}) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+    QDir(home.path()).mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert(QStringLiteral("ZARVEL_TEST_CLOSE_BOX_MS"), QStringLiteral("200"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (adjust) adjust(env);
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(qEnvironmentVariable("ZARVEL_PROGRAM"), args);
+    Run run;
+    if (!program.waitForFinished(60000)) {
+        program.kill();
+        program.waitForFinished();
+        return run;
+    }
+    run.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    run.errors = QString::fromUtf8(program.readAllStandardError());
+    return run;
+}
+
+}  // namespace
+
+class ProgramTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void failureBoxText() {
+        const QString expected =
+            QString::fromUtf8("بعلت خطاي بوجود آمده برنامه نميتواند روال عادي خود را ادامه دهد") +
+            QChar(0x0A) + QChar(0x0D) + QChar(0x0A) + QChar(0x0D) + QString(55, QChar(0x20)) +
+            QString::fromUtf8("لطفا برنامه را دوباره اجرا نماييد");
+        QCOMPARE(app::failureBoxText(), expected);
+    }
+
+    void failureLine() {
+        QCOMPARE(app::failureLine(std::make_exception_ptr(Failure("The database is gone"))),
+                 std::string("zarvel: The database is gone"));
+        QCOMPARE(app::failureLine(std::make_exception_ptr(42)),
+                 std::string("zarvel: a failure without a description"));
+    }
+
+    void splashWhileTheReaderStarts() {
+        DataCopy data;
+        QTemporaryDir home;
+        qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toLocal8Bit());
+        QDir(home.path()).mkpath(QStringLiteral("runtime"));
+        QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", home.filePath(QStringLiteral("runtime")).toLocal8Bit());
+
+        // What the splash looks like while start-up runs.
+        QStringList progress;
+        QTimer look;
+        connect(&look, &QTimer::timeout, this, [&] {
+            app::TSplashForm* splash = shownSplash();
+            if (!splash) return;
+            const QString text = splash->findChild<QLabel*>(QStringLiteral("progress"))->text();
+            if (!text.isEmpty() && !progress.contains(text)) progress << text;
+            if (splash->size() == QSize(571, 492) && progress.size() == 1)
+                splash->grab().save(artifactsFolder() + "/splash.png");
+        });
+        look.start(5);
+
+        QElapsedTimer time;
+        time.start();
+        std::unique_ptr<engine::Reader> reader =
+            app::openReader(data.path().toStdString(), std::chrono::milliseconds(700));
+        QVERIFY(time.elapsed() >= 700);
+        QVERIFY(reader);
+        look.stop();
+        QVERIFY(!shownSplash());  // gone when start-up ends
+        QVERIFY(!progress.isEmpty());
+        QVERIFY2(progress.last().contains(QLatin1String("qa")), qPrintable(progress.join('|')));
+    }
+
+    void splashShape() {
+        app::TSplashForm splash;
+        QCOMPARE(splash.size(), QSize(571, 492));
+        QVERIFY(splash.windowFlags() & Qt::FramelessWindowHint);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(splash.geometry().center(), screen.center());
+    }
+
+    void startUpFailureReachesTheCaller() {
+        DataCopy data;
+        QVERIFY(QFile::remove(QDir(data.path()).filePath(QStringLiteral("settings.ini"))));
+        try {
+            app::openReader(data.path().toStdString(), std::chrono::milliseconds(0));
+            QFAIL("start-up went on without its settings");
+        } catch (const Failure& failure) {
+            QVERIFY(QString::fromUtf8(failure.what()).contains(QLatin1String("settings.ini")));
+        }
+        QVERIFY(!shownSplash());
+    }
+
+    void brokenDataFolderEndsTheProgram_data() {
+        QTest::addColumn<QString>("remove");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("with");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("no settings file") << "settings.ini"
+                                          << ""
+                                          << ""
+                                          << "settings.ini is missing";
+        QTest::newRow("no database file") << "sample.mdb"
+                                          << ""
+                                          << ""
+                                          << "sample.mdb is missing";
+        QTest::newRow("a database name that is not there") << ""
+                                                           << "db_name=sample.mdb"
+                                                           << "db_name=elsewhere.mdb"
+                                                           << "elsewhere.mdb";
+        QTest::newRow("a column name that is no plain name") << ""
+                                                             << "title=gtitle"
+                                                             << "title=g title"
+                                                             << "is not a plain name";
+        QTest::newRow("a table that is not there (at activation)") << ""
+                                                                   << "tbl_subjects=groups"
+                                                                   << "tbl_subjects=nosuchtable"
+                                                                   << "nosuchtable";
+    }
+
+    void brokenDataFolderEndsTheProgram() {
+        QFETCH(QString, remove);
+        QFETCH(QString, text);
+        QFETCH(QString, with);
+        QFETCH(QString, said);
+        DataCopy data;
+        if (!remove.isEmpty()) QVERIFY(QFile::remove(QDir(data.path()).filePath(remove)));
+        if (!text.isEmpty()) data.replaceInSettings(text, with);
+        QTemporaryDir home;
+        const Run run = runProgram({QStringLiteral("--data"), data.path()}, home);
+        QCOMPARE(run.status, 1);
+        // The failure's own text, then the box that was shown.
+        const QStringList lines = run.errors.split(QLatin1Char('\n'));
+        const auto failure = std::find_if(lines.begin(), lines.end(), [&](const QString& line) {
+            return line.startsWith(QLatin1String("zarvel: ")) && line.contains(said);
+        });
+        QVERIFY2(failure != lines.end(), qPrintable(run.errors));
+        QVERIFY2(
+            run.errors.contains(QStringLiteral("zarvel: failure box: ") + app::failureBoxText()),
+            qPrintable(run.errors));
+    }
+
+    void missingDataFolder() {
+        QTemporaryDir home;
+        const Run run = runProgram({QStringLiteral("--data"), home.filePath("nowhere")}, home);
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.errors.contains(QLatin1String("does not exist")), qPrintable(run.errors));
+        QVERIFY(run.errors.contains(QLatin1String("zarvel: failure box: ")));
+    }
+
+    void noDisplay() {
+        QTemporaryDir home;
+        const Run run = runProgram({}, home, [](QProcessEnvironment& env) {
+            for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+                env.remove(QString::fromLatin1(name));
+        });
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.errors.startsWith(QLatin1String("zarvel: no display")),
+                 qPrintable(run.errors));
+        QVERIFY(!run.errors.contains(QLatin1String("failure box")));
+    }
+
+    void unexpectedArgument() {
+        QTemporaryDir home;
+        const Run run = runProgram({QStringLiteral("--colour")}, home);
+        QCOMPARE(run.status, 2);
+        QVERIFY2(run.errors.contains(QLatin1String("usage: zarvel [--data DIR]")),
+                 qPrintable(run.errors));
+    }
+};
+
+ZARVEL_E2E_MAIN(ProgramTest)
+#include "program_test.moc"
