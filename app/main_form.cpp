@@ -114,8 +114,13 @@ void TmainForm::createControls(std::chrono::milliseconds fillDelay) {
     WebBrowser1_->setPage(page_);
     // The reader offers its own menu over the page; the browser's never shows.
     WebBrowser1_->setContextMenuPolicy(Qt::NoContextMenu);
+    // A failure that comes back from a page script is handled once the browser has returned
+    // from its callback, not inside it.
     document_ = std::make_unique<browser::WebPageDocument>(
-        *WebBrowser1_, [this](std::exception_ptr failure) { fail(failure); });
+        *WebBrowser1_, [this](std::exception_ptr failure) {
+            QMetaObject::invokeMethod(
+                this, [this, failure] { fail(failure); }, Qt::QueuedConnection);
+        });
 
     what_txt_ = place(new SearchEdit(this), "what_txt", 524, 128, 172, 21);
     what_txt_->setLayoutDirection(Qt::RightToLeft);

@@ -1,5 +1,5 @@
-// Ending the program: the exit button (also while a page loads) and closing the window. Each
-// case runs in a process of its own, since the end of the event loop is for good.
+// Ending the program: the exit button (also while a page loads), closing the window, and a
+// failure. Each case runs in a process of its own, since the end of the event loop is for good.
 
 #include <QTest>
 #include <QTimer>
@@ -46,6 +46,26 @@ private slots:
         QTimer::singleShot(30000, this, [] { QCoreApplication::exit(99); });
         QCOMPARE(QCoreApplication::exec(), 0);
         QVERIFY(!app::programFailed());
+    }
+
+    void failureInThePageEndsTheProgram() {
+        ReaderHarness h;
+        QVERIFY(h.start());
+        // A page without a body: the search's first script fails.
+        h.js("document.documentElement.removeChild(document.body);");
+        BoxWatcher watcher;
+        QTimer::singleShot(0, this, [&] {
+            QTest::keyClicks(&h.control<QWidget>("what_txt"), QStringLiteral("ab"));
+            h.mouse(ReaderHarness::Mouse::Click, h.control<app::ImageButton>("searchBtn"));
+        });
+        QTimer::singleShot(30000, this, [] { QCoreApplication::exit(99); });
+        QCOMPARE(QCoreApplication::exec(), 1);
+        QVERIFY(app::programFailed());
+        QCOMPARE(watcher.seen().count, 1);
+        QCOMPARE(watcher.seen().title, QStringLiteral("Error"));
+        QCOMPARE(watcher.seen().icon, QMessageBox::Critical);
+        QCOMPARE(watcher.seen().text, app::failureBoxText());
+        QCOMPARE(watcher.seen().buttons, QStringList{"OK"});
     }
 };
 
