@@ -16,6 +16,7 @@
 #include "main_form.h"
 #include "reader.h"
 #include "reader_application.h"
+#include "splash_form.h"
 #include "start_up.h"
 #include "window_pictures.h"
 
@@ -91,7 +92,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<app::TmainForm> mainForm;
     try {
         QGuiApplication::setWindowIcon(app::windowPicture(QStringLiteral("zarvel.png")));
-        reader = app::openReader(args.dataFolder, std::chrono::milliseconds(2500));
+        auto splash = std::make_unique<app::TSplashForm>();
+        reader = app::openReader(*splash, args.dataFolder, std::chrono::milliseconds(2500));
+        // Made while the splash is still up: the browser takes a moment to start.
         mainForm = std::make_unique<app::TmainForm>(*reader);
     } catch (...) {
         app::MyExceptionHandler(std::current_exception());

@@ -56,9 +56,9 @@ void waitFor(QEventLoop& loop, std::chrono::milliseconds time) {
 
 }  // namespace
 
-std::unique_ptr<engine::Reader> openReader(const std::filesystem::path& dataFolder,
+std::unique_ptr<engine::Reader> openReader(TSplashForm& splash,
+                                           const std::filesystem::path& dataFolder,
                                            std::chrono::milliseconds splashAtLeast) {
-    TSplashForm splash;
     splash.show();
     splash.repaint();
     QCoreApplication::processEvents();

@@ -133,12 +133,13 @@ private slots:
 
         QElapsedTimer time;
         time.start();
+        auto splash = std::make_unique<app::TSplashForm>();
         std::unique_ptr<engine::Reader> reader =
-            app::openReader(data.path().toStdString(), std::chrono::milliseconds(700));
+            app::openReader(*splash, data.path().toStdString(), std::chrono::milliseconds(700));
         QVERIFY(time.elapsed() >= 700);
         QVERIFY(reader);
         look.stop();
-        QVERIFY(!shownSplash());  // gone when start-up ends
+        QVERIFY(shownSplash() == splash.get());  // until the caller takes it away
         QVERIFY(!progress.isEmpty());
         QVERIFY2(progress.last().contains(QLatin1String("qa")), qPrintable(progress.join('|')));
     }
@@ -155,7 +156,8 @@ private slots:
         DataCopy data;
         QVERIFY(QFile::remove(QDir(data.path()).filePath(QStringLiteral("settings.ini"))));
         try {
-            app::openReader(data.path().toStdString(), std::chrono::milliseconds(0));
+            app::TSplashForm splash;
+            app::openReader(splash, data.path().toStdString(), std::chrono::milliseconds(0));
             QFAIL("start-up went on without its settings");
         } catch (const Failure& failure) {
             QVERIFY(QString::fromUtf8(failure.what()).contains(QLatin1String("settings.ini")));
