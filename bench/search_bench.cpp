@@ -122,25 +122,14 @@ int main(int argc, char** argv) {
         }
         const std::string database = (large / schema.dbName).string();
         for (Search& s : searches) {
-            benchmark::RegisterBenchmark(
-                (s.name + "/zarvel").c_str(),
-                [&reader, &page, &s](benchmark::State& state) {
-                    for (auto _ : state) reader->search(*page, {s.phrase, false}, s.scopeId);
-                })
-                ->UseRealTime()
-                ->Unit(benchmark::kMillisecond)
-                ->MinTime(1.0)
-                ->Repetitions(3);
-            benchmark::RegisterBenchmark(
-                (s.name + "/sqlite3").c_str(),
-                [&s, database](benchmark::State& state) {
-                    for (auto _ : state)
-                        bench::runProcess({"sqlite3", "-batch", database}, s.sqlFile.string());
-                })
-                ->UseRealTime()
-                ->Unit(benchmark::kMillisecond)
-                ->MinTime(1.0)
-                ->Repetitions(3);
+            bench::registerPair(
+                s.name,
+                [&reader, &page, &s] {
+                    reader->search(*page, {s.phrase, false}, s.scopeId);
+                },
+                [&s, database] {
+                    bench::runProcess({"sqlite3", "-batch", database}, s.sqlFile.string());
+                });
         }
 
         return bench::runBenchmarks([&](const bench::Timings& t) {
@@ -149,8 +138,9 @@ int main(int argc, char** argv) {
                 return std::to_string(static_cast<int>(s * 1e3 + 0.5));
             };
             for (const Search& s : searches) {
-                const double ours = t.seconds(s.name + "/zarvel");
-                const double theirs = t.seconds(s.name + "/sqlite3");
+                const bench::Timings::Pair p = t.median(s.name);
+                const double ours = p.ours;
+                const double theirs = p.other;
                 std::string what =
                     "\"" + s.phrase + "\", " + std::to_string(s.results) + " results";
                 if (s.scopeId != -1) {

@@ -68,17 +68,47 @@ std::string Options::get(std::string_view name) const {
     return it->second;
 }
 
-void Timings::add(const std::string& benchmark, double seconds) {
-    runs_[benchmark].push_back(seconds);
+void Timings::add(const std::string& benchmark, Pair pair) {
+    runs_[benchmark].push_back(pair);
 }
 
-double Timings::seconds(std::string_view benchmark) const {
+Timings::Pair Timings::median(std::string_view benchmark) const {
     const auto it = runs_.find(benchmark);
     if (it == runs_.end() || it->second.empty())
         throw std::runtime_error("No timing for " + std::string(benchmark));
-    std::vector<double> v = it->second;
-    std::sort(v.begin(), v.end());
+    std::vector<Pair> v = it->second;
+    std::sort(v.begin(), v.end(),
+              [](const Pair& a, const Pair& b) { return a.ours / a.other < b.ours / b.other; });
     return v[v.size() / 2];
+}
+
+void registerPair(const std::string& name, std::function<void()> ours, std::function<void()> other,
+                  double minSeconds, int repetitions) {
+    benchmark::RegisterBenchmark(name.c_str(),
+                                 [ours, other](benchmark::State& state) {
+                                     using clock = std::chrono::steady_clock;
+                                     std::chrono::duration<double> oursTime{0};
+                                     std::chrono::duration<double> otherTime{0};
+                                     bool oursFirst = true;
+                                     for (auto _ : state) {
+                                         const auto t0 = clock::now();
+                                         (oursFirst ? ours : other)();
+                                         const auto t1 = clock::now();
+                                         (oursFirst ? other : ours)();
+                                         const auto t2 = clock::now();
+                                         (oursFirst ? oursTime : otherTime) += t1 - t0;
+                                         (oursFirst ? otherTime : oursTime) += t2 - t1;
+                                         oursFirst = !oursFirst;
+                                     }
+                                     state.counters["ours_s"] = benchmark::Counter(
+                                         oursTime.count(), benchmark::Counter::kAvgIterations);
+                                     state.counters["other_s"] = benchmark::Counter(
+                                         otherTime.count(), benchmark::Counter::kAvgIterations);
+                                 })
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(minSeconds)
+        ->Repetitions(repetitions);
 }
 
 bool printFigure(std::string_view name, double ratio, double goal, bool atLeast,
@@ -103,8 +133,10 @@ public:
         for (const Run& run : reports) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0)
                 continue;
-            timings_.add(run.run_name.function_name,
-                         run.real_accumulated_time / static_cast<double>(run.iterations));
+            const auto ours = run.counters.find("ours_s");
+            const auto other = run.counters.find("other_s");
+            if (ours == run.counters.end() || other == run.counters.end()) continue;
+            timings_.add(run.run_name.function_name, {ours->second.value, other->second.value});
         }
     }
 

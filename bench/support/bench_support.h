@@ -34,15 +34,28 @@ private:
     std::map<std::string, std::string, std::less<>> values_;
 };
 
-// Seconds per iteration of each benchmark that ran, the median of its repetitions.
+// What the paired benchmarks measured, per repetition: seconds per iteration of the reader's
+// side and of the other tool's.
 class Timings {
 public:
-    double seconds(std::string_view benchmark) const;
-    void add(const std::string& benchmark, double seconds);
+    struct Pair {
+        double ours = 0;
+        double other = 0;
+    };
+    void add(const std::string& benchmark, Pair pair);
+
+    // The repetition with the median ratio of the two.
+    Pair median(std::string_view benchmark) const;
 
 private:
-    std::map<std::string, std::vector<double>, std::less<>> runs_;
+    std::map<std::string, std::vector<Pair>, std::less<>> runs_;
 };
+
+// A benchmark that runs the reader's side and the other tool's in turns, each timed on its
+// own, so that a change in the machine's load falls on both alike; which goes first changes
+// from one iteration to the next.
+void registerPair(const std::string& name, std::function<void()> ours, std::function<void()> other,
+                  double minSeconds = 1.0, int repetitions = 5);
 
 // One line of the result: "NAME: ratio R (goal G) PASS" or FAIL, then what it compared.
 // `atLeast`: the ratio must reach the goal, else stay at or under it.

@@ -1,0 +1,185 @@
+// Page builds of the large collection against the bare SQL that the same page needs, run
+// through the same SQLite: the subject page of the subject with the most questions, pages 1
+// and 250, and the menu page of the whole subject tree.
+//   zarvel-bench-pages --large=DIR --work=DIR
+
+#include <memory>
+#include <stdexcept>
+
+#include "bench_support.h"
+#include "database.h"
+#include "memory_document.h"
+#include "menu_generator.h"
+#include "page_files.h"
+#include "query.h"
+#include "reader.h"
+#include "sql_functions.h"
+#include "sqlite_handle.h"
+
+namespace {
+
+using namespace zarvel;
+namespace fs = std::filesystem;
+
+// A connection as any program would open one, with the reader's collation for the grid's
+// order and pages read from the mapped file, as the reader reads them.
+db::SqliteHandle bareConnection(const fs::path& file) {
+    db::SqliteHandle db = db::openSqlite(file.string(), SQLITE_OPEN_READONLY);
+    db::registerReaderFunctions(db.get());
+    db::execute(db.get(), "PRAGMA mmap_size=1099511627776");
+    return db;
+}
+
+// Runs one statement to its end, reading the given columns of every row as text.
+void run(sqlite3* db, const std::string& sql, int columns) {
+    db::Statement stmt = db::prepare(db, sql);
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c)
+            benchmark::DoNotOptimize(sqlite3_column_text(stmt.get(), c));
+    }
+    db::check(rc, db, sql);
+}
+
+// What a subject page needs: the trail up to the top, the sub-subjects by title, the count
+// and the page's twenty titles with their ids.
+void bareSubjectPage(sqlite3* db, const Schema& s, std::int64_t subject, int page) {
+    for (std::int64_t id = subject; id > 0;) {
+        db::Statement stmt =
+            db::prepare(db, "SELECT " + s.subjectIdCol + ", " + s.subjectParentCol + ", " +
+                                s.subjectTitleCol + " FROM " + s.subjectsTable + " WHERE " +
+                                s.subjectIdCol + " = " + std::to_string(id));
+        if (sqlite3_step(stmt.get()) != SQLITE_ROW) break;
+        benchmark::DoNotOptimize(sqlite3_column_text(stmt.get(), 2));
+        id = sqlite3_column_int64(stmt.get(), 1);
+    }
+    run(db,
+        "SELECT " + s.subjectIdCol + ", " + s.subjectTitleCol + ", totalSubMenus, totalQuestions" +
+            " FROM " + s.subjectsTable + " WHERE " + s.subjectParentCol + " = " +
+            std::to_string(subject) + " ORDER BY " + s.subjectTitleCol + " COLLATE " +
+            std::string(db::kPersianCollation),
+        4);
+    const std::string where = " FROM " + s.questionsTable + " WHERE " + s.questionSubjectCol +
+                              " = " + std::to_string(subject);
+    run(db, "SELECT count(*)" + where, 1);
+    run(db,
+        "SELECT " + s.questionIdCol + ", " + s.questionSubjectCol + ", " + s.questionTitleCol +
+            where + " ORDER BY rowid LIMIT 20 OFFSET " + std::to_string((page - 1) * 20),
+        3);
+}
+
+// The menu generator's queries, each a child list, with nothing built from them.
+struct MenuQueries {
+    std::vector<std::string> sql;
+};
+
+MenuQueries menuQueries(sqlite3* db, const Schema& s) {
+    MenuQueries m;
+    const auto children = [&](const std::string& id) {
+        return "SELECT " + s.subjectIdCol + ", " + s.subjectTitleCol + " FROM " + s.subjectsTable +
+               " WHERE " + s.subjectParentCol + " = " + id;
+    };
+    const auto ids = [&](const std::string& sql) {
+        std::vector<std::string> out;
+        db::Statement stmt = db::prepare(db, sql);
+        while (sqlite3_step(stmt.get()) == SQLITE_ROW)
+            out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0)));
+        return out;
+    };
+    const std::string top = children("0") + " ORDER BY " + s.subjectPriorityCol;
+    m.sql.push_back(top);
+    for (const std::string& id : ids(top)) m.sql.push_back(children(id));
+    const std::string all = "SELECT " + s.subjectIdCol + " FROM " + s.subjectsTable;
+    m.sql.push_back(all);
+    for (const std::string& id : ids(all)) {
+        m.sql.push_back(children(id));
+        for (const std::string& child : ids(children(id))) m.sql.push_back(children(child));
+    }
+    return m;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    try {
+        const bench::Options options(argc, argv);
+        const fs::path work = options.path("work");
+        engine::Reader::Options ro;
+        ro.dataFolder = options.path("large");
+        ro.cacheFolder = work / "cache";
+        ro.startPageFolder = work / "pages";
+        ro.buildSearchIndex = false;
+        auto reader = std::make_unique<engine::Reader>(ro);
+        reader->activate();
+        reader->showBaseContent();
+        const Schema& schema = reader->schema();
+        const db::Database& database = reader->database();
+        const std::string startPage = page::LoadFromFile(reader->state().indexFile);
+
+        db::Query big(database);
+        big.setSql("Select TOP 1 * from " + schema.subjectsTable + " order by totalQuestions desc");
+        big.open();
+        const std::int32_t subject = big.fieldAsInteger(schema.subjectIdCol);
+        const std::int32_t questions = big.fieldAsInteger("totalQuestions");
+        const std::string subjectTitle = big.valueAsText(schema.subjectTitleCol);
+
+        db::SqliteHandle bare = bareConnection(database.engineFile());
+        const MenuQueries menu = menuQueries(bare.get(), schema);
+
+        std::vector<std::unique_ptr<browser::MemoryDocument>> pages;
+        for (const int pageNo : {1, 250}) {
+            const std::string address = reader->startPageAddress() +
+                                        "?id=" + std::to_string(subject) +
+                                        (pageNo == 1 ? "" : "?page=" + std::to_string(pageNo));
+            pages.push_back(std::make_unique<browser::MemoryDocument>(startPage, address));
+            browser::MemoryDocument* page = pages.back().get();
+            bench::registerPair(
+                "page_build/" + std::to_string(pageNo),
+                [&reader, page] {
+                    reader->fillAfterLoad(*page, {});
+                    reader->state().historyUrls.clear();
+                },
+                [&bare, &schema, subject, pageNo] {
+                    bareSubjectPage(bare.get(), schema, subject, pageNo);
+                });
+        }
+        ViewerState menuState = reader->state();
+        page::MenuGenerator generator(database, schema, menuState);
+        bench::registerPair(
+            "menu_build", [&generator] { generator.createMenu(); },
+            [&bare, &menu] {
+                for (const std::string& sql : menu.sql) run(bare.get(), sql, 2);
+            });
+
+        return bench::runBenchmarks([&](const bench::Timings& t) {
+            const auto us = [](double s) {
+                return std::to_string(static_cast<long>(s * 1e6 + 0.5));
+            };
+            const bench::Timings::Pair first = t.median("page_build/1");
+            const bench::Timings::Pair far = t.median("page_build/250");
+            const double ours1 = first.ours;
+            const double ours250 = far.ours;
+            const double bare1 = first.other;
+            const double bare250 = far.other;
+            bool pass = bench::printFigure(
+                "page_build", (ours1 + ours250) / (bare1 + bare250), 2.0, false,
+                "subject " + std::to_string(subject) + " «" + subjectTitle + "», " +
+                    std::to_string(questions) + " questions: page 1 " + us(ours1) + " us against " +
+                    us(bare1) + " us, page 250 " + us(ours250) + " us against " + us(bare250) +
+                    " us of bare SQL");
+            const bench::Timings::Pair m = t.median("menu_build");
+            const double oursMenu = m.ours;
+            const double bareMenu = m.other;
+            pass &=
+                bench::printFigure("menu_build", oursMenu / bareMenu, 2.0, false,
+                                   std::to_string(menu.sql.size()) + " child lists of " +
+                                       schema.subjectsTable + ": menu page " + us(oursMenu / 1e3) +
+                                       " ms against " + us(bareMenu / 1e3) + " ms of bare queries");
+            return pass ? 0 : 1;
+        });
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zarvel-bench-pages: %s\n", e.what());
+        return 2;
+    }
+}
