@@ -17,6 +17,9 @@ namespace {
 
 constexpr const char* kMapAll = "PRAGMA mmap_size=1099511627776";
 
+// Enough for the statements of one page and for the menu's two kinds of child list.
+constexpr std::size_t kSpareStatements = 32;
+
 enum class SourceKind { Access, Sqlite, Unknown };
 
 std::string lowerExtension(const fs::path& p) {
@@ -111,6 +114,29 @@ void Database::attachSearchIndex(const fs::path& file, SearchIndexLayout layout)
 
 std::string Database::engineSql(std::string_view jetSql, RowOrder order) const {
     return jetToSqlite(jetSql, dialect_, order);
+}
+
+ReusableSql Database::reusableSql(std::string_view jetSql, RowOrder order) const {
+    return jetToReusableSqlite(jetSql, dialect_, order);
+}
+
+Statement Database::statement(const std::string& sql) const {
+    for (auto it = spare_.rbegin(); it != spare_.rend(); ++it) {
+        if (it->first == sql) {
+            Statement stmt = std::move(it->second);
+            spare_.erase(std::next(it).base());
+            return stmt;
+        }
+    }
+    return prepare(db_.get(), sql);
+}
+
+void Database::giveBack(const std::string& sql, Statement stmt) const {
+    if (stmt == nullptr) return;
+    sqlite3_reset(stmt.get());
+    sqlite3_clear_bindings(stmt.get());
+    if (spare_.size() >= kSpareStatements) spare_.erase(spare_.begin());
+    spare_.emplace_back(sql, std::move(stmt));
 }
 
 Database::Options optionsFor(const Schema& schema, fs::path cacheFolder, ImportProgress progress) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "access_import.h"
@@ -44,6 +45,13 @@ public:
 
     // The query in SQLite's dialect.
     std::string engineSql(std::string_view jetSql, RowOrder order = RowOrder::AsAsked) const;
+    ReusableSql reusableSql(std::string_view jetSql, RowOrder order = RowOrder::AsAsked) const;
+
+    // A prepared statement of this text: one that a query gave back, or a new one. Preparing
+    // costs more than running the short queries of a page, so the last few are kept.
+    Statement statement(const std::string& sql) const;
+    // Takes a statement back, reset and without its values, for the next query of its text.
+    void giveBack(const std::string& sql, Statement stmt) const;
 
     // The SQLite file that answers the queries (the snapshot, for an Access file).
     const std::filesystem::path& engineFile() const { return file_; }
@@ -66,6 +74,8 @@ private:
     Dialect dialect_;
     bool rebuilt_ = false;
     std::optional<SearchIndexLayout> searchIndex_;
+    // Statements given back, the most recent last; finalized before the connection closes.
+    mutable std::vector<std::pair<std::string, Statement>> spare_;
 };
 
 // The options the reader's queries need: indexes on the looked-up columns, title collation.

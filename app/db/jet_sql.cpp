@@ -1,6 +1,8 @@
 #include "jet_sql.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 
 #include "sql_functions.h"
 
@@ -122,17 +124,56 @@ bool containsName(const std::vector<std::string>& names, std::string_view name) 
     return false;
 }
 
-}  // namespace
+// The previous token that is not white space; tokens.size() when there is none.
+std::size_t previousNonSpace(const std::vector<Token>& tokens, std::size_t i) {
+    while (i > 0) {
+        --i;
+        if (tokens[i].kind != Kind::Space) return i;
+    }
+    return tokens.size();
+}
 
-std::string jetToSqlite(std::string_view jet, const Dialect& dialect, RowOrder order) {
-    const std::vector<Token> tokens = tokenize(jet);
+bool isDigits(std::string_view s) {
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether the whole number at i is what a column is compared to: `name = 12`, nothing after
+// it that would make it part of another number.
+bool isComparedNumber(const std::vector<Token>& tokens, std::size_t i, std::int64_t& value) {
+    if (tokens[i].kind != Kind::Word || !isDigits(tokens[i].text)) return false;
+    const std::size_t eq = previousNonSpace(tokens, i);
+    if (eq == tokens.size() || tokens[eq].text != "=") return false;
+    const std::size_t name = previousNonSpace(tokens, eq);
+    if (name == tokens.size() ||
+        !(tokens[name].kind == Kind::Quoted ||
+          (tokens[name].kind == Kind::Word &&
+           !std::isdigit(static_cast<unsigned char>(tokens[name].text[0]))))) {
+        return false;
+    }
+    if (i + 1 < tokens.size() && tokens[i + 1].text == ".") return false;
+    const auto r = std::from_chars(tokens[i].text.data(),
+                                   tokens[i].text.data() + tokens[i].text.size(), value);
+    return r.ec == std::errc();
+}
+
+std::string translate(const std::vector<Token>& tokens, const Dialect& dialect, RowOrder order,
+                      ReusableSql* reusable) {
     const auto isTitle = [&](const Token& t) {
         return (t.kind == Kind::Word || t.kind == Kind::Quoted) &&
                containsName(dialect.titleColumns, bareName(t));
     };
 
     std::string out;
-    out.reserve(jet.size() + 32);
+    out.reserve(256);
+    int parameters = 0;
+    if (reusable != nullptr) {
+        for (const Token& t : tokens) {
+            if (t.text == "?") ++parameters;
+        }
+        reusable->firstValue = parameters + 1;
+    }
+    int parameter = 0;
     std::string_view limit;
     bool inOrderBy = false;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
@@ -159,6 +200,16 @@ std::string jetToSqlite(std::string_view jet, const Dialect& dialect, RowOrder o
             out += kLeftFunction;
             continue;
         }
+        std::int64_t value = 0;
+        if (reusable != nullptr && t.text == "?") {
+            out += "?" + std::to_string(++parameter);
+            continue;
+        }
+        if (reusable != nullptr && isComparedNumber(tokens, i, value)) {
+            reusable->values.push_back(value);
+            out += "?" + std::to_string(parameters + static_cast<int>(reusable->values.size()));
+            continue;
+        }
         out += t.text;
         if (inOrderBy && !isKeyword(t, "by") && isTitle(t)) {
             out += " COLLATE ";
@@ -175,6 +226,35 @@ std::string jetToSqlite(std::string_view jet, const Dialect& dialect, RowOrder o
         out += limit;
     }
     return out;
+}
+
+// Parameters written other ways than a bare "?" (?5, :name, @name, $name) would clash with
+// the numbering.
+bool hasOtherParameters(const std::vector<Token>& tokens) {
+    for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+        const std::string_view t = tokens[i].text;
+        if ((t == "?" || t == ":" || t == "@" || t == "$") && tokens[i + 1].kind == Kind::Word)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string jetToSqlite(std::string_view jet, const Dialect& dialect, RowOrder order) {
+    return translate(tokenize(jet), dialect, order, nullptr);
+}
+
+ReusableSql jetToReusableSqlite(std::string_view jet, const Dialect& dialect, RowOrder order) {
+    const std::vector<Token> tokens = tokenize(jet);
+    ReusableSql r;
+    if (hasOtherParameters(tokens)) {
+        r.sql = translate(tokens, dialect, order, nullptr);
+    } else {
+        r.sql = translate(tokens, dialect, order, &r);
+        r.numbered = true;
+    }
+    return r;
 }
 
 }  // namespace zarvel::db

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,5 +26,19 @@ enum class RowOrder { AsAsked, Any };
 
 std::string jetToSqlite(std::string_view jet, const Dialect& dialect,
                         RowOrder order = RowOrder::AsAsked);
+
+// The translation as a statement that serves again for other values: a whole number that a
+// column is compared to with "=" becomes a parameter, so that the child lists of all subjects
+// are one statement. The query's own "?" keep their places as ?1, ?2, ...; the numbers follow
+// them, from `firstValue` on.
+struct ReusableSql {
+    std::string sql;
+    std::vector<std::int64_t> values;
+    int firstValue = 1;
+    bool numbered = false;  // false: the query names its parameters itself, and keeps them
+};
+
+ReusableSql jetToReusableSqlite(std::string_view jet, const Dialect& dialect,
+                                RowOrder order = RowOrder::AsAsked);
 
 }  // namespace zarvel::db

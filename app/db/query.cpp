@@ -56,7 +56,9 @@ Query::Value Query::readValue(sqlite3_stmt* stmt, int c) {
     return v;
 }
 
-Query::~Query() = default;
+Query::~Query() {
+    close();
+}
 
 void Query::setSql(std::string jetSql) {
     close();
@@ -69,20 +71,23 @@ void Query::addParameter(std::string value) {
     parameters_.push_back(std::move(value));
 }
 
-Statement Query::prepareWithParameters(const std::string& sql) const {
-    Statement stmt = prepare(db_.handle(), sql);
+Statement Query::bound(const std::string& sql, const ReusableSql& form, std::int64_t extra) const {
+    Statement stmt = db_.statement(sql);
     for (std::size_t i = 0; i < parameters_.size(); ++i) {
         check(sqlite3_bind_text(stmt.get(), static_cast<int>(i + 1), parameters_[i].data(),
                                 static_cast<int>(parameters_[i].size()), SQLITE_TRANSIENT),
               db_.handle(), "Cannot bind a query parameter");
     }
+    int at = form.firstValue;
+    for (const std::int64_t v : form.values) sqlite3_bind_int64(stmt.get(), at++, v);
+    if (extra >= 0) sqlite3_bind_int64(stmt.get(), at, extra);
     return stmt;
 }
 
 void Query::open() {
     close();
-    engineSql_ = db_.engineSql(sql_);
-    Statement stmt = prepareWithParameters(engineSql_);
+    engine_ = db_.reusableSql(sql_);
+    Statement stmt = bound(engine_.sql, engine_);
     const int columnCount = sqlite3_column_count(stmt.get());
     columns_.clear();
     for (int c = 0; c < columnCount; ++c) columns_.emplace_back(sqlite3_column_name(stmt.get(), c));
@@ -104,15 +109,20 @@ void Query::open() {
     if (more) {
         // Without the stored order the engine can count from an index alone, where the
         // ordered form would read every row in full.
-        Statement counter = prepareWithParameters(
-            countSql_.empty() ? "SELECT count(*) FROM (" + db_.engineSql(sql_, RowOrder::Any) + ")"
-                              : db_.engineSql(countSql_));
+        const ReusableSql counting =
+            db_.reusableSql(countSql_.empty() ? sql_ : countSql_, RowOrder::Any);
+        const std::string countText =
+            countSql_.empty() ? "SELECT count(*) FROM (" + counting.sql + ")" : counting.sql;
+        Statement counter = bound(countText, counting);
         check(sqlite3_step(counter.get()), db_.handle(), "Query failed \"" + sql_ + "\"");
         count_ = sqlite3_column_int64(counter.get(), 0);
+        db_.giveBack(countText, std::move(counter));
         live_ = std::move(stmt);
+        liveSql_ = engine_.sql;
         liveRow_ = kBufferedRows;
     } else {
         count_ = static_cast<std::int64_t>(buffered_.size());
+        db_.giveBack(engine_.sql, std::move(stmt));
     }
     position_ = 0;
     open_ = true;
@@ -120,6 +130,7 @@ void Query::open() {
 
 void Query::close() {
     open_ = false;
+    db_.giveBack(liveSql_, std::move(live_));
     live_.reset();
     liveRow_ = -1;
     buffered_.clear();
@@ -161,8 +172,16 @@ void Query::positionStatement() {
         }
         return;
     }
-    live_ = prepareWithParameters("SELECT * FROM (" + engineSql_ + ") LIMIT -1 OFFSET " +
-                                  std::to_string(position_));
+    db_.giveBack(liveSql_, std::move(live_));
+    if (engine_.numbered) {
+        liveSql_ = "SELECT * FROM (" + engine_.sql + ") LIMIT -1 OFFSET ?" +
+                   std::to_string(engine_.firstValue + static_cast<int>(engine_.values.size()));
+        live_ = bound(liveSql_, engine_, position_);
+    } else {
+        liveSql_ =
+            "SELECT * FROM (" + engine_.sql + ") LIMIT -1 OFFSET " + std::to_string(position_);
+        live_ = bound(liveSql_, engine_);
+    }
     const int rc = sqlite3_step(live_.get());
     check(rc, db_.handle(), "Query failed \"" + sql_ + "\"");
     if (rc != SQLITE_ROW) throw Failure("The query's rows changed while it was read");

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "jet_sql.h"
 #include "sqlite_handle.h"
 
 namespace zarvel::db {
@@ -62,14 +63,17 @@ private:
     using Row = std::vector<Value>;
 
     static Value readValue(sqlite3_stmt* stmt, int column);
-    Statement prepareWithParameters(const std::string& sql) const;
+    // A statement of the text with the query's parameters, the form's values and, when given,
+    // one number after them.
+    Statement bound(const std::string& sql, const ReusableSql& form,
+                    std::int64_t extra = -1) const;
     int columnIndex(std::string_view column) const;
     Value current(std::string_view column);
     void positionStatement();
 
     const Database& db_;
     std::string sql_;
-    std::string engineSql_;
+    ReusableSql engine_;
     std::string countSql_;
     std::vector<std::string> parameters_;
 
@@ -80,6 +84,7 @@ private:
     std::int64_t position_ = 0;  // 0-based; count_ means end of data
 
     Statement live_;             // reads the rows past the buffered ones
+    std::string liveSql_;        // its text, under which it goes back to the database
     std::int64_t liveRow_ = -1;  // the row live_ sits on
 };
 

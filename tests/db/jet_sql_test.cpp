@@ -42,6 +42,67 @@ TEST(JetSql, TranslatesToSqliteFormsWithTheSameMeaning) {
     for (const Case& c : cases) EXPECT_EQ(jetToSqlite(c.jet, dialect), c.sqlite) << c.jet;
 }
 
+TEST(JetSql, NumbersComparedToAColumnBecomeParametersAfterTheQuerysOwn) {
+    const Dialect dialect{{"gtitle"}, {}};
+    struct Case {
+        const char* jet;
+        const char* sqlite;
+        std::vector<std::int64_t> values;
+        int firstValue;
+    };
+    const Case cases[] = {
+        {"Select * from groups Where parent = 12",
+         "Select * from groups Where parent = ?1 ORDER BY rowid",
+         {12},
+         1},
+        {"Select * from qa Where qid=345",
+         "Select * from qa Where qid=?1 ORDER BY rowid",
+         {345},
+         1},
+        {"Select * from groups Where `parent`=0 order by gtitle",
+         "Select * from groups Where `parent`=?1 order by gtitle COLLATE zarvel_fa",
+         {0},
+         1},
+        // The query's own "?" come first, wherever they stand.
+        {"Select * from qa Where gid = 7 and qtitle like ?",
+         "Select * from qa Where gid = ?2 and qtitle like ?1 ORDER BY rowid",
+         {7},
+         2},
+        // Constants, lists, other comparisons, negative and broken numbers stay as they are.
+        {"Select * from qa Where 1=2", "Select * from qa Where 1=2 ORDER BY rowid", {}, 1},
+        {"Select * from qa Where gid in (1,2) and qid >= 3 and qid <> 4",
+         "Select * from qa Where gid in (1,2) and qid >= 3 and qid <> 4 ORDER BY rowid",
+         {},
+         1},
+        {"Select * from qa Where gid = -1 or gid = 1.5 or gid = 99999999999999999999",
+         "Select * from qa Where gid = -1 or gid = 1.5 or gid = 99999999999999999999 ORDER BY "
+         "rowid",
+         {},
+         1},
+        {"Select * from qa Where qtitle = '12' or qtitle = 'a = 5'",
+         "Select * from qa Where qtitle = '12' or qtitle = 'a = 5' ORDER BY rowid",
+         {},
+         1},
+        {"Select TOP 10 * from qa Where gid = 3 order by qid desc",
+         "Select * from qa Where gid = ?1 order by qid desc LIMIT 10",
+         {3},
+         1},
+    };
+    for (const Case& c : cases) {
+        const ReusableSql r = jetToReusableSqlite(c.jet, dialect);
+        EXPECT_TRUE(r.numbered) << c.jet;
+        EXPECT_EQ(r.sql, c.sqlite) << c.jet;
+        EXPECT_EQ(r.values, c.values) << c.jet;
+        EXPECT_EQ(r.firstValue, c.firstValue) << c.jet;
+    }
+    // A query that numbers or names its own parameters is left as it is.
+    const ReusableSql named =
+        jetToReusableSqlite("Select * from qa Where gid = ?1 and qid = 5", dialect);
+    EXPECT_FALSE(named.numbered);
+    EXPECT_EQ(named.sql, "Select * from qa Where gid = ?1 and qid = 5 ORDER BY rowid");
+    EXPECT_TRUE(named.values.empty());
+}
+
 class EngineFunctions : public ::testing::Test {
 protected:
     void SetUp() override {

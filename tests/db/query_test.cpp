@@ -92,6 +92,51 @@ TEST_F(QueryTest, AListOfValuesOnAnIndexedColumnStillGivesStoredOrder) {
     EXPECT_EQ(ids, (std::vector<int>{99, 98, 96, 95, 93, 92}));
 }
 
+// Queries that differ only in the number they look up share prepared statements; each still
+// reads its own rows, also while the others are open.
+TEST_F(QueryTest, QueriesOfOneFormReadTheirOwnRowsSideBySide) {
+    const auto expected = [](int grp, int from) {
+        std::vector<int> ids;
+        for (int id = 100; id >= 1; --id) {
+            if (id % 3 == grp) ids.push_back(id);
+        }
+        return std::vector<int>(ids.begin() + from, ids.end());
+    };
+    Query one(*db_);
+    Query two(*db_);
+    for (int round = 0; round < 2; ++round) {
+        one.setSql("Select * from t Where grp = 1");
+        two.setSql("Select * from t Where grp = " + std::to_string(round == 0 ? 2 : 0));
+        one.open();
+        two.open();
+        one.moveBy(round == 0 ? 0 : 30);  // past the buffer, by a second statement
+        two.moveBy(1);
+        std::vector<int> a;
+        std::vector<int> b;
+        while (!one.eof() || !two.eof()) {
+            if (!one.eof()) {
+                a.push_back(one.fieldAsInteger("id"));
+                one.next();
+            }
+            if (!two.eof()) {
+                b.push_back(two.fieldAsInteger("id"));
+                two.next();
+            }
+        }
+        EXPECT_EQ(a, expected(1, round == 0 ? 0 : 30));
+        EXPECT_EQ(b, expected(round == 0 ? 2 : 0, 1));
+    }
+    Query q(*db_);
+    for (const int id : {5, 50, 500}) {
+        q.setSql("Select * from t Where id = " + std::to_string(id));
+        q.open();
+        EXPECT_EQ(q.recordCount(), id <= 100 ? 1 : 0);
+        if (!q.eof()) {
+            EXPECT_EQ(q.fieldAsText("title"), "title " + std::to_string(id));
+        }
+    }
+}
+
 TEST_F(QueryTest, MovingFarSkipsToTheRowWithoutStepping) {
     Query q(*db_);
     q.setSql("Select * from t Where 1");
