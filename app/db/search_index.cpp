@@ -433,7 +433,8 @@ std::optional<SearchIndexLayout> SearchIndexFile::current() const {
     }
 }
 
-bool SearchIndexFile::build(const IndexProgress& progress, const std::atomic<bool>* cancel) const {
+bool SearchIndexFile::build(const IndexProgress& progress, const std::atomic<bool>* cancel,
+                            std::size_t threads) const {
     if (current()) return false;
     const fs::path folder = file_.parent_path();
     makePrivateFolder(folder);
@@ -451,9 +452,9 @@ bool SearchIndexFile::build(const IndexProgress& progress, const std::atomic<boo
         source.reset();
 
         // The parts go to workers, the largest first to the least loaded one.
+        if (threads == 0) threads = std::thread::hardware_concurrency();
         const std::size_t workers =
-            std::max<std::size_t>(1, std::min({kMaxWorkers, plan.parts.size(),
-                                               std::size_t(std::thread::hardware_concurrency())}));
+            std::max<std::size_t>(1, std::min({kMaxWorkers, plan.parts.size(), threads}));
         std::vector<std::vector<std::size_t>> mine(workers);
         {
             std::vector<std::uint64_t> load(workers, 0);
@@ -474,9 +475,9 @@ bool SearchIndexFile::build(const IndexProgress& progress, const std::atomic<boo
         std::vector<std::vector<std::int64_t>> odd(workers);
         std::vector<std::string> failures(workers);
         std::atomic<std::size_t> finished{0};
-        std::vector<std::thread> threads;
+        std::vector<std::thread> running;
         for (std::size_t w = 0; w < workers; ++w) {
-            threads.emplace_back([&, w] {
+            running.emplace_back([&, w] {
                 try {
                     buildParts(database_, partFiles[w], columns_, plan, mine[w], w == 0, done, stop,
                                odd[w]);
@@ -493,7 +494,7 @@ bool SearchIndexFile::build(const IndexProgress& progress, const std::atomic<boo
             if (progress) progress(done.load(), plan.total);
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        for (std::thread& t : threads) t.join();
+        for (std::thread& t : running) t.join();
         if (cancel != nullptr && cancel->load())
             throw Failure("The search index build was stopped");
         for (const std::string& f : failures) {
@@ -686,7 +687,7 @@ void registerMatchCounter(sqlite3* db, const fs::path& indexFile, const SearchIn
 BackgroundIndexBuild::BackgroundIndexBuild(SearchIndexFile index) : index_(std::move(index)) {
     thread_ = std::thread([this] {
         try {
-            index_.build({}, &cancel_);
+            index_.build({}, &cancel_, std::max(1u, std::thread::hardware_concurrency() / 2));
         } catch (const std::exception& e) {
             failure_ = e.what();
         }

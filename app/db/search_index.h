@@ -77,9 +77,11 @@ public:
     // The layout of the file when it is current; nothing when it is missing or stale.
     std::optional<SearchIndexLayout> current() const;
 
-    // Builds the file when it is not current. `cancel`, when given and set, stops the build
-    // (which then fails and leaves nothing behind). Returns whether it was built.
-    bool build(const IndexProgress& progress, const std::atomic<bool>* cancel = nullptr) const;
+    // Builds the file when it is not current, on up to `threads` threads (0: one a core).
+    // `cancel`, when given and set, stops the build (which then fails and leaves nothing
+    // behind). Returns whether it was built.
+    bool build(const IndexProgress& progress, const std::atomic<bool>* cancel = nullptr,
+               std::size_t threads = 0) const;
 
 private:
     std::filesystem::path database_;
@@ -96,9 +98,9 @@ inline constexpr std::string_view kCountMatchesFunction = "zarvel_count_matches"
 void registerMatchCounter(sqlite3* db, const std::filesystem::path& indexFile,
                           const SearchIndexLayout& layout);
 
-// A build on a thread of its own, with its own connections; the reader goes on with the scan
-// and attaches the index once this reports it finished. Destroying it stops an unfinished
-// build.
+// A build on threads of its own, with its own connections; the reader goes on with the scan
+// and attaches the index once this reports it finished. It leaves half the cores to the rest
+// of the machine. Destroying it stops an unfinished build.
 class BackgroundIndexBuild {
 public:
     explicit BackgroundIndexBuild(SearchIndexFile index);

@@ -10,15 +10,12 @@
 #include "content_builder.h"
 #include "database.h"
 #include "import_progress.h"
+#include "page_document.h"
 #include "reader_settings.h"
 #include "schema.h"
 #include "search_index.h"
 #include "start_page.h"
 #include "viewer_state.h"
-
-namespace zarvel::content {
-class PageDocument;
-}
 
 namespace zarvel::engine {
 
@@ -81,6 +78,8 @@ private:
     ReaderSettings settings_;
     std::unique_ptr<db::Database> db_;
     std::unique_ptr<content::ContentBuilder> builder_;
+    std::string firstFillMark_;
+    std::unique_ptr<content::PageDocument> marking_;
     std::unique_ptr<db::SearchIndexFile> indexFile_;
     std::unique_ptr<db::BackgroundIndexBuild> indexBuild_;  // destroyed first: it stops the build
 };

@@ -1,0 +1,123 @@
+// Start-up of the desktop reader on the large collection: from its start to the first filled
+// page, less the fixed waits (the splash's 2.5 s and the fill timer's 1 s), against a window
+// with only Qt WebEngine in it loading the same start page.
+//   zarvel-bench-startup --reader=PATH --bare=PATH --large=DIR --work=DIR
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "bench_support.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kFixedWaits = 2.5 + 1.0;
+
+// Starts the program and waits until it makes `mark`; then ends it. Seconds from the start.
+double untilMark(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                 const fs::path& mark) {
+    fs::remove(mark);
+    std::vector<std::string> envText;
+    for (char** e = environ; *e != nullptr; ++e) envText.emplace_back(*e);
+    envText.insert(envText.end(), env.begin(), env.end());
+    std::vector<char*> envp;
+    for (std::string& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = argv;
+    std::vector<char*> argp;
+    for (std::string& a : args) argp.push_back(a.data());
+    argp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) throw std::runtime_error("Cannot start " + argv[0]);
+    double seconds = -1;
+    for (;;) {
+        std::error_code ec;
+        if (fs::exists(mark, ec)) {
+            seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            break;
+        }
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) break;  // ended without a page
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(90)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    if (seconds < 0) throw std::runtime_error(argv[0] + " showed no page");
+    return seconds;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The start page that the reader wrote for the collection.
+fs::path startPage(const fs::path& runtime) {
+    for (const auto& entry : fs::recursive_directory_iterator(runtime)) {
+        if (entry.path().filename() == "mTemp.html") return entry.path();
+    }
+    throw std::runtime_error("The reader wrote no start page under " + runtime.string());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    try {
+        const zarvel::bench::Options options(argc, argv);
+        const fs::path work = options.path("work");
+        const fs::path mark = work / "first-page.mark";
+        fs::create_directories(work / "runtime");
+        const std::vector<std::string> env = {"XDG_CACHE_HOME=" + (work / "cache").string(),
+                                              "XDG_RUNTIME_DIR=" + (work / "runtime").string(),
+                                              "ZARVEL_BENCH_FIRST_FILL=" + mark.string()};
+        const std::vector<std::string> reader = {options.get("reader"), "--data",
+                                                 options.get("large")};
+        // The first start writes what a first start writes (menu page, start page).
+        untilMark(reader, env, mark);
+        const std::vector<std::string> bare = {options.get("bare"),
+                                               startPage(work / "runtime").string(), mark.string()};
+        std::vector<double> ours;
+        std::vector<double> theirs;
+        zarvel::bench::registerPair(
+            "startup", [&] { ours.push_back(untilMark(reader, env, mark) - kFixedWaits); },
+            [&] { theirs.push_back(untilMark(bare, env, mark)); }, 0.1, 5);
+
+        return zarvel::bench::runBenchmarks([&](const zarvel::bench::Timings&) {
+            const double r = median(ours);
+            const double b = median(theirs);
+            std::printf(
+                "startup: ratio %.2f (no goal)  [the reader to its first filled page %.2f s, less "
+                "the %.1f s of fixed waits; a bare Qt WebEngine window loading the same start page "
+                "%.2f s; the reader's share %.2f s%s]\n",
+                r / b, r, kFixedWaits, b, r - b,
+                r < b ? ": its browser starts while the splash waits" : "");
+            return 0;
+        });
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zarvel-bench-startup: %s\n", e.what());
+        return 2;
+    }
+}
