@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "failure.h"
 #include "folders.h"
 #include "json.h"
 #include "memory_document.h"
@@ -127,18 +128,24 @@ int import(const Arguments& a) {
 
     const db::SearchIndexFile& index = reader.searchIndexFile();
     const auto start = std::chrono::steady_clock::now();
-    const bool built = index.build([](std::uint64_t done, std::uint64_t total) {
-        std::fprintf(stderr, "\rIndexing the questions for search: %llu of %llu",
-                     static_cast<unsigned long long>(done), static_cast<unsigned long long>(total));
-        if (done == total) std::fputc('\n', stderr);
-        std::fflush(stderr);
-    });
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    if (built) {
-        std::fprintf(stderr, "Built the search index %s in %.1f s\n", index.file().c_str(),
-                     took.count());
-    } else {
-        std::cerr << "Up to date: " << index.file().string() << "\n";
+    try {
+        const bool built = index.build([](std::uint64_t done, std::uint64_t total) {
+            std::fprintf(stderr, "\rIndexing the questions for search: %llu of %llu",
+                         static_cast<unsigned long long>(done),
+                         static_cast<unsigned long long>(total));
+            if (done == total) std::fputc('\n', stderr);
+            std::fflush(stderr);
+        });
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        if (built) {
+            std::fprintf(stderr, "Built the search index %s in %.1f s\n", index.file().c_str(),
+                         took.count());
+        } else {
+            std::cerr << "Up to date: " << index.file().string() << "\n";
+        }
+    } catch (const Failure& e) {
+        // The reader searches without it, only slower.
+        std::cerr << "\nNo search index: " << e.what() << "\n";
     }
     for (const std::string& table :
          {reader.schema().subjectsTable, reader.schema().questionsTable}) {

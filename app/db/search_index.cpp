@@ -448,6 +448,12 @@ bool SearchIndexFile::build(const IndexProgress& progress, const std::atomic<boo
     std::vector<fs::path> made;  // every file of this build, removed unless it succeeds
     try {
         SqliteHandle source = openSqlite(database_.string(), SQLITE_OPEN_READONLY);
+        try {
+            prepare(source.get(), "SELECT rowid FROM " + sqlName(columns_.questionsTable));
+        } catch (const Failure&) {
+            throw Failure("The index keeps questions by rowid, which the table " +
+                          columns_.questionsTable + " does not have");
+        }
         const PartPlan plan = planParts(source.get(), columns_);
         source.reset();
 
