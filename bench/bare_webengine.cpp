@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 #include <QWebEngineView>
 
@@ -23,11 +24,16 @@ int main(int argc, char** argv) {
     const QString mark = QString::fromLocal8Bit(argv[2]);
     QWebEngineView view;
     view.resize(905, 756);
-    QObject::connect(&view, &QWebEngineView::loadFinished, [&](bool) {
+    QObject::connect(&view, &QWebEngineView::loadFinished, [&](bool ok) {
+        if (!ok) {
+            std::fputs("zarvel-bare-webengine: the page did not load\n", stderr);
+            QCoreApplication::exit(1);
+            return;
+        }
         QFile file(mark);
         file.open(QIODevice::WriteOnly);
     });
     view.show();
-    view.load(QUrl::fromLocalFile(QString::fromLocal8Bit(argv[1])));
+    view.load(QUrl::fromLocalFile(QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath()));
     return QApplication::exec();
 }

@@ -87,18 +87,21 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     try {
         const zarvel::bench::Options options(argc, argv);
-        const fs::path work = options.path("work");
+        const fs::path work = fs::absolute(options.path("work"));
         const fs::path mark = work / "first-page.mark";
-        fs::create_directories(work / "runtime");
+        // A runtime folder of its own, so that the one start page in it is the collection's.
+        const fs::path runtime = work / "startup-runtime";
+        fs::remove_all(runtime);
+        fs::create_directories(runtime);
         const std::vector<std::string> env = {"XDG_CACHE_HOME=" + (work / "cache").string(),
-                                              "XDG_RUNTIME_DIR=" + (work / "runtime").string(),
+                                              "XDG_RUNTIME_DIR=" + runtime.string(),
                                               "ZARVEL_BENCH_FIRST_FILL=" + mark.string()};
         const std::vector<std::string> reader = {options.get("reader"), "--data",
                                                  options.get("large")};
         // The first start writes what a first start writes (menu page, start page).
         untilMark(reader, env, mark);
-        const std::vector<std::string> bare = {options.get("bare"),
-                                               startPage(work / "runtime").string(), mark.string()};
+        const std::vector<std::string> bare = {options.get("bare"), startPage(runtime).string(),
+                                               mark.string()};
         std::vector<double> ours;
         std::vector<double> theirs;
         zarvel::bench::registerPair(
