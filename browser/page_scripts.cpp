@@ -22,10 +22,11 @@ constexpr char kLookup[] = R"js(
   function zarvelElementById(sought) {
     var all = zarvelBody().getElementsByTagName('*');
     var length = all.length;
+    // One collator for the whole scan: localeCompare with options builds one per call.
+    var compare = new Intl.Collator(undefined, {sensitivity: 'accent'}).compare;
     for (var i = 0; i < length; ++i) {
       var element = all.item(i);
-      if (String(element.id).localeCompare(sought, undefined, {sensitivity: 'accent'}) === 0)
-        return element;
+      if (compare(String(element.id), sought) === 0) return element;
     }
     return null;
   }
