@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 root=$PWD
 
-medium=/work/shared/fixtures/medium
+medium=$root/bench/data/medium
 while [ $# -gt 0 ]; do
     case "$1" in
         --medium) medium=$2; shift 2 ;;
