@@ -13,28 +13,34 @@
  *   with(milonic=new menuname("subMenu7")){ style=menuStyle; openstyle='rtl'; aI("..."); }
  *   drawMenus();
  *
- * aI() adds an item to the menu created last. A menu property left empty falls back to the style's.
- * A submenu may be defined after the items that open it; it is looked up when drawMenus() runs. An
- * item whose submenu is missing or empty is drawn as a plain link. IE filters (overfilter,
- * outfilter) and fixMozillaZIndex are accepted and ignored.
+ * aI() adds an item to the menu created last; its string is parsed when the menu is first
+ * drawn. A menu property left empty falls back to the style's. A submenu may be defined after the
+ * items that open it; it is looked up when drawMenus() runs. An item whose submenu is missing or
+ * empty is drawn as a plain link. IE filters (overfilter, outfilter) and fixMozillaZIndex are
+ * accepted and ignored.
  *
  * DOM drawn by drawMenus(), kept stable for tests and style sheets:
- *   div.zmenu            one per menu, id "zmenu-" + menu name, attribute data-menu = menu name.
+ *   div.zmenu            one per drawn menu, id "zmenu-" + menu name, attribute data-menu = menu
+ *                        name.
  *     .zmenu-main        a menu with alwaysvisible=1: drawn in place of the drawMenus() call.
- *     .zmenu-sub         every other menu: a child of div#zmenu-layer at the end of the body,
- *                        position absolute, display:none until opened; display:block and class
- *                        zmenu-open while open.
+ *     .zmenu-sub         every other menu: not in the DOM until it first opens, so that a page
+ *                        loads in time proportional to its main menu; then built into
+ *                        div#zmenu-layer and kept there. Position absolute, display:none while
+ *                        closed; display:block and class zmenu-open while open.
+ *   div#zmenu-layer      at the end of the body, made by drawMenus() when any submenu is defined.
  *   div.zmenu-item       one per item, in order, inside its menu. Attributes: data-url (the url as
  *                        given), data-index (0-based), data-submenu (name of the menu it opens; only
- *                        on items whose submenu exists and has items). Classes: the style's offclass
- *                        or onclass; zmenu-on while highlighted (pointer on it, or its submenu
- *                        open); zmenu-page when its url is the address of the page shown.
+ *                        on items whose submenu exists and has items, as the model says, built or
+ *                        not). Classes: the style's offclass or onclass; zmenu-on while
+ *                        highlighted (pointer on it, or its submenu open); zmenu-page when its url
+ *                        is the address of the page shown.
  *   span.zmenu-text      inside each item: the item text as HTML.
  *   img.zmenu-arrow      inside items with data-submenu: the style's subimage.
  *   link#zmenu-fonts     fonts.css beside the scripts: maps Tahoma, Verdana and Arial to installed
  *                        fonts.
- * window.zmenu holds the model: zmenu.menus (by name), zmenu.order (in definition order),
- * zmenu.parseItem(string).
+ * window.zmenu holds the model, whole from the start: zmenu.menus (by name), zmenu.order (in
+ * definition order), zmenu.parseItem(string). To find an item of a submenu that is not open, look
+ * in the model, or hover the items that lead to it as a person would.
  */
 
 // Global settings; pages assign them after loading the library. Delays in ms, offsets in px.
@@ -108,9 +114,12 @@ var _subOffsetLeft = 0;
         if (!(this instanceof menuname)) {
             return new menuname(name);
         }
-        // Own fields start with "_" so that they never hide a page's names inside `with`.
-        Object.defineProperty(this, '_name', {value: String(name)});
-        Object.defineProperty(this, '_items', {value: []});
+        // Own fields start with "_" so that they never hide a page's names inside `with`. Plain
+        // assignments: defineProperty, on every one of a large collection's menus, costs more.
+        this._name = String(name);
+        // The item strings as given, parsed when first asked for: most submenus never open.
+        this._strings = [];
+        this._parsed = [];
         if (Object.prototype.hasOwnProperty.call(menus, this._name)) {
             order.splice(order.indexOf(menus[this._name]), 1);
         }
@@ -120,6 +129,16 @@ var _subOffsetLeft = 0;
     }
     Object.keys(MENU_DEFAULTS).forEach(function (k) {
         menuname.prototype[k] = MENU_DEFAULTS[k];
+    });
+    Object.defineProperty(menuname.prototype, '_items', {
+        get: function () {
+            var strings = this._strings;
+            var parsed = this._parsed;
+            while (parsed.length < strings.length) {
+                parsed.push(parseItem(strings[parsed.length]));
+            }
+            return parsed;
+        }
     });
 
     function isUnset(v) {
@@ -191,7 +210,7 @@ var _subOffsetLeft = 0;
 
     function aI(str) {
         if (current) {
-            current._items.push(parseItem(str));
+            current._strings.push(str);
         }
     }
 

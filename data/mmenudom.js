@@ -60,8 +60,10 @@
         }
     }
 
-    // Records of drawn menus and items, by menu name: {model, el, items: [...], main}.
+    // Records of the menus drawMenus() has seen, by name: {model, main, el, items}. A submenu's
+    // el and items stay null until it first opens: most of a large collection's never do.
     var drawn = {};
+    var built = [];  // records whose DOM exists, in the order it was built
     var openStack = [];  // open submenus, outermost first: {menu, opener}
     var hovered = null;
     var openTimer = 0;
@@ -118,7 +120,7 @@
     }
 
     function show(sub, opener) {
-        var el = sub.el;
+        var el = build(sub).el;
         var s = el.style;
         // The pages are in quirks mode, where the body stands for the viewport.
         var view = doc.compatMode === 'BackCompat' && doc.body ? doc.body : doc.documentElement;
@@ -330,9 +332,12 @@
         return it;
     }
 
-    function buildMenu(model, main) {
-        var rec = {model: model, el: doc.createElement('div'), items: [], main: main};
-        var el = rec.el;
+    function buildMenu(rec) {
+        var model = rec.model;
+        var main = rec.main;
+        var el = doc.createElement('div');
+        rec.el = el;
+        rec.items = [];
         el.className = 'zmenu ' + (main ? 'zmenu-main' : 'zmenu-sub');
         el.id = 'zmenu-' + model._name;
         el.setAttribute('data-menu', model._name);
@@ -368,7 +373,13 @@
         });
         el.addEventListener('mouseenter', cancelClose);
         el.addEventListener('mouseleave', scheduleClose);
-        return rec;
+        built.push(rec);
+    }
+
+    // Whether an item that names the menu opens it; decided from the model alone, so that the
+    // arrows of a menu do not wait for its submenus to be built.
+    function opens(sub) {
+        return !!sub && !sub.main && sub.model._strings.length > 0;  // counted, not parsed
     }
 
     function link(rec) {
@@ -377,7 +388,7 @@
                 return;
             }
             var sub = drawn[it.model.showmenu];
-            if (!sub || sub.main || !sub.items.length) {
+            if (!opens(sub)) {
                 return;
             }
             it.sub = sub;
@@ -410,31 +421,48 @@
         return el;
     }
 
+    // A submenu's DOM, built hidden in the layer the first time it is asked for, then kept.
+    function build(sub) {
+        if (!sub.el) {
+            buildMenu(sub);
+            layer().appendChild(sub.el);
+            link(sub);
+        }
+        return sub;
+    }
+
     // Draws every menu defined so far that is not drawn yet: always-visible menus right after the
-    // script that calls this (or at the end of the body when called later), the others hidden.
+    // script that calls this (or at the end of the body when called later); the others are only
+    // recorded, and built when they first open.
     function drawMenus() {
         var here = doc.currentScript;
         var anchor = here && here.parentNode ? here : null;
+        var subs = false;
         zm.order.forEach(function (model) {
             var name = model._name;
             if (drawn[name] && drawn[name].model === model) {
                 return;
             }
             var main = Number(model.alwaysvisible) === 1 || model.alwaysvisible === true;
-            var rec = buildMenu(model, main);
+            var rec = {model: model, main: main, el: null, items: null};
             drawn[name] = rec;
             if (!main) {
-                layer().appendChild(rec.el);
-            } else if (anchor) {
+                subs = true;
+                return;
+            }
+            buildMenu(rec);
+            if (anchor) {
                 anchor.parentNode.insertBefore(rec.el, anchor.nextSibling);
                 anchor = rec.el;
             } else {
                 (doc.body || doc.documentElement).appendChild(rec.el);
             }
         });
-        Object.keys(drawn).forEach(function (name) {
-            link(drawn[name]);
-        });
+        if (subs) {
+            layer();
+        }
+        // Menus defined since the last call may be the submenus of items already drawn.
+        built.forEach(link);
     }
 
     global.drawMenus = drawMenus;

@@ -30,6 +30,7 @@
 #include <QWebEngineView>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -161,6 +162,37 @@ const std::vector<Subject>& handMadeSubjects() {
     return subjects;
 }
 
+// A large collection's tree: 3,000 subjects in six levels, each one's parent taken in turn from
+// the level above, so that every subject above the last level has children.
+std::vector<Subject> largeSubjects() {
+    std::vector<Subject> subjects;
+    int first = 1;
+    int above = 0;
+    int aboveSize = 0;
+    for (const int size : {10, 40, 150, 400, 900, 1500}) {
+        for (int k = 0; k < size; ++k) {
+            const int id = first + k;
+            subjects.push_back(
+                {id, aboveSize ? above + k % aboveSize : 0, "موضوع " + std::to_string(id)});
+        }
+        above = first;
+        aboveSize = size;
+        first += size;
+    }
+    return subjects;
+}
+
+// The ids of the children of a subject, in order.
+QStringList childrenOf(const std::vector<Subject>& subjects, int id) {
+    QStringList ids;
+    for (const auto& s : subjects) {
+        if (s.parent == id) {
+            ids << QString::number(s.id);
+        }
+    }
+    return ids;
+}
+
 // The menu items on every page, as JSON: each menu's items ("?id=N" and ">" its submenu), the
 // main menu's look, and the items that no menu holds.
 const char* kDrawnMenus = R"(
@@ -200,7 +232,7 @@ class LookTest : public QObject {
 private slots:
     void initTestCase();
 
-    void startPageDrawsEveryMenuItDefines();
+    void startPageDrawsEachMenuWhenFirstOpened();
     void hoverOpensSubmenusToTheLeft_data();
     void hoverOpensSubmenusToTheLeft();
     void clickFollowsTheItemUrl_data();
@@ -210,6 +242,7 @@ private slots:
     void menuOpenOnTheStartPage();
 
     void titlesAreDrawnAsTheyAreStored();
+    void largeMenuBuildsOnlyWhatIsOpened();
     void emptySubjectTableGivesAnEmptyMainMenu();
     void submenusStayInsideTheView_data();
     void submenusStayInsideTheView();
@@ -228,6 +261,7 @@ private:
     Rendered render(const QStringList& args);
     void loadStart();
     void loadHandMade(const std::vector<Subject>& subjects);
+    QMap<QString, QStringList> handMadeMenus();
     void load(const QUrl& url);
     void fill(const Rendered& page);
     QVariant js(const QString& script);
@@ -342,6 +376,11 @@ void LookTest::loadHandMade(const std::vector<Subject>& subjects) {
     load(QUrl::fromLocalFile(index));
 }
 
+QMap<QString, QStringList> LookTest::handMadeMenus() {
+    return definedMenus(QString::fromStdString(
+        zarvel::text::decodeCp1256(readFile(temp_.filePath("hand-made.html")))));
+}
+
 // Fills the two cells as the reader does after a load; the HTML goes in as JSON-encoded text.
 void LookTest::fill(const Rendered& page) {
     js("(function (content, google) {"
@@ -414,14 +453,16 @@ void LookTest::hover(const QString& step) {
     QVERIFY2(!at.isNull(), qPrintable("no visible item for subject " + step));
     QTest::mouseMove(target, at);
     QTest::qWait(350);  // past the page's open and close delays of 100 ms
-    // On a busy machine the page's timers may run late: wait for the submenu the item opens.
+    // On a busy machine the page's timers may run late: wait for the submenu the item opens,
+    // which is built when it first opens.
     if (step != "away") {
         const QString shows = QStringLiteral(
                                   "(function () { var e = document.querySelector("
                                   "'.zmenu-item[data-url$=\"?id=%1\"][data-submenu]');"
                                   "  var m = e && document.getElementById("
                                   "'zmenu-' + e.getAttribute('data-submenu'));"
-                                  "  return !m || getComputedStyle(m).display !== 'none'; })()")
+                                  "  return !e || (!!m && getComputedStyle(m).display !== 'none');"
+                                  "})()")
                                   .arg(step);
         QTRY_VERIFY_WITH_TIMEOUT(js(shows).toBool(), 5000);
     }
@@ -452,7 +493,9 @@ void LookTest::saveShot(const QString& name) {
     QVERIFY(shot.save(artifacts_ + "/" + name + ".png"));
 }
 
-void LookTest::startPageDrawsEveryMenuItDefines() {
+// At load only the main menu is built, its arrows taken from the model. Hovering, depth first,
+// every item that opens a submenu builds each one once, with the items the page defines for it.
+void LookTest::startPageDrawsEachMenuWhenFirstOpened() {
     loadStart();
     expectNoErrors();
     const QMap<QString, QStringList> defined = definedMenus(
@@ -460,19 +503,45 @@ void LookTest::startPageDrawsEveryMenuItDefines() {
     QVERIFY(defined.contains("Main Menu"));
     QVERIFY2(defined.size() > 3, "the sample has no nested submenus to show");
 
-    const QJsonObject got = parseObject(js(kDrawnMenus));
-    const QJsonObject menus = got["menus"].toObject();
-    QCOMPARE(QStringList(menus.keys()), QStringList(defined.keys()));
-    for (auto it = defined.begin(); it != defined.end(); ++it) {
-        QCOMPARE(menus[it.key()].toVariant().toStringList(), it.value());
-    }
-    QCOMPARE(got["notHidden"].toVariant().toStringList(), QStringList{});
-    QCOMPARE(got["loose"].toInt(), 0);
+    QJsonObject got = parseObject(js(kDrawnMenus));
+    QCOMPARE(QStringList(got["menus"].toObject().keys()), QStringList{"Main Menu"});
+    QCOMPARE(got["menus"].toObject()["Main Menu"].toVariant().toStringList(), defined["Main Menu"]);
     QVERIFY2(got["arrows"].toBool(), "an arrow is missing, or stands on an item without submenu");
     QCOMPARE(got["mainClass"].toString(), QString("zmenu zmenu-main"));
     QCOMPARE(got["mainShown"].toString(), QString("block"));
     QCOMPARE(got["mainWidth"].toInt(), 156);
     QVERIFY2(got["between"].toBool(), "the main menu is not between the menu header and footer");
+    QVERIFY(js("!!document.getElementById('zmenu-layer')").toBool());
+
+    hover("away");
+    QStringList reached{"Main Menu"};
+    std::function<void(const QString&)> visit = [&](const QString& menu) {
+        for (const QString& item : defined[menu]) {
+            const QString sub = item.section('>', 1);
+            if (sub.isEmpty() || reached.contains(sub) || QTest::currentTestFailed()) {
+                continue;
+            }
+            reached << sub;
+            hover(item.section('>', 0, 0).section('=', 1));
+            visit(sub);
+        }
+    };
+    visit("Main Menu");
+    hover("away");
+    QVERIFY(!QTest::currentTestFailed());
+    QVERIFY2(reached.size() > 3, "no nested submenu was reached");
+
+    got = parseObject(js(kDrawnMenus));
+    const QJsonObject menus = got["menus"].toObject();
+    reached.sort();
+    QCOMPARE(QStringList(menus.keys()), reached);
+    for (const QString& name : reached) {
+        QCOMPARE(menus[name].toVariant().toStringList(), defined[name]);
+    }
+    QCOMPARE(got["notHidden"].toVariant().toStringList(), QStringList{});
+    QCOMPARE(got["loose"].toInt(), 0);
+    QVERIFY2(got["arrows"].toBool(), "an arrow is missing, or stands on an item without submenu");
+    expectNoErrors();
 }
 
 // Subjects of the sample: 10 has children 11 (with children 14, 15), 12 (with children) and 13;
@@ -560,7 +629,11 @@ void LookTest::clickFollowsTheItemUrl() {
     QVERIFY(loaded.wait(20000));
     const QString suffix = QStringLiteral("?id=%1").arg(id);
     QVERIFY2(page_->url().toString().endsWith(suffix), qPrintable(page_->url().toString()));
-    // On the page it led to, that item is marked as the page shown.
+    // On the page it led to, that item is marked as the page shown once its menu is built.
+    hover("away");
+    for (const QString& step : path) {
+        hover(step);
+    }
     QTRY_COMPARE(js("(function () { var e = document.querySelector('.zmenu-item.zmenu-page');"
                     "  return e ? e.getAttribute('data-url') : ''; })()")
                      .toString()
@@ -633,8 +706,9 @@ void LookTest::titlesAreDrawnAsTheyAreStored() {
     const QJsonObject menus = drawn["menus"].toObject();
     QCOMPARE(menus["Main Menu"].toVariant().toStringList(),
              (QStringList{"?id=1>subMenu1", "?id=2"}));
-    // The orphan's submenu is drawn, hidden, and nothing opens it.
-    QCOMPARE(menus["subMenu40"].toVariant().toStringList(), QStringList{"?id=41"});
+    // The orphan's submenu is in the model, but nothing opens it, so it is never built.
+    QVERIFY(js("zmenu.menus.subMenu40._items.length === 1").toBool());
+    QVERIFY(!menus.contains("subMenu40"));
     QCOMPARE(drawn["notHidden"].toVariant().toStringList(), QStringList{});
 
     hover("2");  // the long title: its tooltip shows it whole
@@ -657,6 +731,108 @@ void LookTest::titlesAreDrawnAsTheyAreStored() {
     hover("1");
     hover("11");
     saveShot("hand-made-menu-open");
+    expectNoErrors();
+}
+
+// A large menu page loads with only the main menu built. Hovering down to the sixth level, across
+// to a sibling and back builds the submenus on the way, each once, and shows exactly the chain
+// hovered, beside its openers and inside the view.
+void LookTest::largeMenuBuildsOnlyWhatIsOpened() {
+    const std::vector<Subject> subjects = largeSubjects();
+    loadHandMade(subjects);
+    expectNoErrors();
+    const QMap<QString, QStringList> defined = handMadeMenus();
+    QCOMPARE(defined.size(), 1 + 1500);  // the main menu and every subject above the last level
+
+    QJsonObject got = parseObject(js(kDrawnMenus));
+    QCOMPARE(QStringList(got["menus"].toObject().keys()), QStringList{"Main Menu"});
+    QCOMPARE(got["menus"].toObject()["Main Menu"].toVariant().toStringList(), defined["Main Menu"]);
+    QVERIFY(got["arrows"].toBool());
+    QCOMPARE(js("document.getElementById('zmenu-layer').children.length").toInt(), 0);
+
+    // The first child of the first child, and so on: subject 1 down to a subject with none.
+    QStringList path{"1"};
+    while (!childrenOf(subjects, path.last().toInt()).isEmpty()) {
+        path << childrenOf(subjects, path.last().toInt()).first();
+    }
+    QCOMPARE(path.size(), 6);
+    const QString sibling = childrenOf(subjects, 1)[1];
+    auto menusOf = [](const QStringList& ids) {
+        QStringList names;
+        for (const QString& id : ids) {
+            names << "subMenu" + id;
+        }
+        return names;
+    };
+    struct Step {
+        QString hover;
+        QStringList open;
+    };
+    std::vector<Step> steps;
+    for (int i = 0; i < path.size(); ++i) {
+        steps.push_back({path[i], menusOf(path.mid(0, std::min<qsizetype>(i + 1, 5)))});
+    }
+    steps.push_back({sibling, menusOf({"1", sibling})});
+    steps.push_back({path[1], menusOf({"1", path[1]})});
+    steps.push_back({"away", {}});
+
+    const QString state = R"(
+        (function () {
+            var built = [], open = [], misplaced = [];
+            var view = document.body;
+            Array.prototype.forEach.call(document.querySelectorAll('.zmenu-sub'), function (m) {
+                var name = m.getAttribute('data-menu');
+                built.push(name);
+                if (getComputedStyle(m).display === 'none') return;
+                open.push(name);
+                var opener = document.querySelector(
+                    '.zmenu-item.zmenu-on[data-submenu="' + name + '"]');
+                var r = m.getBoundingClientRect();
+                var o = opener && opener.getBoundingClientRect();
+                var beside = o && (Math.abs(r.right - (o.left + 2)) <= 1 ||
+                                   Math.abs(r.left - (o.right - 2)) <= 1);
+                if (!beside || r.left < 0 || r.top < 0 || r.right > view.clientWidth ||
+                    r.bottom > view.clientHeight)
+                    misplaced.push(name);
+            });
+            return JSON.stringify({built: built.sort(), open: open.sort(), misplaced: misplaced});
+        })())";
+    // The submenus built since the last call; each gets a mark that a rebuild would lose.
+    const QString fresh = R"(
+        Array.prototype.filter.call(document.querySelectorAll('.zmenu-sub'), function (m) {
+            var seen = m.zlookSeen;
+            m.zlookSeen = true;
+            return !seen;
+        }).map(function (m) { return m.getAttribute('data-menu'); }).sort())";
+    QStringList built;
+    hover("away");
+    for (const Step& step : steps) {
+        hover(step.hover);
+        QStringList open = step.open;
+        open.sort();
+        QTRY_COMPARE_WITH_TIMEOUT(parseObject(js(state))["open"].toVariant().toStringList(), open,
+                                  5000);
+        got = parseObject(js(state));
+        QStringList opened;
+        for (const QString& name : open) {
+            if (!built.contains(name)) {
+                opened << name;
+                built << name;
+            }
+        }
+        built.sort();
+        QCOMPARE(js(fresh).toStringList(), opened);
+        QCOMPARE(got["built"].toVariant().toStringList(), built);
+        QCOMPARE(got["misplaced"].toVariant().toStringList(), QStringList{});
+    }
+
+    got = parseObject(js(kDrawnMenus));
+    const QJsonObject menus = got["menus"].toObject();
+    QCOMPARE(menus.size(), 1 + built.size());
+    for (const QString& name : built) {
+        QCOMPARE(menus[name].toVariant().toStringList(), defined[name]);
+    }
+    QCOMPARE(got["notHidden"].toVariant().toStringList(), QStringList{});
     expectNoErrors();
 }
 
