@@ -56,6 +56,19 @@ Query::Value Query::readValue(sqlite3_stmt* stmt, int c) {
     return v;
 }
 
+std::string Query::asText(Value v) {
+    switch (v.type) {
+        case SQLITE_NULL:
+            return {};
+        case SQLITE_INTEGER:
+            return std::to_string(v.integer);
+        case SQLITE_FLOAT:
+            return formatReal(v.real);
+        default:
+            return std::move(v.bytes);
+    }
+}
+
 Query::~Query() {
     close();
 }
@@ -206,17 +219,7 @@ Query::Value Query::current(std::string_view column) {
 }
 
 std::string Query::fieldAsText(std::string_view column) {
-    Value v = current(column);
-    switch (v.type) {
-        case SQLITE_NULL:
-            return {};
-        case SQLITE_INTEGER:
-            return std::to_string(v.integer);
-        case SQLITE_FLOAT:
-            return formatReal(v.real);
-        default:
-            return std::move(v.bytes);
-    }
+    return asText(current(column));
 }
 
 std::int32_t Query::fieldAsInteger(std::string_view column) {
@@ -245,12 +248,12 @@ std::int32_t Query::fieldAsInteger(std::string_view column) {
 }
 
 std::string Query::valueAsText(std::string_view column) {
-    const Value v = current(column);
+    Value v = current(column);
     if (v.type == SQLITE_NULL) {
         throw Failure("Could not convert the Null value of '" + std::string(column) +
                       "' into text (" + sql_ + ")");
     }
-    return fieldAsText(column);
+    return asText(std::move(v));
 }
 
 }  // namespace zarvel::db

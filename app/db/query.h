@@ -63,6 +63,7 @@ private:
     using Row = std::vector<Value>;
 
     static Value readValue(sqlite3_stmt* stmt, int column);
+    static std::string asText(Value v);
     // A statement of the text with the query's parameters, the form's values and, when given,
     // one number after them.
     Statement bound(const std::string& sql, const ReusableSql& form,
