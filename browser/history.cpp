@@ -14,8 +14,7 @@ void recordHistory(ViewerState& state, std::string address) {
 }
 
 std::optional<std::string> historyBack(ViewerState& state) {
-    if (state.historyIndex < 1)
-        return std::nullopt;
+    if (state.historyIndex < 1) return std::nullopt;
     state.historyJump = true;
     --state.historyIndex;
     return state.historyUrls[static_cast<std::size_t>(state.historyIndex)];

@@ -11,8 +11,7 @@ namespace zarvel::content {
 
 std::string getSearchPhrase(std::string_view boxText, bool exact) {
     const std::string_view trimmed = text::trim(boxText);
-    if (!exact)
-        return std::string(trimmed);
+    if (!exact) return std::string(trimmed);
     std::string phrase = " ";
     phrase += trimmed;
     phrase += ' ';
@@ -33,14 +32,12 @@ std::string rewriteAnswer(std::string_view answer, const ReaderSettings& setting
         {"_blank", "_self"},
     }};
     std::string text(answer);
-    for (const auto& [pattern, with] : steps)
-        text = text::replaceAll(text, pattern, with);
+    for (const auto& [pattern, with] : steps) text = text::replaceAll(text, pattern, with);
     return text;
 }
 
 std::string highlightPhrase(std::string_view text, std::string_view phrase) {
-    if (phrase.empty())
-        return std::string(text);
+    if (phrase.empty()) return std::string(text);
     const std::string foldedText = text::foldPersian(text);
     const std::string foldedPhrase = text::foldPersian(phrase);
     std::string out;

@@ -21,16 +21,14 @@ std::string createNavigation(const db::Database& db, const Schema& schema, Viewe
         q.setSql("Select * from " + schema.subjectsTable + " Where " + schema.subjectIdCol + " = " +
                  std::to_string(id));
         q.open();
-        if (q.eof())
-            break;
+        if (q.eof()) break;
         const std::string idText = q.valueAsText(schema.subjectIdCol);
         const std::string parent = q.valueAsText(schema.subjectParentCol);
         const std::string title = q.valueAsText(schema.subjectTitleCol);
         state.breadcrumb = "<a class=\"abcd\" href=\"" + state.indexPath + "?id=" + idText + "\">" +
                            title + "</a>" + separator + state.breadcrumb;
         id = text::toInt32(parent);
-        if (id <= 0)
-            break;
+        if (id <= 0) break;
     }
     return "<table height=\"100%\" dir=\"rtl\" class=\"h4\" border=\"0\">  <tr>    <td "
            "align=\"right\" width=\"100%\">" +

@@ -7,8 +7,7 @@ namespace zarvel::content {
 
 std::string extractUrl(std::string_view address, std::string_view name) {
     const std::size_t q = address.find('?');
-    if (q == std::string_view::npos)
-        return "0";
+    if (q == std::string_view::npos) return "0";
     const std::string_view tail = address.substr(q);
 
     const std::string marker = "?" + std::string(name);

@@ -6,19 +6,15 @@
 namespace zarvel::content {
 
 std::optional<std::string> pageStrip(const ViewerState& state, std::int32_t currentId) {
-    if (state.recordCount <= state.pageSize)
-        return std::nullopt;
+    if (state.recordCount <= state.pageSize) return std::nullopt;
 
     // 64-bit so that a page number from an edited address cannot overflow.
     const std::int64_t current = state.currentPage;
     std::int64_t first = current - 5;
-    if (first < 1)
-        first = 1;
+    if (first < 1) first = 1;
     std::int64_t last = current + 5;
-    if (last - first < 10)
-        last = first + 9;
-    if (last > state.pageCount)
-        last = state.pageCount;
+    if (last - first < 10) last = first + 9;
+    if (last > state.pageCount) last = state.pageCount;
 
     const std::string linkStart =
         " <td><a href=\"" + state.indexPath + "?id=" + std::to_string(currentId);

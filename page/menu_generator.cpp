@@ -95,8 +95,7 @@ std::string MenuGenerator::createSubMenu(std::int32_t id) {
     children.setSql("Select * from " + s.subjectsTable + " Where " + s.subjectParentCol + " = " +
                     std::to_string(id));
     children.open();
-    if (children.recordCount() == 0)
-        return {};
+    if (children.recordCount() == 0) return {};
 
     std::string out = "with(milonic=new menuname(\"subMenu" + std::to_string(id) + "\")){";
     out += "style=menuStyle;";

@@ -22,8 +22,7 @@ void createBaseContent(ViewerState& state) {
 
 bool ensureMenuPage(const db::Database& db, const Schema& schema, ViewerState& state) {
     std::error_code ec;
-    if (std::filesystem::exists(state.menuPagePath, ec))
-        return false;
+    if (std::filesystem::exists(state.menuPagePath, ec)) return false;
     MenuGenerator generator(db, schema, state);
     generator.createMenu();
     SaveToFile(state.menuPagePath, state.menuHtml);

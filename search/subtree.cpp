@@ -19,8 +19,7 @@ std::string findAllChilds(const db::Database& db, const Schema& schema, ViewerSt
     while (!pending.empty()) {
         const std::int32_t id = pending.back();
         pending.pop_back();
-        if (!visited.insert(id).second)
-            continue;
+        if (!visited.insert(id).second) continue;
         state.scopeIds += "," + std::to_string(id);
         children.setSql("Select * from " + schema.subjectsTable + " Where " +
                         schema.subjectParentCol + " = " + std::to_string(id));

@@ -45,17 +45,14 @@ struct Arguments {
 Arguments parse(int argc, char** argv) {
     Arguments a;
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty())
-        usageError("no command given");
+    if (args.empty()) usageError("no command given");
     a.command = args[0];
-    if (a.command != "render" && a.command != "import")
-        usageError("unknown command " + a.command);
+    if (a.command != "render" && a.command != "import") usageError("unknown command " + a.command);
     bool haveAddress = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size())
-                usageError(arg + " needs a value");
+            if (i + 1 >= args.size()) usageError(arg + " needs a value");
             return args[++i];
         };
         if (arg == "--data") {
@@ -65,8 +62,7 @@ Arguments parse(int argc, char** argv) {
         } else if (arg == "--exact" && a.command == "render") {
             a.exact = true;
         } else if (arg == "--scope" && a.command == "render") {
-            if (!text::tryToInt32(value(), a.scope))
-                usageError("--scope needs a whole number");
+            if (!text::tryToInt32(value(), a.scope)) usageError("--scope needs a whole number");
         } else if (arg == "--help" || arg == "-h") {
             std::cout << kUsage;
             std::exit(0);
@@ -77,10 +73,8 @@ Arguments parse(int argc, char** argv) {
             usageError("unexpected argument " + arg);
         }
     }
-    if ((a.exact || a.scope != -1) && !a.search)
-        usageError("--exact and --scope go with --search");
-    if (a.dataFolder.empty())
-        a.dataFolder = programFolder() / "data";
+    if ((a.exact || a.scope != -1) && !a.search) usageError("--exact and --scope go with --search");
+    if (a.dataFolder.empty()) a.dataFolder = programFolder() / "data";
     return a;
 }
 
@@ -88,8 +82,7 @@ void progressOnStderr(std::string_view table, std::uint64_t done, std::uint64_t 
     std::fprintf(stderr, "\rReading %.*s: %llu of %llu rows", static_cast<int>(table.size()),
                  table.data(), static_cast<unsigned long long>(done),
                  static_cast<unsigned long long>(total));
-    if (done == total)
-        std::fputc('\n', stderr);
+    if (done == total) std::fputc('\n', stderr);
     std::fflush(stderr);
 }
 

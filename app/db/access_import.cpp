@@ -45,8 +45,7 @@ std::string sqlName(std::string_view name) {
     std::string out = "\"";
     for (const char c : name) {
         out += c;
-        if (c == '"')
-            out += '"';
+        if (c == '"') out += '"';
     }
     out += '"';
     return out;
@@ -126,8 +125,7 @@ public:
 
     // The bytes written.
     std::size_t finish() {
-        if (high_ != 0)
-            put(0xFFFD);
+        if (high_ != 0) put(0xFFFD);
         high_ = 0;
         return std::size_t(out_ - begin_);
     }
@@ -180,8 +178,7 @@ void decodeUnicodeText(const unsigned char* p, std::size_t n, std::string& out) 
             }
         }
     } else {
-        for (std::size_t i = 0; i + 1 < n; i += 2)
-            writer.unit(char16_t(le16(p + i)));
+        for (std::size_t i = 0; i + 1 < n; i += 2) writer.unit(char16_t(le16(p + i)));
     }
     out.resize(writer.finish());
 }
@@ -195,20 +192,17 @@ public:
     // Row `pgRow & 0xff` of page `pgRow >> 8`; false when it is not there.
     bool row(std::uint32_t pgRow, const unsigned char*& data, std::size_t& size) {
         const Page* page = find(pgRow >> 8);
-        if (page == nullptr)
-            return false;
+        if (page == nullptr) return false;
         const auto pageSize = static_cast<std::size_t>(mdb_->fmt->pg_size);
         const std::size_t counts = mdb_->fmt->row_count_offset;
         const std::size_t index = pgRow & 0xff;
         const unsigned char* bytes = page->bytes.data();
-        if (index >= le16(bytes + counts))
-            return false;
+        if (index >= le16(bytes + counts)) return false;
         const std::size_t start = le16(bytes + counts + 2 + 2 * index) & kRowOffsetMask;
         // Rows are stored from the end of the page backwards.
         const std::size_t end =
             index == 0 ? pageSize : le16(bytes + counts + 2 * index) & kRowOffsetMask;
-        if (start > end || end > pageSize)
-            return false;
+        if (start > end || end > pageSize) return false;
         data = bytes + start;
         size = end - start;
         return true;
@@ -222,8 +216,7 @@ private:
     };
 
     const Page* find(std::uint32_t number) {
-        if (number == 0)
-            return nullptr;
+        if (number == 0) return nullptr;
         ++clock_;
         Page* oldest = &pages_[0];
         for (Page& page : pages_) {
@@ -231,13 +224,11 @@ private:
                 page.used = clock_;
                 return &page;
             }
-            if (page.used < oldest->used)
-                oldest = &page;
+            if (page.used < oldest->used) oldest = &page;
         }
         // libmdb reads (and, for an encoded file, decodes) the page into its spare buffer.
         const auto pageSize = static_cast<std::size_t>(mdb_->fmt->pg_size);
-        if (mdb_read_alt_pg(mdb_, number) != mdb_->fmt->pg_size)
-            return nullptr;
+        if (mdb_read_alt_pg(mdb_, number) != mdb_->fmt->pg_size) return nullptr;
         oldest->bytes.assign(mdb_->alt_pg_buf, mdb_->alt_pg_buf + pageSize);
         oldest->number = number;
         oldest->used = clock_;
@@ -317,14 +308,12 @@ public:
 
     std::vector<std::string> columnNames() const {
         std::vector<std::string> names;
-        for (const MdbColumn* col : columns_)
-            names.emplace_back(col->name);
+        for (const MdbColumn* col : columns_) names.emplace_back(col->name);
         return names;
     }
 
     void createTable() {
-        if (columns_.empty())
-            fail("it has no columns");
+        if (columns_.empty()) fail("it has no columns");
         std::string sql = "CREATE TABLE " + sqlName(name_) + " (";
         std::string insert = "INSERT INTO " + sqlName(name_) + " (";
         std::string values;
@@ -348,11 +337,9 @@ public:
         while (mdb_fetch_row(table_) != 0) {
             ++done;
             copyCurrentRow(done);
-            if (progress && done % kProgressStep == 0)
-                progress(name_, done, std::max(total, done));
+            if (progress && done % kProgressStep == 0) progress(name_, done, std::max(total, done));
         }
-        if (progress)
-            progress(name_, done, done);
+        if (progress) progress(name_, done, done);
         return done;
     }
 
@@ -373,14 +360,12 @@ private:
             fail("row " + std::to_string(rowNumber) + " cannot be found on its page");
         }
         const int cracked = mdb_crack_row(table_, start & kRowOffsetMask, size, fields_.data());
-        if (cracked < 0)
-            fail("row " + std::to_string(rowNumber) + " is damaged");
+        if (cracked < 0) fail("row " + std::to_string(rowNumber) + " is damaged");
         sqlite3_stmt* stmt = insert_.get();
         for (std::size_t i = 0; i < columns_.size(); ++i) {
             const MdbField& field = fields_[i];
             const auto index = static_cast<std::size_t>(field.colnum);
-            if (index >= columns_.size())
-                fail("row " + std::to_string(rowNumber) + " is damaged");
+            if (index >= columns_.size()) fail("row " + std::to_string(rowNumber) + " is damaged");
             bindValue(stmt, int(index) + 1, *columns_[index], field, buffers_[index], rowNumber);
         }
         check(sqlite3_step(stmt), db_, "Cannot write a row of the table \"" + name_ + "\"");
@@ -506,10 +491,8 @@ private:
             fail("the long value of column \"" + std::string(col.name) + "\" in row " +
                  std::to_string(rowNumber) + " " + why);
         };
-        if (size == 0)
-            return;  // zero-length value
-        if (size < MDB_MEMO_OVERHEAD)
-            broken("has a short header");
+        if (size == 0) return;  // zero-length value
+        if (size < MDB_MEMO_OVERHEAD) broken("has a short header");
         const std::uint32_t header = le32(p);
         const std::size_t length = header & 0x3fffffffU;
         std::uint32_t pgRow = le32(p + 4);
@@ -519,8 +502,7 @@ private:
         } else if ((header & 0x40000000U) != 0) {
             const unsigned char* data = nullptr;
             std::size_t len = 0;
-            if (!pages_.row(pgRow, data, len))
-                broken("points to a page that cannot be read");
+            if (!pages_.row(pgRow, data, len)) broken("points to a page that cannot be read");
             out.assign(reinterpret_cast<const char*>(data), std::min(length, len));
         } else if ((header & 0xff000000U) == 0) {
             out.reserve(length);
@@ -537,8 +519,7 @@ private:
         } else {
             broken("has flags this reader does not know");
         }
-        if (out.size() < length)
-            broken("is shorter than its header says");
+        if (out.size() < length) broken("is shorter than its header says");
     }
 
     static void bindText(sqlite3_stmt* stmt, int param, const std::string& s) {
@@ -592,8 +573,7 @@ std::vector<MdbCatalogEntry*> userTables(MdbHandle* mdb) {
     for (unsigned i = 0; i < mdb->num_catalog; ++i) {
         auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
         const std::string_view name = entry->object_name;
-        if (mdb_is_user_table(entry) == 0 || sameName(name.substr(0, 4), "MSys"))
-            continue;
+        if (mdb_is_user_table(entry) == 0 || sameName(name.substr(0, 4), "MSys")) continue;
         tables.push_back(entry);
     }
     return tables;
@@ -621,18 +601,15 @@ void createIndexes(sqlite3* db, const std::vector<CopiedTable>& tables,
         const auto table = std::find_if(tables.begin(), tables.end(), [&](const CopiedTable& t) {
             return sameName(t.name, wanted.table);
         });
-        if (table == tables.end())
-            continue;
+        if (table == tables.end()) continue;
         const auto column =
             std::find_if(table->columns.begin(), table->columns.end(),
                          [&](const std::string& c) { return sameName(c, wanted.column); });
-        if (column == table->columns.end())
-            continue;
+        if (column == table->columns.end()) continue;
         const bool already = std::any_of(made.begin(), made.end(), [&](const auto& m) {
             return m.first == table->name && m.second == *column;
         });
-        if (already)
-            continue;
+        if (already) continue;
         made.emplace_back(table->name, *column);
         // Access names hold no ".", so this name cannot clash with a table or another index.
         execute(db, "CREATE INDEX " + sqlName("index." + table->name + "." + *column) + " ON " +
@@ -671,8 +648,7 @@ std::vector<TableCount> importAccessFile(const fs::path& access, const fs::path&
         createIndexes(db.get(), copied, indexes);
         execute(db.get(), "COMMIT");
         const int rc = sqlite3_close(db.release());
-        if (rc != SQLITE_OK)
-            check(rc, nullptr, "Cannot finish the snapshot " + target.string());
+        if (rc != SQLITE_OK) check(rc, nullptr, "Cannot finish the snapshot " + target.string());
     } catch (...) {
         std::error_code ec;
         fs::remove(target, ec);

@@ -66,8 +66,7 @@ private:
     static std::string asText(Value v);
     // A statement of the text with the query's parameters, the form's values and, when given,
     // one number after them.
-    Statement bound(const std::string& sql, const ReusableSql& form,
-                    std::int64_t extra = -1) const;
+    Statement bound(const std::string& sql, const ReusableSql& form, std::int64_t extra = -1) const;
     int columnIndex(std::string_view column) const;
     Value current(std::string_view column);
     void positionStatement();

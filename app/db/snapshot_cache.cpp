@@ -34,13 +34,11 @@ using Key = std::map<std::string, std::string>;
 
 std::string indexList(const std::vector<IndexedColumn>& indexes) {
     std::vector<std::string> items;
-    for (const IndexedColumn& index : indexes)
-        items.push_back(index.table + '\x1f' + index.column);
+    for (const IndexedColumn& index : indexes) items.push_back(index.table + '\x1f' + index.column);
     std::sort(items.begin(), items.end());
     items.erase(std::unique(items.begin(), items.end()), items.end());
     std::string out;
-    for (const std::string& item : items)
-        out += item + '\x1e';
+    for (const std::string& item : items) out += item + '\x1e';
     return out;
 }
 
@@ -64,8 +62,7 @@ Key keyOf(const fs::path& canonical, const std::vector<IndexedColumn>& indexes) 
 // cannot be read is not an error: it is simply built again.
 bool isCurrent(const fs::path& snapshot, const Key& key) {
     std::error_code ec;
-    if (!fs::is_regular_file(snapshot, ec))
-        return false;
+    if (!fs::is_regular_file(snapshot, ec)) return false;
     try {
         SqliteHandle db = openSqlite(snapshot.string(), SQLITE_OPEN_READONLY);
         Statement stmt = prepare(db.get(), std::string("SELECT name, value FROM ") + kMetaTable);
@@ -74,8 +71,7 @@ bool isCurrent(const fs::path& snapshot, const Key& key) {
         while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
             const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
             const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 1));
-            if (name == nullptr || value == nullptr)
-                return false;
+            if (name == nullptr || value == nullptr) return false;
             stored[name] = value;
         }
         check(rc, db.get(), "Cannot read the snapshot " + snapshot.string());
@@ -101,8 +97,7 @@ void writeKey(const fs::path& snapshot, const Key& key) {
     insert.reset();
     execute(db.get(), "COMMIT");
     const int rc = sqlite3_close(db.release());
-    if (rc != SQLITE_OK)
-        check(rc, nullptr, "Cannot finish the snapshot " + snapshot.string());
+    if (rc != SQLITE_OK) check(rc, nullptr, "Cannot finish the snapshot " + snapshot.string());
 }
 
 // The rename must not reach the disk before the data does, or a crash could leave a final
@@ -111,8 +106,7 @@ void flushToDisk(const fs::path& file) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 || ::fsync(fd) != 0) {
         const int error = errno;
-        if (fd >= 0)
-            ::close(fd);
+        if (fd >= 0) ::close(fd);
         throw Failure("Cannot write the snapshot " + file.string() +
                       " to disk: " + std::strerror(error));
     }
@@ -123,17 +117,14 @@ void flushToDisk(const fs::path& file) {
 // the worst a crash can do is lose the new name, and the snapshot is then built again.
 void flushFolder(const fs::path& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
+    if (fd < 0) return;
     (void)::fsync(fd);
     ::close(fd);
 }
 
 bool processIsGone(long pid) {
-    if (pid <= 0)
-        return false;
-    if (pid == long(::getpid()))
-        return true;  // an earlier build of this process, now over
+    if (pid <= 0) return false;
+    if (pid == long(::getpid())) return true;  // an earlier build of this process, now over
     return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
 }
 
@@ -145,11 +136,9 @@ void removeLeftovers(const fs::path& folder, const std::string& name) {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
         const std::string file = entry.path().filename().string();
-        if (file.rfind(prefix, 0) != 0)
-            continue;
+        if (file.rfind(prefix, 0) != 0) continue;
         const long pid = std::strtol(file.c_str() + prefix.size(), nullptr, 10);
-        if (!processIsGone(pid))
-            continue;
+        if (!processIsGone(pid)) continue;
         std::error_code removeError;
         fs::remove(entry.path(), removeError);
         if (removeError) {
@@ -157,8 +146,7 @@ void removeLeftovers(const fs::path& folder, const std::string& name) {
                           removeError.message());
         }
     }
-    if (ec)
-        throw Failure("Cannot list the folder " + folder.string() + ": " + ec.message());
+    if (ec) throw Failure("Cannot list the folder " + folder.string() + ": " + ec.message());
 }
 
 std::string randomPart() {
@@ -166,8 +154,7 @@ std::string randomPart() {
     const std::uint64_t n = (std::uint64_t(device()) << 32) ^ device();
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out(16, '0');
-    for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] = kHex[(n >> (4 * i)) & 0xF];
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = kHex[(n >> (4 * i)) & 0xF];
     return out;
 }
 
@@ -190,8 +177,7 @@ Snapshot accessSnapshot(const fs::path& access, const fs::path& cacheFolder,
     // The key is taken before reading: a file changed during the import differs from it next
     // time and is read again.
     const Key key = keyOf(canonical, indexes);
-    if (isCurrent(snapshot.file, key))
-        return snapshot;
+    if (isCurrent(snapshot.file, key)) return snapshot;
 
     removeLeftovers(folder, name);
     const fs::path building =

@@ -20,7 +20,6 @@ struct Snapshot {
 // interrupted build never passes for a good one.
 Snapshot accessSnapshot(const std::filesystem::path& access,
                         const std::filesystem::path& cacheFolder,
-                        const std::vector<IndexedColumn>& indexes,
-                        const ImportProgress& progress);
+                        const std::vector<IndexedColumn>& indexes, const ImportProgress& progress);
 
 }  // namespace zarvel::db

@@ -134,8 +134,7 @@ void Reader::fillAfterLoad(content::PageDocument& document, const content::Searc
 
 bool Reader::search(content::PageDocument& document, const content::SearchBox& box,
                     std::int32_t scopeId) {
-    if (!search::isSearchablePhrase(box.text))
-        return false;
+    if (!search::isSearchablePhrase(box.text)) return false;
     search::runSearch(*db_, schema_, state_, document, scopeId, [&] { insertHtml(document, box); });
     return true;
 }

@@ -206,7 +206,8 @@ TEST_F(SamplePages, AQuestionOpenedFromAListHasNoBackLinkButIsStillMarked) {
     page = sample_.fill("?id=13?showId=1009");
     EXPECT_NE(page.innerHtml("page_content")
                   .find(pieces::answerRow(
-                      "از دست‌کم دوازده نویسه استفاده کنید؛ حروف ? نشانه‌ها را "
+                      "از دست‌کم دوازده نویسه استفاده کنید؛ حروف ? نشانه‌ها "
+                      "را "
                       "بیامیزید. "
                       "نشانی "
                       "<a "

@@ -83,8 +83,7 @@ Rows exported(const fs::path& access, const std::string& table) {
     }
     std::string csv;
     char buf[65536];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;)
-        csv.append(buf, n);
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) csv.append(buf, n);
     EXPECT_EQ(::pclose(pipe), 0) << command;
 
     Rows rows;
@@ -107,8 +106,7 @@ Rows exported(const fs::path& access, const std::string& table) {
                 }
             }
         } else {
-            while (i < csv.size() && csv[i] != ',' && csv[i] != '\n')
-                field += csv[i++];
+            while (i < csv.size() && csv[i] != ',' && csv[i] != '\n') field += csv[i++];
         }
         row.emplace_back(quotedField || !field.empty() ? Value(field) : std::nullopt);
         if (i >= csv.size() || csv[i] == '\n') {
@@ -117,8 +115,7 @@ Rows exported(const fs::path& access, const std::string& table) {
         }
         ++i;
     }
-    if (!rows.empty())
-        rows.erase(rows.begin());  // the header
+    if (!rows.empty()) rows.erase(rows.begin());  // the header
     return rows;
 }
 
@@ -130,15 +127,13 @@ Rows exported(const fs::path& access, const std::string& table) {
 std::string setLastVariableColumn(const fs::path& copy, const char* table, int row,
                                   const std::string& bytes) {
     MdbHandle* mdb = mdb_open(copy.c_str(), MDB_NOFLAGS);
-    if (mdb == nullptr)
-        throw std::runtime_error("cannot open " + copy.string());
+    if (mdb == nullptr) throw std::runtime_error("cannot open " + copy.string());
     mdb_read_catalog(mdb, MDB_TABLE);
     MdbTableDef* t = mdb_read_table_by_name(mdb, const_cast<gchar*>(table), MDB_TABLE);
     mdb_read_columns(t);
     mdb_rewind_table(t);
     for (int i = 0; i <= row; ++i) {
-        if (mdb_fetch_row(t) == 0)
-            throw std::runtime_error("too few rows");
+        if (mdb_fetch_row(t) == 0) throw std::runtime_error("too few rows");
     }
     int start = 0;
     size_t size = 0;
@@ -152,16 +147,14 @@ std::string setLastVariableColumn(const fs::path& copy, const char* table, int r
     const size_t lastStartAt = rowEnd - maskSize - 3 - 2 * (varCols - 1);
     const size_t endOfDataAt = lastStartAt - 2;
     const size_t valueStart = le16(lastStartAt);
-    if (bytes.size() > le16(endOfDataAt) - valueStart)
-        throw std::runtime_error("too long");
+    if (bytes.size() > le16(endOfDataAt) - valueStart) throw std::runtime_error("too long");
     const long pageAt = long(t->cur_phys_pg) * long(mdb->fmt->pg_size);
     const size_t end = valueStart + bytes.size();
     const char endOfData[2] = {char(end & 0xff), char(end >> 8)};
     std::string column;
     for (unsigned i = 0; i < t->num_cols; ++i) {
         auto* col = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, i));
-        if (!col->is_fixed && col->var_col_num == varCols - 1)
-            column = col->name;
+        if (!col->is_fixed && col->var_col_num == varCols - 1) column = col->name;
     }
     mdb_free_tabledef(t);
     mdb_close(mdb);
@@ -171,8 +164,7 @@ std::string setLastVariableColumn(const fs::path& copy, const char* table, int r
     file.write(bytes.data(), std::streamsize(bytes.size()));
     file.seekp(pageAt + long(endOfDataAt));
     file.write(endOfData, 2);
-    if (!file)
-        throw std::runtime_error("cannot patch " + copy.string());
+    if (!file) throw std::runtime_error("cannot patch " + copy.string());
     return column;
 }
 
@@ -371,8 +363,7 @@ TEST(AccessImport, RowidsFollowTheStoredOrderNotTheIds) {
     const Rows scan = query(db.get(), "SELECT gid, gtitle FROM groups");
     ASSERT_EQ(scan.size(), 36u);
     Rows ids;
-    for (const auto& row : scan)
-        ids.push_back({row[0]});
+    for (const auto& row : scan) ids.push_back({row[0]});
     EXPECT_EQ(
         Rows(ids.begin(), ids.begin() + 10),
         (Rows{{"30"}, {"31"}, {"32"}, {"33"}, {"40"}, {"41"}, {"42"}, {"10"}, {"11"}, {"12"}}));
@@ -446,8 +437,7 @@ TEST(AccessImport, AFailingProgressCallbackStopsTheImportAndLeavesNoFile) {
     const fs::path target = tmp.path() / "copy.sqlite";
     EXPECT_THROW(importAccessFile(sample("sample.mdb"), target, kIndexes,
                                   [](std::string_view table, std::uint64_t, std::uint64_t) {
-                                      if (table == "qa")
-                                          throw Failure("stopped");
+                                      if (table == "qa") throw Failure("stopped");
                                   }),
                  Failure);
     EXPECT_FALSE(fs::exists(target));

@@ -148,8 +148,7 @@ TEST_P(AccessSnapshotChanges, MakeTheSnapshotBeBuiltAgain) {
 TEST(AccessSnapshot, AnInterruptedBuildLeavesNothingThatPassesForASnapshot) {
     CacheCase setup;
     const ImportProgress stop = [](std::string_view table, std::uint64_t, std::uint64_t) {
-        if (table == "qa")
-            throw Failure("stopped by the user");
+        if (table == "qa") throw Failure("stopped by the user");
     };
     EXPECT_THROW(setup.snapshot(kIndexes, stop), Failure);
     EXPECT_FALSE(fs::exists(setup.expectedFile()));
@@ -174,8 +173,7 @@ TEST(AccessSnapshot, LeftoversOfEndedBuildsAreRemovedAndRunningOnesKept) {
 
     // A process that has ended: its pid is free.
     const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
+    if (child == 0) ::_exit(0);
     ASSERT_GT(child, 0);
     ::waitpid(child, nullptr, 0);
     const std::string ended = name + ".building." + std::to_string(child) + ".0123456789abcdef";
