@@ -41,16 +41,6 @@ using AccessFile = std::unique_ptr<MdbHandle, MdbCloser>;
 using AccessTable = std::unique_ptr<MdbTableDef, TableFreer>;
 using GString = std::unique_ptr<char, GFreer>;
 
-std::string sqlName(std::string_view name) {
-    std::string out = "\"";
-    for (const char c : name) {
-        out += c;
-        if (c == '"') out += '"';
-    }
-    out += '"';
-    return out;
-}
-
 // SQLite matches identifiers ignoring ASCII case only; so do we.
 bool sameName(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -314,14 +304,14 @@ public:
 
     void createTable() {
         if (columns_.empty()) fail("it has no columns");
-        std::string sql = "CREATE TABLE " + sqlName(name_) + " (";
-        std::string insert = "INSERT INTO " + sqlName(name_) + " (";
+        std::string sql = "CREATE TABLE " + quotedName(name_) + " (";
+        std::string insert = "INSERT INTO " + quotedName(name_) + " (";
         std::string values;
         for (std::size_t i = 0; i < columns_.size(); ++i) {
             const char* sep = i == 0 ? "" : ", ";
-            sql += sep + sqlName(columns_[i]->name) + " " +
+            sql += sep + quotedName(columns_[i]->name) + " " +
                    affinityName(affinityOf(columns_[i]->col_type));
-            insert += sep + sqlName(columns_[i]->name);
+            insert += sep + quotedName(columns_[i]->name);
             values += i == 0 ? "?" : ", ?";
         }
         sql += ")";
@@ -612,8 +602,8 @@ void createIndexes(sqlite3* db, const std::vector<CopiedTable>& tables,
         if (already) continue;
         made.emplace_back(table->name, *column);
         // Access names hold no ".", so this name cannot clash with a table or another index.
-        execute(db, "CREATE INDEX " + sqlName("index." + table->name + "." + *column) + " ON " +
-                        sqlName(table->name) + " (" + sqlName(*column) + ")");
+        execute(db, "CREATE INDEX " + quotedName("index." + table->name + "." + *column) + " ON " +
+                        quotedName(table->name) + " (" + quotedName(*column) + ")");
     }
 }
 

@@ -1,7 +1,5 @@
 #include "search_index.h"
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,10 +11,10 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "cache_file.h"
 #include "failure.h"
 #include "folders.h"
 #include "persian_fold.h"
@@ -32,21 +30,11 @@ namespace {
 
 // Raised whenever the build writes something different, so that older files are rebuilt.
 constexpr int kFormatVersion = 1;
-constexpr const char* kBuildingMark = ".building.";
 // FTS5 tables at most; the smallest top-level subjects share the last one beyond that.
 constexpr std::size_t kMaxParts = 24;
 constexpr std::uint64_t kProgressStep = 1024;
 
 using Key = std::map<std::string, std::string>;
-
-std::string sqlName(std::string_view name) {
-    std::string out = "\"";
-    for (const char c : name) {
-        out += c;
-        if (c == '"') out += '"';
-    }
-    return out + "\"";
-}
 
 std::string statText(const fs::path& file) {
     struct stat st {};
@@ -92,48 +80,6 @@ bool tokenizerKeeps(std::string_view s) {
     return true;
 }
 
-// A temporary file of a build whose process has ended is removed; another process's running
-// build is left alone.
-void removeLeftovers(const fs::path& folder, const std::string& name) {
-    const std::string prefix = name + kBuildingMark;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        const std::string file = entry.path().filename().string();
-        if (file.rfind(prefix, 0) != 0) continue;
-        const long pid = std::strtol(file.c_str() + prefix.size(), nullptr, 10);
-        const bool gone =
-            pid > 0 && pid != long(::getpid()) && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
-        if (gone) fs::remove(entry.path(), ec);
-    }
-}
-
-std::string randomPart() {
-    std::random_device device;
-    const std::uint64_t n = (std::uint64_t(device()) << 32) ^ device();
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out(16, '0');
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = kHex[(n >> (4 * i)) & 0xF];
-    return out;
-}
-
-void flushToDisk(const fs::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        const int error = errno;
-        if (fd >= 0) ::close(fd);
-        throw Failure("Cannot write the search index " + file.string() +
-                      " to disk: " + std::strerror(error));
-    }
-    ::close(fd);
-}
-
-void flushFolder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)::fsync(fd);
-    ::close(fd);
-}
-
 std::string_view columnText(sqlite3_stmt* stmt, int c) {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
     return p == nullptr
@@ -159,8 +105,8 @@ struct Part {
 std::unordered_map<std::int64_t, std::int64_t> topLevelOfSubjects(sqlite3* db,
                                                                   const SearchColumns& c) {
     Statement stmt =
-        prepare(db, "SELECT " + sqlName(c.subjectIdCol) + ", " + sqlName(c.subjectParentCol) +
-                        " FROM " + sqlName(c.subjectsTable));
+        prepare(db, "SELECT " + quotedName(c.subjectIdCol) + ", " + quotedName(c.subjectParentCol) +
+                        " FROM " + quotedName(c.subjectsTable));
     std::unordered_map<std::int64_t, std::int64_t> parent;
     std::unordered_set<std::int64_t> doubtful;
     int rc = SQLITE_OK;
@@ -245,8 +191,8 @@ PartPlan planParts(sqlite3* source, const SearchColumns& c) {
     std::map<std::int64_t, Part> byTop;
     for (const auto& [subject, t] : top) byTop[t].subjects.push_back(subject);
     PartPlan plan;
-    Statement counts = prepare(source, "SELECT " + sqlName(c.subjectCol) + ", count(*) FROM " +
-                                           sqlName(c.questionsTable) + " GROUP BY 1");
+    Statement counts = prepare(source, "SELECT " + quotedName(c.subjectCol) + ", count(*) FROM " +
+                                           quotedName(c.questionsTable) + " GROUP BY 1");
     int rc = SQLITE_OK;
     while ((rc = sqlite3_step(counts.get())) == SQLITE_ROW) {
         const auto n = static_cast<std::uint64_t>(sqlite3_column_int64(counts.get(), 1));
@@ -305,10 +251,10 @@ void buildParts(const fs::path& database, const fs::path& file, const SearchColu
                                            " (rowid, title, question, answer) VALUES (?, ?, ?, ?)");
     }
 
-    Statement rows = prepare(source.get(), "SELECT rowid, " + sqlName(c.subjectCol) + ", " +
-                                               sqlName(c.titleCol) + ", " + sqlName(c.textCol) +
-                                               ", " + sqlName(c.answerCol) + " FROM " +
-                                               sqlName(c.questionsTable) + " ORDER BY rowid");
+    Statement rows = prepare(
+        source.get(), "SELECT rowid, " + quotedName(c.subjectCol) + ", " + quotedName(c.titleCol) +
+                          ", " + quotedName(c.textCol) + ", " + quotedName(c.answerCol) + " FROM " +
+                          quotedName(c.questionsTable) + " ORDER BY rowid");
     std::array<std::string, 3> folded;
     std::uint64_t mineDone = 0;
     int rc = SQLITE_OK;
@@ -438,18 +384,14 @@ bool SearchIndexFile::build(const IndexProgress& progress, const std::atomic<boo
     if (current()) return false;
     const fs::path folder = file_.parent_path();
     makePrivateFolder(folder);
-    const std::string name = file_.filename().string();
-    removeLeftovers(folder, name);
-    const std::string building =
-        (folder / (name + kBuildingMark + std::to_string(::getpid()) + "." + randomPart()))
-            .string();
+    const std::string building = startBuild(file_, "search index").string();
     const Key key = keyOf(database_, columns_);
 
     std::vector<fs::path> made;  // every file of this build, removed unless it succeeds
     try {
         SqliteHandle source = openSqlite(database_.string(), SQLITE_OPEN_READONLY);
         try {
-            prepare(source.get(), "SELECT rowid FROM " + sqlName(columns_.questionsTable));
+            prepare(source.get(), "SELECT rowid FROM " + quotedName(columns_.questionsTable));
         } catch (const Failure&) {
             throw Failure("The index keeps questions by rowid, which the table " +
                           columns_.questionsTable + " does not have");
@@ -557,9 +499,9 @@ bool SearchIndexFile::build(const IndexProgress& progress, const std::atomic<boo
                     names.emplace_back(columnText(shadows.get(), 0));
                 shadows.reset();
                 for (const std::string& shadow : names) {
-                    execute(db.get(), "DELETE FROM main." + sqlName(shadow) +
-                                          "; INSERT INTO main." + sqlName(shadow) +
-                                          " SELECT * FROM " + part + "." + sqlName(shadow));
+                    execute(db.get(), "DELETE FROM main." + quotedName(shadow) +
+                                          "; INSERT INTO main." + quotedName(shadow) +
+                                          " SELECT * FROM " + part + "." + quotedName(shadow));
                 }
             }
         }
@@ -586,11 +528,7 @@ bool SearchIndexFile::build(const IndexProgress& progress, const std::atomic<boo
         if (closed != SQLITE_OK) check(closed, nullptr, "Cannot finish the search index");
         for (const fs::path& f : partFiles) fs::remove(f);
         if (progress) progress(plan.total, plan.total);
-        flushToDisk(building);
-        if (::rename(building.c_str(), file_.c_str()) != 0) {
-            throw Failure("Cannot put the search index " + file_.string() +
-                          " in place: " + std::strerror(errno));
-        }
+        finishBuild(building, file_, "search index");
     } catch (...) {
         for (const fs::path& f : made) {
             std::error_code ec;
@@ -598,7 +536,6 @@ bool SearchIndexFile::build(const IndexProgress& progress, const std::atomic<boo
         }
         throw;
     }
-    flushFolder(folder);
     return true;
 }
 

@@ -1,7 +1,5 @@
 #include "snapshot_cache.h"
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,9 +7,9 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
-#include <random>
 #include <string>
 
+#include "cache_file.h"
 #include "failure.h"
 #include "folders.h"
 #include "sqlite_handle.h"
@@ -27,8 +25,6 @@ constexpr int kFormatVersion = 1;
 
 // Access names cannot hold a ".", so no copied table can be called this.
 constexpr const char* kMetaTable = "\"zarvel.snapshot\"";
-
-constexpr const char* kBuildingMark = ".building.";
 
 using Key = std::map<std::string, std::string>;
 
@@ -100,64 +96,6 @@ void writeKey(const fs::path& snapshot, const Key& key) {
     if (rc != SQLITE_OK) check(rc, nullptr, "Cannot finish the snapshot " + snapshot.string());
 }
 
-// The rename must not reach the disk before the data does, or a crash could leave a final
-// name over a file with holes.
-void flushToDisk(const fs::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        const int error = errno;
-        if (fd >= 0) ::close(fd);
-        throw Failure("Cannot write the snapshot " + file.string() +
-                      " to disk: " + std::strerror(error));
-    }
-    ::close(fd);
-}
-
-// Makes the rename itself durable. Not every file system can sync a folder; where it fails,
-// the worst a crash can do is lose the new name, and the snapshot is then built again.
-void flushFolder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)::fsync(fd);
-    ::close(fd);
-}
-
-bool processIsGone(long pid) {
-    if (pid <= 0) return false;
-    if (pid == long(::getpid())) return true;  // an earlier build of this process, now over
-    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
-}
-
-// Temporaries are "<name>.building.<pid>.<random>" (and SQLite's "-journal" beside them);
-// those of builds whose process has ended are removed; another process's running build is
-// left alone.
-void removeLeftovers(const fs::path& folder, const std::string& name) {
-    const std::string prefix = name + kBuildingMark;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        const std::string file = entry.path().filename().string();
-        if (file.rfind(prefix, 0) != 0) continue;
-        const long pid = std::strtol(file.c_str() + prefix.size(), nullptr, 10);
-        if (!processIsGone(pid)) continue;
-        std::error_code removeError;
-        fs::remove(entry.path(), removeError);
-        if (removeError) {
-            throw Failure("Cannot remove the unfinished snapshot " + entry.path().string() + ": " +
-                          removeError.message());
-        }
-    }
-    if (ec) throw Failure("Cannot list the folder " + folder.string() + ": " + ec.message());
-}
-
-std::string randomPart() {
-    std::random_device device;
-    const std::uint64_t n = (std::uint64_t(device()) << 32) ^ device();
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out(16, '0');
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = kHex[(n >> (4 * i)) & 0xF];
-    return out;
-}
-
 }  // namespace
 
 Snapshot accessSnapshot(const fs::path& access, const fs::path& cacheFolder,
@@ -179,23 +117,16 @@ Snapshot accessSnapshot(const fs::path& access, const fs::path& cacheFolder,
     const Key key = keyOf(canonical, indexes);
     if (isCurrent(snapshot.file, key)) return snapshot;
 
-    removeLeftovers(folder, name);
-    const fs::path building =
-        folder / (name + kBuildingMark + std::to_string(::getpid()) + "." + randomPart());
+    const fs::path building = startBuild(snapshot.file, "snapshot");
     try {
         snapshot.counts = importAccessFile(canonical, building, indexes, progress);
         writeKey(building, key);
-        flushToDisk(building);
-        if (::rename(building.c_str(), snapshot.file.c_str()) != 0) {
-            throw Failure("Cannot put the snapshot " + snapshot.file.string() +
-                          " in place: " + std::strerror(errno));
-        }
+        finishBuild(building, snapshot.file, "snapshot");
     } catch (...) {
         std::error_code removeError;
         fs::remove(building, removeError);
         throw;
     }
-    flushFolder(folder);
     snapshot.rebuilt = true;
     return snapshot;
 }

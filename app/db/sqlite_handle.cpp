@@ -33,6 +33,15 @@ Statement prepare(sqlite3* db, std::string_view sql) {
     return stmt;
 }
 
+std::string quotedName(std::string_view name) {
+    std::string out = "\"";
+    for (const char c : name) {
+        out += c;
+        if (c == '"') out += '"';
+    }
+    return out + "\"";
+}
+
 void execute(sqlite3* db, std::string_view sql) {
     char* error = nullptr;
     const int rc = sqlite3_exec(db, std::string(sql).c_str(), nullptr, nullptr, &error);

@@ -25,6 +25,9 @@ SqliteHandle openSqlite(const std::string& file, int flags);
 
 Statement prepare(sqlite3* db, std::string_view sql);
 
+// A table or column name as a quoted SQL identifier.
+std::string quotedName(std::string_view name);
+
 // Runs statements that return no rows.
 void execute(sqlite3* db, std::string_view sql);
 

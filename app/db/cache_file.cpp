@@ -1,0 +1,96 @@
+#include "cache_file.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+#include "failure.h"
+
+namespace zarvel::db {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kBuildingMark = ".building.";
+
+bool processIsGone(long pid) {
+    if (pid <= 0) return false;
+    if (pid == long(::getpid())) return true;  // an earlier build of this process, now over
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+// SQLite's "-journal" beside a temporary file shares its prefix and goes with it.
+void removeLeftovers(const fs::path& folder, const std::string& name, std::string_view what) {
+    const std::string prefix = name + std::string(kBuildingMark);
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind(prefix, 0) != 0) continue;
+        const long pid = std::strtol(file.c_str() + prefix.size(), nullptr, 10);
+        if (!processIsGone(pid)) continue;
+        std::error_code removeError;
+        fs::remove(entry.path(), removeError);
+        if (removeError) {
+            throw Failure("Cannot remove the unfinished " + std::string(what) + " " +
+                          entry.path().string() + ": " + removeError.message());
+        }
+    }
+    if (ec) throw Failure("Cannot list the folder " + folder.string() + ": " + ec.message());
+}
+
+std::string randomPart() {
+    std::random_device device;
+    const std::uint64_t n = (std::uint64_t(device()) << 32) ^ device();
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out(16, '0');
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = kHex[(n >> (4 * i)) & 0xF];
+    return out;
+}
+
+void flushToDisk(const fs::path& file, std::string_view what) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        const int error = errno;
+        if (fd >= 0) ::close(fd);
+        throw Failure("Cannot write the " + std::string(what) + " " + file.string() +
+                      " to disk: " + std::strerror(error));
+    }
+    ::close(fd);
+}
+
+// Makes the rename itself durable. Not every file system can sync a folder; where it fails,
+// the worst a crash can do is lose the new name, and the file is then built again.
+void flushFolder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+fs::path startBuild(const fs::path& final, std::string_view what) {
+    const fs::path folder = final.parent_path();
+    const std::string name = final.filename().string();
+    removeLeftovers(folder, name, what);
+    return folder /
+           (name + std::string(kBuildingMark) + std::to_string(::getpid()) + "." + randomPart());
+}
+
+void finishBuild(const fs::path& building, const fs::path& final, std::string_view what) {
+    flushToDisk(building, what);
+    if (::rename(building.c_str(), final.c_str()) != 0) {
+        throw Failure("Cannot put the " + std::string(what) + " " + final.string() +
+                      " in place: " + std::strerror(errno));
+    }
+    flushFolder(final.parent_path());
+}
+
+}  // namespace zarvel::db
