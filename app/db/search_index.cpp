@@ -1,5 +1,6 @@
 #include "search_index.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
