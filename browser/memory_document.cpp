@@ -1,51 +1,41 @@
 #include "memory_document.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "failure.h"
+#include "text_rules.h"
 
 namespace zarvel::browser {
 
-namespace {
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-}  // namespace
-
 bool elementIdMatches(std::string_view elementId, std::string_view sought) {
-    return lower(elementId) == lower(sought);
+    return text::equalsIgnoringAsciiCase(elementId, sought);
 }
 
 MemoryDocument::MemoryDocument(std::string_view html, std::string address)
     : address_(std::move(address)) {
     if (html.empty()) throw Failure("Invalid HTML document");
-    const std::string text = lower(html);
-    const std::size_t body = text.find("<body");
+    const std::string lowered = text::lowerAscii(html);
+    const std::size_t body = lowered.find("<body");
     if (body == std::string::npos) throw Failure("Can't find <body> element");
     // Tags after the body's own (its id does not count); script texts hold no elements.
-    for (std::size_t pos = text.find('>', body); pos != std::string::npos;) {
-        const std::size_t open = text.find('<', pos);
+    for (std::size_t pos = lowered.find('>', body); pos != std::string::npos;) {
+        const std::size_t open = lowered.find('<', pos);
         if (open == std::string::npos) break;
-        if (text.compare(open, 7, "<script") == 0) {
-            pos = text.find("</script", open);
+        if (lowered.compare(open, 7, "<script") == 0) {
+            pos = lowered.find("</script", open);
             continue;
         }
-        const std::size_t close = text.find('>', open);
+        const std::size_t close = lowered.find('>', open);
         if (close == std::string::npos) break;
-        const std::size_t at = text.find(" id=", open);
+        const std::size_t at = lowered.find(" id=", open);
         if (at != std::string::npos && at < close) {
             std::size_t begin = at + 4;
             std::size_t end = close;
-            if (text[begin] == '"' || text[begin] == '\'') {
-                end = std::min(close, text.find(text[begin], begin + 1));
+            if (lowered[begin] == '"' || lowered[begin] == '\'') {
+                end = std::min(close, lowered.find(lowered[begin], begin + 1));
                 ++begin;
             } else {
-                end = std::min(close, text.find(' ', begin));
+                end = std::min(close, lowered.find(' ', begin));
             }
             elements_.emplace_back(std::string(html.substr(begin, end - begin)), std::string{});
         }

@@ -14,14 +14,6 @@ namespace zarvel {
 
 namespace {
 
-std::string lowerAscii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 std::string_view trimSpaces(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
@@ -60,22 +52,22 @@ IniFile IniFile::parse(std::string_view raw) {
         if (line.front() == '[') {
             const std::size_t close = line.find(']');
             if (close != std::string_view::npos) {
-                section = lowerAscii(trimSpaces(line.substr(1, close - 1)));
+                section = text::lowerAscii(trimSpaces(line.substr(1, close - 1)));
             }
             continue;
         }
         const std::size_t eq = line.find('=');
         if (eq == std::string_view::npos) continue;
         const std::string_view value = text::trim(line.substr(eq + 1));
-        file.entries_.push_back({section, lowerAscii(trimSpaces(line.substr(0, eq))),
+        file.entries_.push_back({section, text::lowerAscii(trimSpaces(line.substr(0, eq))),
                                  std::string(text::leftCharacters(value, kMaxValueCharacters))});
     }
     return file;
 }
 
 std::optional<std::string> IniFile::find(std::string_view section, std::string_view key) const {
-    const std::string s = lowerAscii(section);
-    const std::string k = lowerAscii(key);
+    const std::string s = text::lowerAscii(section);
+    const std::string k = text::lowerAscii(key);
     for (const Entry& e : entries_) {
         if (e.section == s && e.key == k) return e.value;
     }

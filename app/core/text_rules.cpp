@@ -30,6 +30,28 @@ std::string replaceAll(std::string_view text, std::string_view pattern, std::str
     return out;
 }
 
+namespace {
+
+char lowerAsciiChar(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lowerAsciiChar(a[i]) != lowerAsciiChar(b[i])) return false;
+    }
+    return true;
+}
+
+std::string lowerAscii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = lowerAsciiChar(c);
+    return out;
+}
+
 bool tryToInt32(std::string_view s, std::int32_t& out) {
     if (s.empty()) return false;
     std::string_view digits = s;

@@ -13,6 +13,11 @@ std::string_view trim(std::string_view s);
 // again at inserted text; an empty pattern changes nothing.
 std::string replaceAll(std::string_view text, std::string_view pattern, std::string_view with);
 
+// Names compared as SQL and INI names are: Latin letters without regard to case, all else
+// byte for byte.
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
+std::string lowerAscii(std::string_view s);
+
 // A decimal text ("-12", "+7", "345") to a signed 32-bit integer; anything else fails.
 std::int32_t toInt32(std::string_view s);
 

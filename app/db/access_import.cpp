@@ -17,6 +17,7 @@
 #include "cp1256.h"
 #include "failure.h"
 #include "sqlite_handle.h"
+#include "text_rules.h"
 
 namespace zarvel::db {
 
@@ -40,14 +41,6 @@ struct GFreer {
 using AccessFile = std::unique_ptr<MdbHandle, MdbCloser>;
 using AccessTable = std::unique_ptr<MdbTableDef, TableFreer>;
 using GString = std::unique_ptr<char, GFreer>;
-
-// SQLite matches identifiers ignoring ASCII case only; so do we.
-bool sameName(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
 
 std::uint16_t le16(const unsigned char* p) {
     return std::uint16_t(p[0] | (p[1] << 8));
@@ -563,7 +556,9 @@ std::vector<MdbCatalogEntry*> userTables(MdbHandle* mdb) {
     for (unsigned i = 0; i < mdb->num_catalog; ++i) {
         auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
         const std::string_view name = entry->object_name;
-        if (mdb_is_user_table(entry) == 0 || sameName(name.substr(0, 4), "MSys")) continue;
+        if (mdb_is_user_table(entry) == 0 ||
+            text::equalsIgnoringAsciiCase(name.substr(0, 4), "MSys"))
+            continue;
         tables.push_back(entry);
     }
     return tables;
@@ -589,12 +584,12 @@ void createIndexes(sqlite3* db, const std::vector<CopiedTable>& tables,
     std::vector<std::pair<std::string, std::string>> made;
     for (const IndexedColumn& wanted : indexes) {
         const auto table = std::find_if(tables.begin(), tables.end(), [&](const CopiedTable& t) {
-            return sameName(t.name, wanted.table);
+            return text::equalsIgnoringAsciiCase(t.name, wanted.table);
         });
         if (table == tables.end()) continue;
-        const auto column =
-            std::find_if(table->columns.begin(), table->columns.end(),
-                         [&](const std::string& c) { return sameName(c, wanted.column); });
+        const auto column = std::find_if(
+            table->columns.begin(), table->columns.end(),
+            [&](const std::string& c) { return text::equalsIgnoringAsciiCase(c, wanted.column); });
         if (column == table->columns.end()) continue;
         const bool already = std::any_of(made.begin(), made.end(), [&](const auto& m) {
             return m.first == table->name && m.second == *column;

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "sql_functions.h"
+#include "text_rules.h"
 
 namespace zarvel::db {
 
@@ -58,19 +59,8 @@ std::vector<Token> tokenize(std::string_view sql) {
     return tokens;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool isKeyword(const Token& t, std::string_view word) {
-    return t.kind == Kind::Word && equalsIgnoringCase(t.text, word);
+    return t.kind == Kind::Word && text::equalsIgnoringAsciiCase(t.text, word);
 }
 
 std::string_view bareName(const Token& t) {
@@ -119,7 +109,7 @@ bool hasOrderBy(const std::vector<Token>& tokens) {
 
 bool containsName(const std::vector<std::string>& names, std::string_view name) {
     for (const std::string& n : names) {
-        if (equalsIgnoringCase(n, name)) return true;
+        if (text::equalsIgnoringAsciiCase(n, name)) return true;
     }
     return false;
 }

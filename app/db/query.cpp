@@ -19,18 +19,6 @@ constexpr std::int64_t kBufferedRows = 32;
 // A move longer than this restarts the statement at an offset instead of stepping row by row.
 constexpr std::int64_t kStepLimit = 64;
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 std::string formatReal(double d) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.15g", d);
@@ -203,7 +191,7 @@ void Query::positionStatement() {
 
 int Query::columnIndex(std::string_view column) const {
     for (std::size_t c = 0; c < columns_.size(); ++c) {
-        if (equalsIgnoringCase(columns_[c], column)) return static_cast<int>(c);
+        if (text::equalsIgnoringAsciiCase(columns_[c], column)) return static_cast<int>(c);
     }
     throw Failure("Field '" + std::string(column) + "' not found in \"" + sql_ + "\"");
 }
