@@ -3,10 +3,12 @@
 # The pictures are committed; run this only to change them, then look at the results.
 #
 # Needs ImageMagick 6 with its pango coder (Debian: imagemagick libmagickcore-6.q16-6-extra), which
-# shapes Persian text right to left, and fonts-noto-core for Noto Sans and Noto Sans Arabic.
+# shapes Persian text right to left, and fonts-noto-core for Noto Sans and Noto Sans Arabic; the
+# project's installer adds what is missing.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh" imagemagick libmagickcore-6.q16-6-extra
 pages=$root/data/images
 windows=$root/resources/pictures
 mkdir -p "$pages" "$windows"
