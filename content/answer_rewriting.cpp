@@ -37,22 +37,13 @@ std::string rewriteAnswer(std::string_view answer, const ReaderSettings& setting
 }
 
 std::string highlightPhrase(std::string_view text, std::string_view phrase) {
-    if (phrase.empty()) return std::string(text);
-    const std::string foldedText = text::foldPersian(text);
-    const std::string foldedPhrase = text::foldPersian(phrase);
-    std::string out;
-    out.reserve(text.size());
-    std::size_t from = 0;
-    for (std::size_t at = foldedText.find(foldedPhrase); at != std::string::npos;
-         at = foldedText.find(foldedPhrase, from)) {
-        out.append(text.substr(from, at - from));
-        out.append(kHighlightOpen);
-        out.append(text.substr(at, phrase.size()));
-        out.append(kHighlightClose);
-        from = at + phrase.size();
-    }
-    out.append(text.substr(from));
-    return out;
+    return text::replaceEach(text, text::foldPersian(text), text::foldPersian(phrase),
+                             [](std::string_view match) {
+                                 std::string marked(kHighlightOpen);
+                                 marked += match;
+                                 marked += kHighlightClose;
+                                 return marked;
+                             });
 }
 
 }  // namespace zarvel::content

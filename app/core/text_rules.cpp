@@ -16,18 +16,7 @@ std::string_view trim(std::string_view s) {
 }
 
 std::string replaceAll(std::string_view text, std::string_view pattern, std::string_view with) {
-    if (pattern.empty()) return std::string(text);
-    std::string out;
-    out.reserve(text.size());
-    std::size_t from = 0;
-    for (std::size_t at = text.find(pattern); at != std::string_view::npos;
-         at = text.find(pattern, from)) {
-        out.append(text.substr(from, at - from));
-        out.append(with);
-        from = at + pattern.size();
-    }
-    out.append(text.substr(from));
-    return out;
+    return replaceEach(text, text, pattern, [with](std::string_view) { return with; });
 }
 
 namespace {
