@@ -44,7 +44,7 @@ mkdir -p "$work"
 : >"$log"
 if [ ! -f "$large/large.sqlite" ] || [ ! -f "$large/settings.ini" ]; then
     echo "Making the large collection (100,000 questions, 3,000 subjects) in $large" >&2
-    "$build/bench/zarvel-make-collection" "$large" >>"$log"
+    "$build/tools/collection/zarvel-make-collection" "$large" >>"$log"
 fi
 # The pages' scripts, fonts and pictures, as in the bundled data folder.
 cp -r data/milonic_src.js data/mmenudom.js data/fonts.css data/images "$large/"

@@ -8,6 +8,8 @@ cd "$(dirname "$0")"
 scripts/install-deps.sh
 jobs=$(nproc)
 
+scripts/check-format.sh
+
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVEL_WERROR=ON
 cmake --build build/release -j "$jobs"
 

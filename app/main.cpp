@@ -1,24 +1,23 @@
 // zarvel: the desktop reader.
 //   zarvel [--data DIR]
 
-#include <unistd.h>
-
-#include <QCoreApplication>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
-#include "exception_handler.h"
-#include "folders.h"
-#include "main_form.h"
-#include "reader.h"
-#include "reader_application.h"
-#include "splash_form.h"
-#include "start_up.h"
-#include "window_pictures.h"
+#include <QCoreApplication>
+
+#include "app/core/folders.h"
+#include "app/engine/reader.h"
+#include "app/window/exception_handler.h"
+#include "app/window/main_form.h"
+#include "app/window/reader_application.h"
+#include "app/window/splash_form.h"
+#include "app/window/start_up.h"
+#include "app/window/window_pictures.h"
 
 namespace {
 

@@ -2,6 +2,8 @@
 // WebEngine in it, which loads PAGE and makes the file MARK once the load has finished. The
 // start-up benchmark's measure of what Qt WebEngine alone takes.
 
+#include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 #include <QApplication>
@@ -9,9 +11,6 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <QWebEngineView>
-
-#include <cstdio>
-#include <cstdlib>
 
 int main(int argc, char** argv) {
     if (argc != 3) {

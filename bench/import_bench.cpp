@@ -9,12 +9,12 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "bench_support.h"
-#include "database.h"
-#include "ini_file.h"
-#include "schema.h"
-#include "search_index.h"
-#include "snapshot_cache.h"
+#include "app/core/ini_file.h"
+#include "app/core/schema.h"
+#include "app/db/database.h"
+#include "app/db/search_index.h"
+#include "app/db/snapshot_cache.h"
+#include "bench/support/bench_support.h"
 
 namespace {
 

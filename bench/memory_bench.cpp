@@ -7,10 +7,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "bench_support.h"
-#include "ini_file.h"
-#include "schema.h"
-#include "sqlite_handle.h"
+#include "app/core/ini_file.h"
+#include "app/core/schema.h"
+#include "app/db/sqlite_handle.h"
+#include "bench/support/bench_support.h"
 
 namespace {
 

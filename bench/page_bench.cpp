@@ -6,15 +6,15 @@
 #include <memory>
 #include <stdexcept>
 
-#include "bench_support.h"
-#include "database.h"
-#include "memory_document.h"
-#include "menu_generator.h"
-#include "page_files.h"
-#include "query.h"
-#include "reader.h"
-#include "sql_functions.h"
-#include "sqlite_handle.h"
+#include "app/db/database.h"
+#include "app/db/query.h"
+#include "app/db/sql_functions.h"
+#include "app/db/sqlite_handle.h"
+#include "app/engine/reader.h"
+#include "bench/support/bench_support.h"
+#include "browser/memory_document.h"
+#include "page/menu_generator.h"
+#include "page/page_files.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <memory>
 #include <stdexcept>
 
-#include "bench_support.h"
-#include "memory_document.h"
-#include "page_files.h"
-#include "query.h"
-#include "reader.h"
-#include "search_index.h"
-#include "subtree.h"
+#include "app/db/query.h"
+#include "app/db/search_index.h"
+#include "app/engine/reader.h"
+#include "bench/support/bench_support.h"
+#include "browser/memory_document.h"
+#include "page/page_files.h"
+#include "search/subtree.h"
 
 namespace {
 

@@ -3,19 +3,18 @@
 // with only Qt WebEngine in it loading the same start page.
 //   zarvel-bench-startup --reader=PATH --bare=PATH --large=DIR --work=DIR
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdexcept>
+#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
-#include "bench_support.h"
+#include "bench/support/bench_support.h"
 
 extern char** environ;
 

@@ -1,12 +1,12 @@
-#include "fill_cycle.h"
+#include "browser/fill_cycle.h"
 
-#include "content_builder.h"
-#include "history.h"
-#include "html_text.h"
-#include "page_address.h"
-#include "page_document.h"
-#include "reader_settings.h"
-#include "viewer_state.h"
+#include "app/core/reader_settings.h"
+#include "app/core/viewer_state.h"
+#include "browser/history.h"
+#include "content/content_builder.h"
+#include "content/html_text.h"
+#include "content/page_address.h"
+#include "content/page_document.h"
 
 namespace zarvel::browser {
 

@@ -1,6 +1,6 @@
-#include "history.h"
+#include "browser/history.h"
 
-#include "viewer_state.h"
+#include "app/core/viewer_state.h"
 
 namespace zarvel::browser {
 

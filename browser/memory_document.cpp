@@ -1,9 +1,9 @@
-#include "memory_document.h"
+#include "browser/memory_document.h"
 
 #include <algorithm>
 
-#include "failure.h"
-#include "text_rules.h"
+#include "app/core/failure.h"
+#include "app/core/text_rules.h"
 
 namespace zarvel::browser {
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "page_document.h"
+#include "content/page_document.h"
 
 namespace zarvel::browser {
 

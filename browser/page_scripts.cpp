@@ -1,4 +1,4 @@
-#include "page_scripts.h"
+#include "browser/page_scripts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

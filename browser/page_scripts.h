@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QString>
-#include <QVariant>
-
 #include <optional>
 #include <string_view>
+
+#include <QString>
+#include <QVariant>
 
 namespace zarvel::browser {
 

@@ -1,4 +1,4 @@
-#include "reader_input_filter.h"
+#include "browser/reader_input_filter.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

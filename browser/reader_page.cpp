@@ -1,4 +1,4 @@
-#include "reader_page.h"
+#include "browser/reader_page.h"
 
 namespace zarvel::browser {
 

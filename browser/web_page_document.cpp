@@ -1,4 +1,4 @@
-#include "web_page_document.h"
+#include "browser/web_page_document.h"
 
 #include <QUrl>
 #include <QVariant>
@@ -6,8 +6,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
-#include "failure.h"
-#include "page_scripts.h"
+#include "app/core/failure.h"
+#include "browser/page_scripts.h"
 
 namespace zarvel::browser {
 

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <QString>
-
 #include <exception>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "page_document.h"
+#include <QString>
+
+#include "content/page_document.h"
 
 class QVariant;
 class QWebEngineView;

@@ -1,11 +1,11 @@
-#include "answer_rewriting.h"
+#include "content/answer_rewriting.h"
 
 #include <array>
 #include <utility>
 
-#include "persian_fold.h"
-#include "reader_settings.h"
-#include "text_rules.h"
+#include "app/core/persian_fold.h"
+#include "app/core/reader_settings.h"
+#include "app/core/text_rules.h"
 
 namespace zarvel::content {
 

@@ -1,11 +1,11 @@
-#include "breadcrumb.h"
+#include "content/breadcrumb.h"
 
 #include <unordered_set>
 
-#include "query.h"
-#include "schema.h"
-#include "text_rules.h"
-#include "viewer_state.h"
+#include "app/core/schema.h"
+#include "app/core/text_rules.h"
+#include "app/core/viewer_state.h"
+#include "app/db/query.h"
 
 namespace zarvel::content {
 

@@ -1,20 +1,20 @@
-#include "content_builder.h"
+#include "content/content_builder.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "alphabet.h"
-#include "answer_rewriting.h"
-#include "breadcrumb.h"
-#include "html_text.h"
-#include "page_address.h"
-#include "page_document.h"
-#include "pager.h"
-#include "reader_settings.h"
-#include "schema.h"
-#include "search_results_query.h"
-#include "text_rules.h"
-#include "viewer_state.h"
+#include "app/core/reader_settings.h"
+#include "app/core/schema.h"
+#include "app/core/text_rules.h"
+#include "app/core/viewer_state.h"
+#include "content/alphabet.h"
+#include "content/answer_rewriting.h"
+#include "content/breadcrumb.h"
+#include "content/html_text.h"
+#include "content/page_address.h"
+#include "content/page_document.h"
+#include "content/pager.h"
+#include "content/search_results_query.h"
 
 namespace zarvel::content {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "query.h"
+#include "app/db/query.h"
 
 namespace zarvel {
 struct ReaderSettings;

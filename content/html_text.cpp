@@ -1,4 +1,4 @@
-#include "html_text.h"
+#include "content/html_text.h"
 
 namespace zarvel::content {
 

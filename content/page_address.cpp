@@ -1,7 +1,7 @@
-#include "page_address.h"
+#include "content/page_address.h"
 
-#include "page_document.h"
-#include "text_rules.h"
+#include "app/core/text_rules.h"
+#include "content/page_document.h"
 
 namespace zarvel::content {
 

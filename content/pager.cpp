@@ -1,7 +1,7 @@
-#include "pager.h"
+#include "content/pager.h"
 
-#include "page_document.h"
-#include "viewer_state.h"
+#include "app/core/viewer_state.h"
+#include "content/page_document.h"
 
 namespace zarvel::content {
 

@@ -1,14 +1,14 @@
-#include "search_results_query.h"
+#include "content/search_results_query.h"
 
 #include <algorithm>
 #include <charconv>
 #include <optional>
 #include <vector>
 
-#include "database.h"
-#include "query.h"
-#include "schema.h"
-#include "search_index.h"
+#include "app/core/schema.h"
+#include "app/db/database.h"
+#include "app/db/query.h"
+#include "app/db/search_index.h"
 
 namespace zarvel::content {
 

@@ -1,9 +1,9 @@
-#include "menu_generator.h"
+#include "page/menu_generator.h"
 
-#include "page_template.h"
-#include "schema.h"
-#include "text_rules.h"
-#include "viewer_state.h"
+#include "app/core/schema.h"
+#include "app/core/text_rules.h"
+#include "app/core/viewer_state.h"
+#include "page/page_template.h"
 
 namespace zarvel::page {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "query.h"
+#include "app/db/query.h"
 
 namespace zarvel {
 struct Schema;

@@ -1,14 +1,13 @@
-#include "page_files.h"
+#include "page/page_files.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-
-#include "cp1256.h"
-#include "failure.h"
+#include "app/core/cp1256.h"
+#include "app/core/failure.h"
 
 namespace zarvel::page {
 

@@ -1,4 +1,4 @@
-#include "page_template.h"
+#include "page/page_template.h"
 
 namespace zarvel::resources {
 extern const std::string_view kTemplateHead;

@@ -1,14 +1,14 @@
-#include "start_page.h"
+#include "page/start_page.h"
 
 #include <filesystem>
 
-#include "menu_generator.h"
-#include "page_files.h"
-#include "page_template.h"
-#include "query.h"
-#include "schema.h"
-#include "text_rules.h"
-#include "viewer_state.h"
+#include "app/core/schema.h"
+#include "app/core/text_rules.h"
+#include "app/core/viewer_state.h"
+#include "app/db/query.h"
+#include "page/menu_generator.h"
+#include "page/page_files.h"
+#include "page/page_template.h"
 
 namespace zarvel::page {
 

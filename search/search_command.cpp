@@ -1,10 +1,10 @@
-#include "search_command.h"
+#include "search/search_command.h"
 
-#include "page_document.h"
-#include "subtree.h"
-#include "text_rules.h"
-#include "utf8.h"
-#include "viewer_state.h"
+#include "app/core/text_rules.h"
+#include "app/core/utf8.h"
+#include "app/core/viewer_state.h"
+#include "content/page_document.h"
+#include "search/subtree.h"
 
 namespace zarvel::search {
 

@@ -1,11 +1,11 @@
-#include "subtree.h"
+#include "search/subtree.h"
 
 #include <unordered_set>
 #include <vector>
 
-#include "query.h"
-#include "schema.h"
-#include "viewer_state.h"
+#include "app/core/schema.h"
+#include "app/core/viewer_state.h"
+#include "app/db/query.h"
 
 namespace zarvel::search {
 

@@ -1,8 +1,8 @@
-#include "json.h"
+#include "app/cli/json.h"
 
 #include <cstdio>
 
-#include "utf8.h"
+#include "app/core/utf8.h"
 
 namespace zarvel::cli {
 

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "failure.h"
-#include "folders.h"
-#include "json.h"
-#include "memory_document.h"
-#include "page_files.h"
-#include "query.h"
-#include "reader.h"
-#include "search_command.h"
-#include "text_rules.h"
+#include "app/cli/json.h"
+#include "app/core/failure.h"
+#include "app/core/folders.h"
+#include "app/core/text_rules.h"
+#include "app/db/query.h"
+#include "app/engine/reader.h"
+#include "browser/memory_document.h"
+#include "page/page_files.h"
+#include "search/search_command.h"
 
 namespace {
 

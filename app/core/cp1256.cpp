@@ -1,10 +1,10 @@
-#include "cp1256.h"
+#include "app/core/cp1256.h"
 
 #include <array>
 #include <cstdint>
 #include <unordered_map>
 
-#include "utf8.h"
+#include "app/core/utf8.h"
 
 namespace zarvel::text {
 

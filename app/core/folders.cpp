@@ -1,15 +1,14 @@
-#include "folders.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
+#include "app/core/folders.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include "failure.h"
-#include "viewer_state.h"
+#include "app/core/failure.h"
+#include "app/core/viewer_state.h"
 
 namespace zarvel {
 

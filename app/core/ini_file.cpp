@@ -1,14 +1,14 @@
-#include "ini_file.h"
+#include "app/core/ini_file.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
-#include "cp1256.h"
-#include "failure.h"
-#include "text_rules.h"
-#include "utf8.h"
+#include "app/core/cp1256.h"
+#include "app/core/failure.h"
+#include "app/core/text_rules.h"
+#include "app/core/utf8.h"
 
 namespace zarvel {
 

@@ -1,4 +1,4 @@
-#include "persian_fold.h"
+#include "app/core/persian_fold.h"
 
 namespace zarvel::text {
 

@@ -1,6 +1,6 @@
-#include "reader_settings.h"
+#include "app/core/reader_settings.h"
 
-#include "ini_file.h"
+#include "app/core/ini_file.h"
 
 namespace zarvel {
 

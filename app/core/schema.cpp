@@ -1,10 +1,10 @@
-#include "schema.h"
+#include "app/core/schema.h"
 
 #include <array>
 #include <utility>
 
-#include "failure.h"
-#include "ini_file.h"
+#include "app/core/failure.h"
+#include "app/core/ini_file.h"
 
 namespace zarvel {
 

@@ -1,9 +1,9 @@
-#include "text_rules.h"
+#include "app/core/text_rules.h"
 
 #include <charconv>
 #include <limits>
 
-#include "failure.h"
+#include "app/core/failure.h"
 
 namespace zarvel::text {
 

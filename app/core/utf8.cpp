@@ -1,4 +1,4 @@
-#include "utf8.h"
+#include "app/core/utf8.h"
 
 namespace zarvel::text {
 

@@ -1,8 +1,4 @@
-#include "access_import.h"
-
-#include <fcntl.h>
-#include <mdbtools.h>
-#include <unistd.h>
+#include "app/db/access_import.h"
 
 #include <algorithm>
 #include <array>
@@ -11,13 +7,17 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <memory>
 #include <string_view>
+#include <unistd.h>
 
-#include "cp1256.h"
-#include "failure.h"
-#include "sqlite_handle.h"
-#include "text_rules.h"
+#include <mdbtools.h>
+
+#include "app/core/cp1256.h"
+#include "app/core/failure.h"
+#include "app/core/text_rules.h"
+#include "app/db/sqlite_handle.h"
 
 namespace zarvel::db {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "import_progress.h"
+#include "app/db/import_progress.h"
 
 namespace zarvel::db {
 

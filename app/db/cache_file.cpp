@@ -1,16 +1,15 @@
-#include "cache_file.h"
-
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
+#include "app/db/cache_file.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <random>
+#include <signal.h>
+#include <unistd.h>
 
-#include "failure.h"
+#include "app/core/failure.h"
 
 namespace zarvel::db {
 

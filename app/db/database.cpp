@@ -1,13 +1,13 @@
-#include "database.h"
+#include "app/db/database.h"
 
 #include <fstream>
 #include <utility>
 
-#include "failure.h"
-#include "jet_sql.h"
-#include "schema.h"
-#include "snapshot_cache.h"
-#include "sql_functions.h"
+#include "app/core/failure.h"
+#include "app/core/schema.h"
+#include "app/db/jet_sql.h"
+#include "app/db/snapshot_cache.h"
+#include "app/db/sql_functions.h"
 
 namespace zarvel::db {
 

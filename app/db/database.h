@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sqlite3.h>
-
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -10,11 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include "access_import.h"
-#include "import_progress.h"
-#include "jet_sql.h"
-#include "search_index.h"
-#include "sqlite_handle.h"
+#include <sqlite3.h>
+
+#include "app/db/access_import.h"
+#include "app/db/import_progress.h"
+#include "app/db/jet_sql.h"
+#include "app/db/search_index.h"
+#include "app/db/sqlite_handle.h"
 
 namespace zarvel {
 struct Schema;

@@ -1,8 +1,8 @@
-#include "folded_search.h"
+#include "app/db/folded_search.h"
 
 #include <cstring>
 
-#include "persian_fold.h"
+#include "app/core/persian_fold.h"
 
 namespace zarvel::db {
 

@@ -1,11 +1,11 @@
-#include "jet_sql.h"
+#include "app/db/jet_sql.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 
-#include "sql_functions.h"
-#include "text_rules.h"
+#include "app/core/text_rules.h"
+#include "app/db/sql_functions.h"
 
 namespace zarvel::db {
 

@@ -1,12 +1,12 @@
-#include "query.h"
+#include "app/db/query.h"
 
 #include <cmath>
 #include <limits>
 #include <utility>
 
-#include "database.h"
-#include "failure.h"
-#include "text_rules.h"
+#include "app/core/failure.h"
+#include "app/core/text_rules.h"
+#include "app/db/database.h"
 
 namespace zarvel::db {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "jet_sql.h"
-#include "sqlite_handle.h"
+#include "app/db/jet_sql.h"
+#include "app/db/sqlite_handle.h"
 
 namespace zarvel::db {
 

@@ -1,27 +1,26 @@
-#include "search_index.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "app/db/search_index.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "cache_file.h"
-#include "failure.h"
-#include "folders.h"
-#include "persian_fold.h"
-#include "schema.h"
-#include "sqlite_handle.h"
-#include "utf8.h"
+#include "app/core/failure.h"
+#include "app/core/folders.h"
+#include "app/core/persian_fold.h"
+#include "app/core/schema.h"
+#include "app/core/utf8.h"
+#include "app/db/cache_file.h"
+#include "app/db/sqlite_handle.h"
 
 namespace zarvel::db {
 

@@ -1,18 +1,17 @@
-#include "snapshot_cache.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
+#include "app/db/snapshot_cache.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include "cache_file.h"
-#include "failure.h"
-#include "folders.h"
-#include "sqlite_handle.h"
+#include "app/core/failure.h"
+#include "app/core/folders.h"
+#include "app/db/cache_file.h"
+#include "app/db/sqlite_handle.h"
 
 namespace zarvel::db {
 

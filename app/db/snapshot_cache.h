@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "access_import.h"
-#include "import_progress.h"
+#include "app/db/access_import.h"
+#include "app/db/import_progress.h"
 
 namespace zarvel::db {
 

@@ -1,13 +1,13 @@
-#include "sql_functions.h"
-
-#include <unicode/ucol.h>
+#include "app/db/sql_functions.h"
 
 #include <string>
 
-#include "failure.h"
-#include "folded_search.h"
-#include "sqlite_handle.h"
-#include "utf8.h"
+#include <unicode/ucol.h>
+
+#include "app/core/failure.h"
+#include "app/core/utf8.h"
+#include "app/db/folded_search.h"
+#include "app/db/sqlite_handle.h"
 
 namespace zarvel::db {
 

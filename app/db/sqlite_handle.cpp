@@ -1,6 +1,6 @@
-#include "sqlite_handle.h"
+#include "app/db/sqlite_handle.h"
 
-#include "failure.h"
+#include "app/core/failure.h"
 
 namespace zarvel::db {
 

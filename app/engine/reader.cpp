@@ -1,16 +1,16 @@
-#include "reader.h"
+#include "app/engine/reader.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 
-#include "failure.h"
-#include "fill_cycle.h"
-#include "folders.h"
-#include "history.h"
-#include "ini_file.h"
-#include "page_document.h"
-#include "search_command.h"
+#include "app/core/failure.h"
+#include "app/core/folders.h"
+#include "app/core/ini_file.h"
+#include "browser/fill_cycle.h"
+#include "browser/history.h"
+#include "content/page_document.h"
+#include "search/search_command.h"
 
 namespace zarvel::engine {
 

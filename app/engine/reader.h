@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "content_builder.h"
-#include "database.h"
-#include "import_progress.h"
-#include "page_document.h"
-#include "reader_settings.h"
-#include "schema.h"
-#include "search_index.h"
-#include "start_page.h"
-#include "viewer_state.h"
+#include "app/core/reader_settings.h"
+#include "app/core/schema.h"
+#include "app/core/viewer_state.h"
+#include "app/db/database.h"
+#include "app/db/import_progress.h"
+#include "app/db/search_index.h"
+#include "content/content_builder.h"
+#include "content/page_document.h"
+#include "page/start_page.h"
 
 namespace zarvel::engine {
 

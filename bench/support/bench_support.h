@@ -1,13 +1,13 @@
 #pragma once
 
-#include <benchmark/benchmark.h>
-
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 // What the benchmark programs share: running another tool as a process, options after Google
 // Benchmark's own, and the figures each program prints from the timings of one run.

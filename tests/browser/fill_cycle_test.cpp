@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
-#include "content_builder.h"
-#include "engine_fixture.h"
-#include "fill_cycle.h"
-#include "page_address.h"
+#include <gtest/gtest.h>
+
+#include "browser/fill_cycle.h"
+#include "content/content_builder.h"
+#include "content/page_address.h"
+#include "tests/support/engine_fixture.h"
 
 namespace zarvel::browser {
 namespace {

@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine_fixture.h"
-#include "history.h"
+#include <gtest/gtest.h>
+
+#include "browser/history.h"
+#include "tests/support/engine_fixture.h"
 
 namespace zarvel::browser {
 namespace {

@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
 #include <string>
 
-#include "failure.h"
-#include "memory_document.h"
+#include <gtest/gtest.h>
+
+#include "app/core/failure.h"
+#include "browser/memory_document.h"
 
 namespace zarvel::browser {
 namespace {

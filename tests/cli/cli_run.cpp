@@ -1,14 +1,13 @@
-#include "cli_run.h"
+#include "tests/cli/cli_run.h"
 
+#include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
-#include <stdexcept>
-
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 extern char** environ;
 

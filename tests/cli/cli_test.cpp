@@ -1,15 +1,15 @@
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "cli_run.h"
-#include "engine_fixture.h"
-#include "folders.h"
-#include "json_object.h"
-#include "page_pieces.h"
+#include <gtest/gtest.h>
+
+#include "app/core/folders.h"
+#include "tests/cli/cli_run.h"
+#include "tests/cli/json_object.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/page_pieces.h"
 
 namespace zarvel::testing {
 namespace {

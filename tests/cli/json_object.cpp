@@ -1,6 +1,6 @@
-#include "json_object.h"
+#include "tests/cli/json_object.h"
 
-#include "utf8.h"
+#include "app/core/utf8.h"
 
 namespace zarvel::testing {
 

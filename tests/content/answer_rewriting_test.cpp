@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
-#include "answer_rewriting.h"
-#include "reader_settings.h"
+#include <gtest/gtest.h>
+
+#include "app/core/reader_settings.h"
+#include "content/answer_rewriting.h"
 
 namespace zarvel::content {
 namespace {

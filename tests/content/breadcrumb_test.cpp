@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
-#include "breadcrumb.h"
-#include "engine_fixture.h"
-#include "failure.h"
-#include "page_pieces.h"
+#include <gtest/gtest.h>
+
+#include "app/core/failure.h"
+#include "content/breadcrumb.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/page_pieces.h"
 
 namespace zarvel::content {
 namespace {

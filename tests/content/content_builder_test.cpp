@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-
 #include <map>
 #include <string>
 #include <vector>
 
-#include "page_address.h"
-#include "sample_pages.h"
+#include <gtest/gtest.h>
+
+#include "content/page_address.h"
+#include "tests/content/sample_pages.h"
 
 namespace zarvel::content {
 namespace {
@@ -204,16 +204,18 @@ TEST_F(SamplePages, AQuestionOpenedFromAListHasNoBackLinkButIsStillMarked) {
     // The other rewritings of the sample's answers: an escaped ampersand in prose, another
     // host, "index.php" in prose, an upper-case name left alone.
     page = sample_.fill("?id=13?showId=1009");
-    EXPECT_NE(page.innerHtml("page_content")
-                  .find(pieces::answerRow(
-                      "از دست‌کم دوازده نویسه استفاده کنید؛ حروف ? نشانه‌ها "
-                      "را "
-                      "بیامیزید. "
-                      "نشانی "
-                      "<a "
-                      "href=\"http://other.example/persian/squestions/?id=3?showId=9\" "
-                      "target=\"_self\">یک سایت دیگر</a> و پرونده  در متن.")),
-              std::string::npos);
+    EXPECT_NE(
+        page.innerHtml("page_content")
+            .find(pieces::answerRow(
+                "از دست‌کم دوازده نویسه استفاده کنید؛ حروف ? "
+                "نشانه‌ها "
+                "را "
+                "بیامیزید. "
+                "نشانی "
+                "<a "
+                "href=\"http://other.example/persian/squestions/?id=3?showId=9\" "
+                "target=\"_self\">یک سایت دیگر</a> و پرونده  در متن.")),
+        std::string::npos);
     page = sample_.fill("?id=41?showId=1022");
     EXPECT_NE(page.innerHtml("page_content").find("<a href=\"?QID=5\">پیوند بزرگ</a>"),
               std::string::npos);

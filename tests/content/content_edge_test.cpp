@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
-
 #include <string>
 
-#include "engine_fixture.h"
-#include "failure.h"
-#include "page_pieces.h"
+#include <gtest/gtest.h>
+
+#include "app/core/failure.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/page_pieces.h"
 
 // Pages of small collections made for one case each.
 namespace zarvel::content {

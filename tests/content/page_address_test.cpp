@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
-#include "memory_document.h"
-#include "page_address.h"
+#include <gtest/gtest.h>
+
+#include "browser/memory_document.h"
+#include "content/page_address.h"
 
 namespace zarvel::content {
 namespace {

@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
-#include "memory_document.h"
-#include "page_pieces.h"
-#include "pager.h"
-#include "viewer_state.h"
+#include <gtest/gtest.h>
+
+#include "app/core/viewer_state.h"
+#include "browser/memory_document.h"
+#include "content/pager.h"
+#include "tests/support/page_pieces.h"
 
 namespace zarvel::content {
 namespace {

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <map>
 #include <string>
 #include <vector>
 
-#include "engine_fixture.h"
-#include "page_pieces.h"
-#include "sample_collection.h"
+#include <gtest/gtest.h>
+
+#include "tests/support/engine_fixture.h"
+#include "tests/support/page_pieces.h"
+#include "tests/support/sample_collection.h"
 
 // The sample collection, and its pages as the page format says they must be.
 namespace zarvel::content {

@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
-#include "sample_pages.h"
+#include <gtest/gtest.h>
+
+#include "tests/content/sample_pages.h"
 
 // Search results pages of the sample collection.
 namespace zarvel::content {

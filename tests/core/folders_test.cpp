@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
+#include <cstdlib>
 #include <sys/stat.h>
 
-#include <cstdlib>
+#include <gtest/gtest.h>
 
-#include "failure.h"
-#include "folders.h"
-#include "test_support.h"
-#include "viewer_state.h"
+#include "app/core/failure.h"
+#include "app/core/folders.h"
+#include "app/core/viewer_state.h"
+#include "tests/support/test_support.h"
 
 namespace zarvel {
 namespace {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "failure.h"
-#include "ini_file.h"
-#include "reader_settings.h"
-#include "schema.h"
-#include "test_support.h"
+#include "app/core/failure.h"
+#include "app/core/ini_file.h"
+#include "app/core/reader_settings.h"
+#include "app/core/schema.h"
+#include "tests/support/test_support.h"
 
 namespace zarvel {
 namespace {

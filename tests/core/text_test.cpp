@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "cp1256.h"
-#include "failure.h"
-#include "persian_fold.h"
-#include "text_rules.h"
-#include "utf8.h"
+#include "app/core/cp1256.h"
+#include "app/core/failure.h"
+#include "app/core/persian_fold.h"
+#include "app/core/text_rules.h"
+#include "app/core/utf8.h"
 
 namespace zarvel::text {
 namespace {

@@ -1,6 +1,3 @@
-#include <gtest/gtest.h>
-#include <mdbtools.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -9,10 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "access_import.h"
-#include "failure.h"
-#include "sqlite_handle.h"
-#include "test_support.h"
+#include <mdbtools.h>
+
+#include <gtest/gtest.h>
+
+#include "app/core/failure.h"
+#include "app/db/access_import.h"
+#include "app/db/sqlite_handle.h"
+#include "tests/support/test_support.h"
 
 namespace zarvel::db {
 namespace {

@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-
 #include <random>
 #include <string>
 #include <vector>
 
-#include "folded_search.h"
-#include "persian_fold.h"
+#include <gtest/gtest.h>
+
+#include "app/core/persian_fold.h"
+#include "app/db/folded_search.h"
 
 namespace zarvel::db {
 namespace {

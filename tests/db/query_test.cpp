@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "database.h"
-#include "failure.h"
-#include "query.h"
-#include "sqlite_handle.h"
-#include "test_support.h"
+#include "app/core/failure.h"
+#include "app/db/database.h"
+#include "app/db/query.h"
+#include "app/db/sqlite_handle.h"
+#include "tests/support/test_support.h"
 
 namespace zarvel::db {
 namespace {

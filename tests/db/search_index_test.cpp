@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -7,20 +5,22 @@
 #include <thread>
 #include <vector>
 
-#include "answer_rewriting.h"
-#include "database.h"
-#include "engine_fixture.h"
-#include "failure.h"
-#include "ini_file.h"
-#include "large_collection.h"
-#include "query.h"
-#include "schema.h"
-#include "search_index.h"
-#include "search_results_query.h"
-#include "sqlite_handle.h"
-#include "subtree.h"
-#include "test_support.h"
-#include "viewer_state.h"
+#include <gtest/gtest.h>
+
+#include "app/core/failure.h"
+#include "app/core/ini_file.h"
+#include "app/core/schema.h"
+#include "app/core/viewer_state.h"
+#include "app/db/database.h"
+#include "app/db/query.h"
+#include "app/db/search_index.h"
+#include "app/db/sqlite_handle.h"
+#include "content/answer_rewriting.h"
+#include "content/search_results_query.h"
+#include "search/subtree.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/test_support.h"
+#include "tools/collection/large_collection.h"
 
 namespace zarvel::db {
 namespace {

@@ -1,19 +1,19 @@
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
-#include "failure.h"
-#include "folders.h"
-#include "snapshot_cache.h"
-#include "sqlite_handle.h"
-#include "test_support.h"
+#include <gtest/gtest.h>
+
+#include "app/core/failure.h"
+#include "app/core/folders.h"
+#include "app/db/snapshot_cache.h"
+#include "app/db/sqlite_handle.h"
+#include "tests/support/test_support.h"
 
 namespace zarvel::db {
 namespace {

@@ -5,8 +5,8 @@
 #include <QTimer>
 #include <QWebEngineView>
 
-#include "image_button.h"
-#include "reader_harness.h"
+#include "app/window/image_button.h"
+#include "tests/e2e/reader_harness.h"
 
 using namespace zarvel;
 using namespace zarvel::e2e;

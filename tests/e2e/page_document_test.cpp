@@ -1,6 +1,8 @@
 // The page document on Qt WebEngine: the element lookup's rule, the values that reach the page,
 // the order of the scripts, scrolling, the selection, and the lookup's failures.
 
+#include <memory>
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,10 +10,8 @@
 #include <QTest>
 #include <QWebEngineView>
 
-#include <memory>
-
-#include "reader_harness.h"
-#include "web_page_document.h"
+#include "browser/web_page_document.h"
+#include "tests/e2e/reader_harness.h"
 
 using namespace zarvel;
 using namespace zarvel::e2e;

@@ -12,12 +12,12 @@
 #include <QTest>
 #include <QTimer>
 
-#include "exception_handler.h"
-#include "failure.h"
-#include "reader.h"
-#include "reader_harness.h"
-#include "splash_form.h"
-#include "start_up.h"
+#include "app/core/failure.h"
+#include "app/engine/reader.h"
+#include "app/window/exception_handler.h"
+#include "app/window/splash_form.h"
+#include "app/window/start_up.h"
+#include "tests/e2e/reader_harness.h"
 
 using namespace zarvel;
 using namespace zarvel::e2e;

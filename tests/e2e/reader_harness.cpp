@@ -1,4 +1,4 @@
-#include "reader_harness.h"
+#include "tests/e2e/reader_harness.h"
 
 #include <unistd.h>
 
@@ -15,10 +15,10 @@
 #include <QWebEngineView>
 #include <QWindow>
 
-#include "memory_document.h"
-#include "page_files.h"
-#include "reader.h"
-#include "viewer_state.h"
+#include "app/core/viewer_state.h"
+#include "app/engine/reader.h"
+#include "browser/memory_document.h"
+#include "page/page_files.h"
 
 namespace zarvel::e2e {
 

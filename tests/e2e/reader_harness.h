@@ -1,5 +1,11 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
 #include <QJsonArray>
 #include <QMessageBox>
 #include <QPoint>
@@ -7,16 +13,10 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
-#include <chrono>
-#include <functional>
-#include <memory>
-#include <optional>
-#include <string>
-
-#include "content_builder.h"
-#include "exception_handler.h"
-#include "main_form.h"
-#include "reader_application.h"
+#include "app/window/exception_handler.h"
+#include "app/window/main_form.h"
+#include "app/window/reader_application.h"
+#include "content/content_builder.h"
 
 class QWebEngineView;
 class QWidget;

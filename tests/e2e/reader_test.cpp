@@ -1,6 +1,8 @@
 // The desktop reader in the real browser, driven as a person would: the window, the start page,
 // links, history, search, the context menu and copy, bad links and links to other programs.
 
+#include <map>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -15,17 +17,15 @@
 #include <QTimer>
 #include <QWebEngineView>
 
-#include <map>
-
-#include "fill_cycle.h"
-#include "image_button.h"
-#include "persian_font.h"
-#include "reader.h"
-#include "reader_harness.h"
-#include "search_command.h"
-#include "search_edit.h"
-#include "start_page.h"
-#include "viewer_state.h"
+#include "app/core/viewer_state.h"
+#include "app/engine/reader.h"
+#include "app/window/image_button.h"
+#include "app/window/persian_font.h"
+#include "app/window/search_edit.h"
+#include "browser/fill_cycle.h"
+#include "page/start_page.h"
+#include "search/search_command.h"
+#include "tests/e2e/reader_harness.h"
 
 using namespace zarvel;
 using namespace zarvel::e2e;

@@ -3,6 +3,10 @@
 // Most checks run on the real start page that zarvel-cli writes for a copy of the sample data
 // folder; a hand-made menu page covers titles and trees that the sample does not have.
 
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
 #include <unistd.h>
 
 #include <QApplication>
@@ -29,13 +33,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include <cmath>
-#include <functional>
-#include <memory>
-#include <string>
-
-#include "cp1256.h"
-#include "menu_page.h"
+#include "app/core/cp1256.h"
+#include "tests/look/menu_page.h"
 
 using zarvel::look::Subject;
 

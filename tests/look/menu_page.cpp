@@ -1,4 +1,4 @@
-#include "menu_page.h"
+#include "tests/look/menu_page.h"
 
 #include <string_view>
 

@@ -1,14 +1,14 @@
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
 
-#include "cp1256.h"
-#include "engine_fixture.h"
-#include "failure.h"
-#include "menu_generator.h"
-#include "page_template.h"
-#include "sample_collection.h"
+#include <gtest/gtest.h>
+
+#include "app/core/cp1256.h"
+#include "app/core/failure.h"
+#include "page/menu_generator.h"
+#include "page/page_template.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/sample_collection.h"
 
 namespace zarvel::page {
 namespace {

@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "memory_document.h"
-#include "page_template.h"
+#include <gtest/gtest.h>
+
+#include "browser/memory_document.h"
+#include "page/page_template.h"
 
 namespace zarvel::page {
 namespace {

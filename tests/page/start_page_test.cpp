@@ -1,15 +1,15 @@
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "cp1256.h"
-#include "engine_fixture.h"
-#include "failure.h"
-#include "page_files.h"
-#include "start_page.h"
-#include "text_rules.h"
+#include <gtest/gtest.h>
+
+#include "app/core/cp1256.h"
+#include "app/core/failure.h"
+#include "app/core/text_rules.h"
+#include "page/page_files.h"
+#include "page/start_page.h"
+#include "tests/support/engine_fixture.h"
 
 namespace zarvel::page {
 namespace {

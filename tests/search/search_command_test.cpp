@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
-
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "engine_fixture.h"
-#include "failure.h"
-#include "search_command.h"
+#include <gtest/gtest.h>
+
+#include "app/core/failure.h"
+#include "search/search_command.h"
+#include "tests/support/engine_fixture.h"
 
 namespace zarvel::search {
 namespace {

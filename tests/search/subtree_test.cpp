@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
-#include "engine_fixture.h"
-#include "subtree.h"
+#include <gtest/gtest.h>
+
+#include "search/subtree.h"
+#include "tests/support/engine_fixture.h"
 
 namespace zarvel::search {
 namespace {

@@ -1,7 +1,7 @@
-#include "engine_fixture.h"
+#include "tests/support/engine_fixture.h"
 
-#include "page_files.h"
-#include "sqlite_handle.h"
+#include "app/db/sqlite_handle.h"
+#include "page/page_files.h"
 
 namespace zarvel::testing {
 

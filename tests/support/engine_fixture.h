@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "memory_document.h"
-#include "reader.h"
-#include "test_support.h"
+#include "app/engine/reader.h"
+#include "browser/memory_document.h"
+#include "tests/support/test_support.h"
 
 namespace zarvel::testing {
 

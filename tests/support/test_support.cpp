@@ -1,11 +1,10 @@
-#include "test_support.h"
-
-#include <unistd.h>
+#include "tests/support/test_support.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace zarvel::testing {
 

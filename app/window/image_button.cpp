@@ -1,4 +1,4 @@
-#include "image_button.h"
+#include "app/window/image_button.h"
 
 #include <QPainter>
 

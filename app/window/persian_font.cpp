@@ -1,4 +1,4 @@
-#include "persian_font.h"
+#include "app/window/persian_font.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

@@ -1,11 +1,11 @@
-#include "splash_form.h"
+#include "app/window/splash_form.h"
 
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 
-#include "persian_font.h"
-#include "window_pictures.h"
+#include "app/window/persian_font.h"
+#include "app/window/window_pictures.h"
 
 namespace zarvel::app {
 

@@ -1,4 +1,4 @@
-#include "main_form.h"
+#include "app/window/main_form.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,19 +15,19 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineView>
 
-#include "exception_handler.h"
-#include "image_button.h"
-#include "page_address.h"
-#include "persian_font.h"
-#include "reader.h"
-#include "reader_input_filter.h"
-#include "reader_page.h"
-#include "search_command.h"
-#include "search_edit.h"
-#include "text_rules.h"
-#include "viewer_state.h"
-#include "web_page_document.h"
-#include "window_pictures.h"
+#include "app/core/text_rules.h"
+#include "app/core/viewer_state.h"
+#include "app/engine/reader.h"
+#include "app/window/exception_handler.h"
+#include "app/window/image_button.h"
+#include "app/window/persian_font.h"
+#include "app/window/search_edit.h"
+#include "app/window/window_pictures.h"
+#include "browser/reader_input_filter.h"
+#include "browser/reader_page.h"
+#include "browser/web_page_document.h"
+#include "content/page_address.h"
+#include "search/search_command.h"
 
 namespace zarvel::app {
 

@@ -1,6 +1,6 @@
-#include "window_pictures.h"
+#include "app/window/window_pictures.h"
 
-#include "failure.h"
+#include "app/core/failure.h"
 
 // Outside any namespace, as the resource initialiser must be.
 static void initWindowPictures() {

@@ -5,7 +5,7 @@
 #include <iostream>
 #include <string>
 
-#include "large_collection.h"
+#include "tools/collection/large_collection.h"
 
 int main(int argc, char** argv) {
     if (argc < 2 || argv[1][0] == '-') {

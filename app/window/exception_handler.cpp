@@ -1,11 +1,11 @@
-#include "exception_handler.h"
+#include "app/window/exception_handler.h"
+
+#include <cstdio>
+#include <optional>
 
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QTimer>
-
-#include <cstdio>
-#include <optional>
 
 namespace zarvel::app {
 

@@ -1,6 +1,6 @@
-#include "reader_application.h"
+#include "app/window/reader_application.h"
 
-#include "exception_handler.h"
+#include "app/window/exception_handler.h"
 
 namespace zarvel::app {
 

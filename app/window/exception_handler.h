@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QString>
-
 #include <chrono>
 #include <exception>
 #include <string>
+
+#include <QString>
 
 namespace zarvel::app {
 

@@ -1,6 +1,4 @@
-#include "large_collection.h"
-
-#include <sqlite3.h>
+#include "tools/collection/large_collection.h"
 
 #include <algorithm>
 #include <fstream>
@@ -9,6 +7,12 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <sqlite3.h>
+
+namespace zarvel::resources {
+extern const std::string_view kCollectionWords;
+}
 
 namespace zarvel::bench {
 
@@ -48,255 +52,45 @@ private:
     std::uint64_t state_;
 };
 
-// Written with the Persian yeh and kaf; a part of the text gets the Arabic forms, as older
-// archives typed them.
-const std::vector<std::string> kWords = {
-    "کتاب",
-    "یادگیری",
-    "زندگی",
-    "ایران",
-    "کودک",
-    "کار",
-    "یک",
-    "کوه",
-    "دانش",
-    "دانشگاه",
-    "پزشکی",
-    "بیماری",
-    "درمان",
-    "دارو",
-    "سلامت",
-    "تغذیه",
-    "ورزش",
-    "خواب",
-    "آشپزی",
-    "شیرینی",
-    "غذا",
-    "باغ",
-    "گیاه",
-    "درخت",
-    "میوه",
-    "آب",
-    "هوا",
-    "خاک",
-    "آتش",
-    "نور",
-    "رنگ",
-    "ستاره",
-    "آسمان",
-    "زمین",
-    "دریا",
-    "جنگل",
-    "روستا",
-    "شهر",
-    "خانه",
-    "مدرسه",
-    "معلم",
-    "شاگرد",
-    "پرسش",
-    "پاسخ",
-    "سوال",
-    "جواب",
-    "تاریخ",
-    "جغرافیا",
-    "فیزیک",
-    "شیمی",
-    "ریاضی",
-    "هندسه",
-    "نیرو",
-    "انرژی",
-    "حرکت",
-    "شتاب",
-    "جرم",
-    "زمان",
-    "مکان",
-    "رایانه",
-    "اینترنت",
-    "نرم‌افزار",
-    "سخت‌افزار",
-    "برنامه",
-    "پردازنده",
-    "حافظه",
-    "شبکه",
-    "امنیت",
-    "داده",
-    "پایگاه",
-    "سیستم",
-    "کاربر",
-    "می‌شود",
-    "می‌کند",
-    "است",
-    "نیست",
-    "بود",
-    "شده",
-    "کرده",
-    "دارد",
-    "باید",
-    "نباید",
-    "چگونه",
-    "چرا",
-    "کجا",
-    "کدام",
-    "چیست",
-    "آیا",
-    "بسیار",
-    "کمی",
-    "بیشتر",
-    "کمتر",
-    "همیشه",
-    "گاهی",
-    "هرگز",
-    "اکنون",
-    "و",
-    "در",
-    "به",
-    "از",
-    "که",
-    "را",
-    "با",
-    "برای",
-    "این",
-    "آن",
-    "هر",
-    "یا",
-    "اگر",
-    "تا",
-    "بر",
-    "نیز",
-    "مادر",
-    "پدر",
-    "فرزند",
-    "خانواده",
-    "دوست",
-    "همسایه",
-    "مردم",
-    "جامعه",
-    "فرهنگ",
-    "هنر",
-    "موسیقی",
-    "شعر",
-    "ادبیات",
-    "زبان",
-    "فارسی",
-    "عربی",
-    "انگلیسی",
-    "ترجمه",
-    "نویسنده",
-    "خواننده",
-    "کتابخانه",
-    "روزنامه",
-    "مجله",
-    "خبر",
-    "سفر",
-    "راه",
-    "ماشین",
-    "قطار",
-    "هواپیما",
-    "کشتی",
-    "بندر",
-    "مرز",
-    "اقتصاد",
-    "بازار",
-    "قیمت",
-    "پول",
-    "بانک",
-    "سرمایه",
-    "تولید",
-    "مصرف",
-    "کشاورزی",
-    "گندم",
-    "برنج",
-    "چای",
-    "قهوه",
-    "شیر",
-    "نان",
-    "پنیر",
-    "یخچال",
-    "تلفن",
-    "کامپیوتر",
-    "کلید",
-    "پنجره",
-    "دیوار",
-    "سقف",
-    "کف",
-    "بزرگ",
-    "کوچک",
-    "خوب",
-    "بد",
-    "زیبا",
-    "تازه",
-    "کهنه",
-    "سریع",
-    "آرام",
-    "سخت",
-    "آسان",
-    "مهم",
-    "لازم",
-    "ممکن",
-    "درست",
-    "غلط",
-    "یکشنبه",
-    "دوشنبه",
-    "پاییز",
-    "زمستان",
-    "بهار",
-    "تابستان",
-    "ماه",
-    "سال",
-    "روز",
-    "شب",
-    "صبح",
-    "ظهر",
-    "عصر",
-    "نیمه",
-    "ساعت",
-    "دقیقه",
-    "کیفیت",
-    "کمیت",
-    "تکنیک",
-    "کلاس",
-    "یکی",
-    "دیگری",
-    "کسی",
-    "چیزی",
+// The word lists of words.txt, compiled in.
+struct WordLists {
+    std::vector<std::string> words;   // Persian yeh and kaf; a part of the text gets the
+                                      // Arabic forms, as older archives typed them
+    std::vector<std::string> arabic;  // Arabic spellings as older texts have them
+    std::vector<std::string> latin;
+    std::vector<std::string> subjects;  // subject titles are drawn from these
 };
 
-// Arabic spellings as they stand in older texts, alef maksura included.
-const std::vector<std::string> kArabicWords = {"موسى", "عيسى",  "مصطفى", "يحيى",
-                                               "كبرى", "مبتلى", "كلية",  "يوميه"};
-
-const std::vector<std::string> kLatinWords = {
-    "Python", "Linux", "SQL",     "HTML",  "Windows",   "CPU",       "RAM",  "USB",
-    "Wi-Fi",  "C++",   "Android", "email", "user_name", "file_name", "PDF",  "JavaScript",
-    "50%",    "100%",  "DNA",     "NASA",  "GPS",       "TCP/IP",    "java", "html",
-};
-
-const std::vector<std::string> kSubjectWords = {
-    "سلامت",        "تغذیه",
-    "ورزش",         "خواب",
-    "آشپزی",        "شیرینی",
-    "رایانه",       "اینترنت",
-    "امنیت",        "برنامه‌نویسی",
-    "شبکه",         "باغبانی",
-    "درختان",       "گل و گیاه",
-    "اخترشناسی",    "تاریخ",
-    "ایران باستان", "زبان",
-    "ادبیات",       "شعر",
-    "موسیقی",       "هنر",
-    "کودکان",       "خانواده",
-    "علوم",         "فیزیک",
-    "شیمی",         "ژنتیک",
-    "ریاضی",        "اقتصاد",
-    "بازار",        "کشاورزی",
-    "سفر",          "جغرافیا",
-    "کتاب",         "فرهنگ",
-    "دین",          "فلسفه",
-    "روانشناسی",    "پزشکی",
-    "داروها",       "بیماری‌ها",
-    "مدرسه",        "دانشگاه",
-    "کار",          "حقوق",
-    "محیط زیست",    "انرژی",
-};
+const WordLists& wordLists() {
+    static const WordLists lists = [] {
+        WordLists l;
+        std::vector<std::string>* current = nullptr;
+        std::string_view rest = resources::kCollectionWords;
+        while (!rest.empty()) {
+            const auto end = rest.find('\n');
+            const std::string_view line = rest.substr(0, end);
+            rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+            if (line.empty() || line.front() == '#') continue;
+            if (line == "[words]")
+                current = &l.words;
+            else if (line == "[arabic]")
+                current = &l.arabic;
+            else if (line == "[latin]")
+                current = &l.latin;
+            else if (line == "[subjects]")
+                current = &l.subjects;
+            else if (current)
+                current->emplace_back(line);
+            else
+                throw std::runtime_error("words.txt: a word before the first list");
+        }
+        if (l.words.empty() || l.arabic.empty() || l.latin.empty() || l.subjects.empty()) {
+            throw std::runtime_error("words.txt: a word list is empty");
+        }
+        return l;
+    }();
+    return lists;
+}
 
 // Replaces every occurrence of the Persian yeh and kaf with the Arabic letters.
 std::string arabicForms(std::string s) {
@@ -329,11 +123,11 @@ public:
         const int roll = random_.below(1000);
         std::string w;
         if (roll < 12) {
-            w = random_.pick(kLatinWords);
+            w = random_.pick(wordLists().latin);
         } else if (roll < 16) {
-            w = random_.pick(kArabicWords);
+            w = random_.pick(wordLists().arabic);
         } else {
-            w = random_.pick(kWords);
+            w = random_.pick(wordLists().words);
         }
         // Mixed texts too: a word now and then in the other spelling.
         if (arabic_ || random_.chance(4)) w = arabicForms(std::move(w));
@@ -357,7 +151,7 @@ public:
 
     std::string questionText() {
         std::string t = words(random_.between(15, 40));
-        if (random_.chance(5)) t += " \"" + random_.pick(kLatinWords) + "\"";
+        if (random_.chance(5)) t += " \"" + random_.pick(wordLists().latin) + "\"";
         if (random_.chance(3)) t += " it's";
         return t + "؟";
     }
@@ -394,8 +188,8 @@ public:
     }
 
     std::string subjectTitle() {
-        std::string t = random_.pick(kSubjectWords);
-        if (random_.chance(40)) t += " و " + random_.pick(kSubjectWords);
+        std::string t = random_.pick(wordLists().subjects);
+        if (random_.chance(40)) t += " و " + random_.pick(wordLists().subjects);
         if (random_.chance(20)) t = arabicForms(std::move(t));
         return t;
     }

@@ -1,4 +1,4 @@
-#include "search_edit.h"
+#include "app/window/search_edit.h"
 
 #include <QKeyEvent>
 

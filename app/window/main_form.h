@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QWidget>
-
 #include <chrono>
 #include <exception>
 #include <memory>
 #include <string>
 
-#include "content_builder.h"
+#include <QWidget>
+
+#include "content/content_builder.h"
 
 class QAction;
 class QCheckBox;

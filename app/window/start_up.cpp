@@ -1,4 +1,7 @@
-#include "start_up.h"
+#include "app/window/start_up.h"
+
+#include <mutex>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -6,11 +9,8 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <mutex>
-#include <thread>
-
-#include "reader.h"
-#include "splash_form.h"
+#include "app/engine/reader.h"
+#include "app/window/splash_form.h"
 
 namespace zarvel::app {
 

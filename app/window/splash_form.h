@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QWidget>
-
 #include <cstdint>
+
+#include <QWidget>
 
 class QLabel;
 
