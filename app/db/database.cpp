@@ -16,8 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kMapAll = "PRAGMA mmap_size=1099511627776";
-
 // Enough for the statements of one page and for the menu's two kinds of child list.
 constexpr std::size_t kSpareStatements = 32;
 
@@ -81,9 +79,7 @@ std::unique_ptr<Database> Database::open(std::string_view connectionString,
 std::unique_ptr<Database> Database::openSqliteFile(const fs::path& file, const Options& options) {
     SqliteHandle db = openSqlite(file.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
     registerReaderFunctions(db.get());
-    // Pages read straight from the mapped file: a search that reads every answer spends most
-    // of its time copying pages otherwise. SQLite caps the size at what it was built with.
-    execute(db.get(), kMapAll);
+
     // Reading the schema now also turns a file that is not a database into a failure here.
     Dialect dialect;
     dialect.titleColumns = options.titleColumns;
@@ -96,7 +92,11 @@ std::unique_ptr<Database> Database::openSqliteFile(const fs::path& file, const O
             reinterpret_cast<const char*>(sqlite3_column_text(tables.get(), 0)));
     }
     check(rc, db.get(), "Cannot read the database " + file.string());
-    return std::unique_ptr<Database>(new Database(std::move(db), file, std::move(dialect)));
+    if (options.searchColumns) registerScanCounter(db.get(), file, *options.searchColumns);
+    auto database =
+        std::unique_ptr<Database>(new Database(std::move(db), file, std::move(dialect)));
+    database->scanCounter_ = options.searchColumns.has_value();
+    return database;
 }
 
 void Database::attachSearchIndex(const fs::path& file, SearchIndexLayout layout) {
@@ -108,8 +108,7 @@ void Database::attachSearchIndex(const fs::path& file, SearchIndexLayout layout)
                       SQLITE_TRANSIENT);
     check(sqlite3_step(attach.get()), db_.get(), "Cannot attach the search index " + name);
     attach.reset();
-    execute(db_.get(), "PRAGMA " + std::string(kSearchSchema) + ".mmap_size=1099511627776");
-    registerMatchCounter(db_.get(), file, layout);
+    registerMatchCounter(db_.get(), file_, file, layout);
     searchIndex_ = std::move(layout);
 }
 
@@ -151,6 +150,7 @@ Database::Options optionsFor(const Schema& schema, fs::path cacheFolder, ImportP
     };
     o.titleColumns = {schema.subjectTitleCol, schema.questionTitleCol};
     o.progress = std::move(progress);
+    o.searchColumns = searchColumnsOf(schema);
     return o;
 }
 

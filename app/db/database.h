@@ -13,6 +13,7 @@
 #include "app/db/access_import.h"
 #include "app/db/import_progress.h"
 #include "app/db/jet_sql.h"
+#include "app/db/search_columns.h"
 #include "app/db/search_index_layout.h"
 #include "app/db/sqlite_handle.h"
 
@@ -32,6 +33,8 @@ public:
         std::vector<IndexedColumn> indexes;     // carried by Access snapshots
         std::vector<std::string> titleColumns;  // "order by" these sorts in Persian order
         ImportProgress progress;                // while a snapshot is built
+        // The searched columns: the scan's results are then counted on several threads.
+        std::optional<SearchColumns> searchColumns;
     };
 
     static std::unique_ptr<Database> open(std::string_view connectionString,
@@ -63,6 +66,9 @@ public:
     // queries use it from then on.
     void attachSearchIndex(const std::filesystem::path& file, SearchIndexLayout layout);
 
+    // Whether zarvel_count_scan is registered (see match_counter.h).
+    bool countsScanInParallel() const { return scanCounter_; }
+
     // The attached search index, or null while there is none.
     const SearchIndexLayout* searchIndex() const { return searchIndex_ ? &*searchIndex_ : nullptr; }
 
@@ -73,6 +79,7 @@ private:
     std::filesystem::path file_;
     Dialect dialect_;
     bool rebuilt_ = false;
+    bool scanCounter_ = false;
     std::optional<SearchIndexLayout> searchIndex_;
     // Statements given back, the most recent last; finalized before the connection closes.
     mutable std::vector<std::pair<std::string, Statement>> spare_;

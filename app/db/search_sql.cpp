@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "app/db/database.h"
+#include "app/db/index_phrase.h"
 #include "app/db/index_tables.h"
 #include "app/db/match_counter.h"
 #include "app/db/query.h"
@@ -28,12 +30,30 @@ std::string idList(const std::vector<std::int64_t>& ids) {
     return out;
 }
 
+// Whole numbers, one comma between each two.
+bool isIdList(std::string_view ids) {
+    bool digit = false;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const char c = ids[i];
+        if (c >= '0' && c <= '9') {
+            digit = true;
+        } else if (c == '-' && (i == 0 || ids[i - 1] == ',') && i + 1 < ids.size()) {
+            digit = false;
+        } else if (c == ',' && digit && i + 1 < ids.size()) {
+            digit = false;
+        } else {
+            return false;
+        }
+    }
+    return digit;
+}
+
 struct Arm {
-    std::string rows;   // the rowid as zarvel_row, then every column of the question
-    std::string count;  // the number of those rows
-    int phrases = 0;    // the "?" of the FTS5 phrase, or of the scan's phrase when `scanned`
-    bool scanned = false;
-    std::string whole;  // the FTS5 table whose every match is a row, counted on its own
+    std::string rows;    // the rowid as zarvel_row, then every column of the question
+    std::string count;   // the number of those rows
+    int phrases = 0;     // its first "?": the phrase, tested on each row
+    bool match = false;  // then the FTS5 match
+    std::string whole;   // the FTS5 table whose every match is a row, counted on its own
 };
 
 }  // namespace
@@ -47,6 +67,13 @@ void setScanSearch(Query& query, const SearchColumns& columns, std::string_view 
     }
     sql += containsCondition(columns, "");
     query.setSql(std::move(sql));
+    // Counted on several threads when the counter can read the scope list.
+    if (query.database().countsScanInParallel() && scopeIds == "-1") {
+        query.setCountSql("Select " + std::string(kCountScanFunction) + "(Null, ?, ?, ?) as n");
+    } else if (query.database().countsScanInParallel() && isIdList(scopeIds)) {
+        query.setCountSql("Select " + std::string(kCountScanFunction) + "('" +
+                          std::string(scopeIds) + "', ?, ?, ?) as n");
+    }
     for (int i = 0; i < 3; ++i) query.addParameter(phrase);
 }
 
@@ -56,6 +83,11 @@ void setIndexedSearch(Query& query, const SearchColumns& columns, const SearchIn
                       const std::optional<std::vector<std::int64_t>>& scope,
                       const std::string& match, const std::string& phrase) {
     const std::string& q = columns.questionsTable;
+    // A phrase longer than one trigram: the rows that hold its trigrams, tested one by one.
+    const bool tested = !indexMatchIsExact(phrase);
+    // The phrase's "?" come first in each arm, so that the first value of the query is the
+    // phrase whenever it is tested.
+    const std::string test = tested ? containsCondition(columns, q + ".") + " and " : "";
     const std::string zs(kSearchSchema);
     const std::string subject = q + "." + columns.subjectCol;
     std::vector<Arm> arms;
@@ -74,16 +106,17 @@ void setIndexedSearch(Query& query, const SearchColumns& columns, const SearchIn
             }
         }
         Arm arm;
-        arm.phrases = 1;
+        arm.match = true;
+        arm.phrases = tested ? 3 : 0;
         if (!within) {
             arm.rows = "Select " + t + ".rowid as zarvel_row, " + q + ".* from " + zs + "." + t +
-                       " left join " + q + " on " + q + ".rowid = " + t + ".rowid Where " + t +
-                       " match ?";
+                       (tested ? " join " : " left join ") + q + " on " + q + ".rowid = " + t +
+                       ".rowid Where " + test + t + " match ?";
             arm.whole = t;
         } else {
             const std::string from = zs + "." + t + " join " + q + " on " + q + ".rowid = " + t +
-                                     ".rowid Where " + t + " match ? and " + subject + " in (" +
-                                     idList(*within) + ")";
+                                     ".rowid Where " + test + t + " match ? and " + subject +
+                                     " in (" + idList(*within) + ")";
             arm.rows = "Select " + t + ".rowid as zarvel_row, " + q + ".* from " + from;
             arm.count = "Select count(*) from " + from;
         }
@@ -97,7 +130,7 @@ void setIndexedSearch(Query& query, const SearchColumns& columns, const SearchIn
         arms.push_back({"Select " + q + ".rowid as zarvel_row, " + q + ".* from " + from,
                         "Select count(*) from " + from,
                         3,
-                        true,
+                        false,
                         {}});
     }
     if (arms.empty()) {
@@ -121,7 +154,9 @@ void setIndexedSearch(Query& query, const SearchColumns& columns, const SearchIn
     for (std::size_t i = 0; i < arms.size(); ++i) {
         rows += (i == 0 ? "" : " union all ") + arms[i].rows;
         if (!arms[i].whole.empty()) {
-            wholeParts += (wholeParts.empty() ? "'" : ", '") + arms[i].whole + "', ?";
+            // The table, the phrase three times (Null when it is not tested), the match.
+            wholeParts += (wholeParts.empty() ? "'" : ", '") + arms[i].whole +
+                          (tested ? "', ?, ?, ?, ?" : "', Null, Null, Null, ?");
         } else {
             flushWholeParts();
             addTerm("(" + arms[i].count + ")");
@@ -131,10 +166,24 @@ void setIndexedSearch(Query& query, const SearchColumns& columns, const SearchIn
     // Each part yields its rows in rowid order, so the union is a merge, read no further than
     // the page needs.
     query.setSql(rows + " order by 1");
-    query.setCountSql(count + " as n");
     for (const Arm& arm : arms) {
-        for (int i = 0; i < arm.phrases; ++i) query.addParameter(arm.scanned ? phrase : match);
+        for (int i = 0; i < arm.phrases; ++i) query.addParameter(phrase);
+        if (arm.match) query.addParameter(match);
     }
+    if (tested && !scope && query.database().countsScanInParallel()) {
+        // Counting means reading the text of every row that holds the trigrams, which for a
+        // common phrase in the whole collection is most rows: the scan's counter reads them in
+        // order, on several threads. Its first value is the phrase; it takes the others only to
+        // match the rows' query. Within a scope the parts' own rows are fewer.
+        std::string values;
+        for (const Arm& arm : arms) {
+            for (int i = 0; i < arm.phrases + (arm.match ? 1 : 0); ++i) values += ", ?";
+        }
+        query.setCountSql("Select " + std::string(kCountScanFunction) + "(" + "Null" + values +
+                          ") as n");
+        return;
+    }
+    query.setCountSql(count + " as n");
 }
 
 }  // namespace zarvel::db

@@ -81,6 +81,22 @@ void registerReaderFunctions(sqlite3* db) {
     check(sqlite3_create_function_v2(db, std::string(kLeftFunction).c_str(), 2, kFlags, nullptr,
                                      leftFunction, nullptr, nullptr, nullptr),
           db, "Cannot register the Left function");
+    registerContainsFunction(db);
+
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* collator = ucol_open("fa", &status);
+    if (U_FAILURE(status)) {
+        throw Failure(std::string("Cannot open the Persian collator: ") + u_errorName(status));
+    }
+    const int rc = sqlite3_create_collation_v2(
+        db, std::string(kPersianCollation).c_str(), SQLITE_UTF8, collator, persianCompare,
+        [](void* p) { ucol_close(static_cast<UCollator*>(p)); });
+    if (rc != SQLITE_OK) ucol_close(collator);
+    check(rc, db, "Cannot register the Persian collation");
+}
+
+void registerContainsFunction(sqlite3* db) {
+    constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     static int utf8Marker = 0;
     void* utf8 = nullptr;
     {
@@ -94,17 +110,6 @@ void registerReaderFunctions(sqlite3* db) {
     check(sqlite3_create_function_v2(db, "zarvel_contains", 2, kFlags, utf8, containsFunction,
                                      nullptr, nullptr, nullptr),
           db, "Cannot register zarvel_contains");
-
-    UErrorCode status = U_ZERO_ERROR;
-    UCollator* collator = ucol_open("fa", &status);
-    if (U_FAILURE(status)) {
-        throw Failure(std::string("Cannot open the Persian collator: ") + u_errorName(status));
-    }
-    const int rc = sqlite3_create_collation_v2(
-        db, std::string(kPersianCollation).c_str(), SQLITE_UTF8, collator, persianCompare,
-        [](void* p) { ucol_close(static_cast<UCollator*>(p)); });
-    if (rc != SQLITE_OK) ucol_close(collator);
-    check(rc, db, "Cannot register the Persian collation");
 }
 
 }  // namespace zarvel::db
