@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/core/failure.h"
+#include "app/db/index_tables.h"
 #include "app/db/sql_functions.h"
 #include "app/db/sqlite_handle.h"
 
@@ -143,6 +144,45 @@ private:
 
     std::string questions() const { return "main." + quotedName(columns_.questionsTable); }
 
+public:
+    // At most how many rows of these parts hold all of the trigrams: for each part, the rows
+    // of its rarest trigram, from FTS5's own counts.
+    std::int64_t candidatesAtMost(const std::vector<std::string>& tables,
+                                  const std::vector<std::string>& trigrams) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (connections_.empty()) connections_.push_back(connect());
+        sqlite3* db = connections_[0].get();
+        std::int64_t total = 0;
+        for (const std::string& table : tables) {
+            const std::string vocab = "temp." + quotedName("zarvel_vocab_" + table);
+            if (vocabularies_.insert(table).second) {
+                execute(db, "CREATE VIRTUAL TABLE IF NOT EXISTS " + vocab + " USING fts5vocab(" +
+                                std::string(kSearchSchema) + ", " + quotedName(table) + ", row)");
+            }
+            Statement rows = prepare(db, "SELECT doc FROM " + vocab + " WHERE term = ?");
+            std::optional<std::int64_t> fewest;
+            for (const std::string& t : trigrams) {
+                sqlite3_bind_text(rows.get(), 1, t.data(), int(t.size()), SQLITE_STATIC);
+                const std::int64_t n = sqlite3_step(rows.get()) == SQLITE_ROW
+                                           ? sqlite3_column_int64(rows.get(), 0)
+                                           : 0;
+                sqlite3_reset(rows.get());
+                fewest = std::min(fewest.value_or(n), n);
+            }
+            total += fewest.value_or(0);
+        }
+        return total;
+    }
+
+    // About how many questions there are: the span of their rowids.
+    std::int64_t rowsAbout() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (connections_.empty()) connections_.push_back(connect());
+        const auto [first, last] = rowidSpan();
+        return last >= first ? last - first + 1 : 0;
+    }
+
+private:
     std::pair<std::int64_t, std::int64_t> rowidSpan() {
         Statement stmt =
             prepare(connections_[0].get(), "SELECT min(rowid), max(rowid) FROM " + questions());
@@ -157,6 +197,7 @@ private:
     std::mutex mutex_;
     std::vector<SqliteHandle> connections_;
     std::optional<bool> hasRowid_;
+    std::unordered_set<std::string> vocabularies_;  // made on the first connection
 };
 
 std::string questions(const SearchColumns& c) {
@@ -178,6 +219,28 @@ std::optional<std::string> textOf(sqlite3_value* v) {
     return std::string(p == nullptr ? "" : p, std::size_t(sqlite3_value_bytes(v)));
 }
 
+// The trigrams of an FTS5 query of quoted strings, as indexPhrase writes it.
+std::vector<std::string> trigramsOf(const std::string& match) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < match.size(); ++i) {
+        if (match[i] != '"') continue;
+        std::string t;
+        for (++i; i < match.size(); ++i) {
+            if (match[i] == '"') {
+                if (i + 1 < match.size() && match[i + 1] == '"') {
+                    t += '"';
+                    ++i;
+                    continue;
+                }
+                break;
+            }
+            t += match[i];
+        }
+        out.push_back(std::move(t));
+    }
+    return out;
+}
+
 struct MatchCounter {
     MatchCounter(const fs::path& database, const fs::path& index, const SearchIndexLayout& layout)
         : counter(database, index, layout.columns) {
@@ -193,9 +256,7 @@ void countMatches(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         if (argc % 5 != 0) throw Failure("A part's count takes five values");
         const SearchColumns& c = m.counter.columns();
         std::vector<CountJob> jobs;
-        // The parts whose matches are tested come together in one statement for each stretch
-        // of rowids: each page of questions is then read once, in order.
-        std::string tested;
+        std::vector<std::string> tested;  // parts whose matches are tested on each row
         std::string match;
         std::string phrase;
         for (int i = 0; i + 4 < argc; i += 5) {
@@ -215,14 +276,30 @@ void countMatches(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
                 throw Failure("The parts of one count share one phrase");
             match = *partMatch;
             phrase = *partPhrase;
-            tested += (tested.empty() ? "" : " UNION ALL ") + std::string("SELECT rowid FROM ") +
-                      t + " WHERE " + *table + " MATCH ?3 AND rowid BETWEEN ?1 AND ?2";
+            tested.push_back(*table);
         }
-        if (!tested.empty()) {
+        // Few rows holding the trigrams: each is looked up and tested. Many (a common phrase
+        // is in most questions), and every part is counted: reading the questions in order,
+        // on several threads, costs less than looking most of them up one by one. The rows
+        // that no part holds are counted apart, by the caller.
+        const bool everyPart =
+            std::unordered_set<std::string>(tested.begin(), tested.end()).size() == m.tables.size();
+        if (!tested.empty() && everyPart &&
+            m.counter.candidatesAtMost(tested, trigramsOf(match)) * 4 > m.counter.rowsAbout()) {
             jobs.push_back({"SELECT count(*) FROM " + questions(c) + " WHERE " + questions(c) +
-                                ".rowid IN (" + tested + ") AND " + holds(c, 4),
-                            {match, phrase},
+                                ".rowid BETWEEN ?1 AND ?2 AND " + questions(c) +
+                                ".rowid NOT IN (SELECT row FROM " + std::string(kSearchSchema) +
+                                "." + std::string(kOddRowsTable) + ") AND " + holds(c, 3),
+                            {phrase},
                             true});
+        } else {
+            for (const std::string& table : tested) {
+                const std::string t = std::string(kSearchSchema) + "." + table;
+                jobs.push_back({"SELECT count(*) FROM " + t + " JOIN " + questions(c) + " ON " +
+                                    questions(c) + ".rowid = " + table + ".rowid WHERE " + table +
+                                    " MATCH ?3 AND " + holds(c, 4),
+                                {match, phrase}});
+            }
         }
         sqlite3_result_int64(ctx, m.counter.count(jobs));
     } catch (const std::exception& e) {

@@ -170,19 +170,6 @@ void setIndexedSearch(Query& query, const SearchColumns& columns, const SearchIn
         for (int i = 0; i < arm.phrases; ++i) query.addParameter(phrase);
         if (arm.match) query.addParameter(match);
     }
-    if (tested && !scope && query.database().countsScanInParallel()) {
-        // Counting means reading the text of every row that holds the trigrams, which for a
-        // common phrase in the whole collection is most rows: the scan's counter reads them in
-        // order, on several threads. Its first value is the phrase; it takes the others only to
-        // match the rows' query. Within a scope the parts' own rows are fewer.
-        std::string values;
-        for (const Arm& arm : arms) {
-            for (int i = 0; i < arm.phrases + (arm.match ? 1 : 0); ++i) values += ", ?";
-        }
-        query.setCountSql("Select " + std::string(kCountScanFunction) + "(" + "Null" + values +
-                          ") as n");
-        return;
-    }
     query.setCountSql(count + " as n");
 }
 
