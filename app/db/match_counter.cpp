@@ -60,7 +60,9 @@ public:
         const std::lock_guard<std::mutex> lock(mutex_);
         const std::size_t threads = std::max<std::size_t>(
             1, std::min(kMaxThreads, std::size_t(std::thread::hardware_concurrency())));
-        while (connections_.size() < threads) connections_.push_back(connect());
+        // The first connection now, for the stretches; the others by their own threads.
+        if (connections_.empty()) connections_.push_back(connect());
+        if (connections_.size() < threads) connections_.resize(threads);
 
         // The stretches: the rowids divided evenly between the threads.
         struct Item {
@@ -95,6 +97,7 @@ public:
         std::vector<std::string> failures(threads);
         const auto run = [&](std::size_t t) {
             try {
+                if (connections_[t] == nullptr) connections_[t] = connect();
                 sqlite3* db = connections_[t].get();
                 for (std::size_t i; (i = next.fetch_add(1)) < items.size();) {
                     const Item& item = items[i];
@@ -145,35 +148,6 @@ private:
     std::string questions() const { return "main." + quotedName(columns_.questionsTable); }
 
 public:
-    // At most how many rows of these parts hold all of the trigrams: for each part, the rows
-    // of its rarest trigram, from FTS5's own counts.
-    std::int64_t candidatesAtMost(const std::vector<std::string>& tables,
-                                  const std::vector<std::string>& trigrams) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        if (connections_.empty()) connections_.push_back(connect());
-        sqlite3* db = connections_[0].get();
-        std::int64_t total = 0;
-        for (const std::string& table : tables) {
-            const std::string vocab = "temp." + quotedName("zarvel_vocab_" + table);
-            if (vocabularies_.insert(table).second) {
-                execute(db, "CREATE VIRTUAL TABLE IF NOT EXISTS " + vocab + " USING fts5vocab(" +
-                                std::string(kSearchSchema) + ", " + quotedName(table) + ", row)");
-            }
-            Statement rows = prepare(db, "SELECT doc FROM " + vocab + " WHERE term = ?");
-            std::optional<std::int64_t> fewest;
-            for (const std::string& t : trigrams) {
-                sqlite3_bind_text(rows.get(), 1, t.data(), int(t.size()), SQLITE_STATIC);
-                const std::int64_t n = sqlite3_step(rows.get()) == SQLITE_ROW
-                                           ? sqlite3_column_int64(rows.get(), 0)
-                                           : 0;
-                sqlite3_reset(rows.get());
-                fewest = std::min(fewest.value_or(n), n);
-            }
-            total += fewest.value_or(0);
-        }
-        return total;
-    }
-
     // About how many questions there are: the span of their rowids.
     std::int64_t rowsAbout() {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -183,9 +157,12 @@ public:
     }
 
 private:
+    // Each end on its own: SQLite reads one end of the table for a lone min() or max(), but
+    // every row for both at once.
     std::pair<std::int64_t, std::int64_t> rowidSpan() {
         Statement stmt =
-            prepare(connections_[0].get(), "SELECT min(rowid), max(rowid) FROM " + questions());
+            prepare(connections_[0].get(), "SELECT (SELECT min(rowid) FROM " + questions() +
+                                               "), (SELECT max(rowid) FROM " + questions() + ")");
         check(sqlite3_step(stmt.get()), connections_[0].get(), "Cannot count the questions");
         if (sqlite3_column_type(stmt.get(), 0) == SQLITE_NULL) return {1, 0};
         return {sqlite3_column_int64(stmt.get(), 0), sqlite3_column_int64(stmt.get(), 1)};
@@ -197,7 +174,6 @@ private:
     std::mutex mutex_;
     std::vector<SqliteHandle> connections_;
     std::optional<bool> hasRowid_;
-    std::unordered_set<std::string> vocabularies_;  // made on the first connection
 };
 
 std::string questions(const SearchColumns& c) {
@@ -219,26 +195,16 @@ std::optional<std::string> textOf(sqlite3_value* v) {
     return std::string(p == nullptr ? "" : p, std::size_t(sqlite3_value_bytes(v)));
 }
 
-// The trigrams of an FTS5 query of quoted strings, as indexPhrase writes it.
-std::vector<std::string> trigramsOf(const std::string& match) {
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < match.size(); ++i) {
-        if (match[i] != '"') continue;
-        std::string t;
-        for (++i; i < match.size(); ++i) {
-            if (match[i] == '"') {
-                if (i + 1 < match.size() && match[i + 1] == '"') {
-                    t += '"';
-                    ++i;
-                    continue;
-                }
-                break;
-            }
-            t += match[i];
-        }
-        out.push_back(std::move(t));
+// The rows of these parts that hold every trigram of the match, counted on the threads.
+std::int64_t candidates(ParallelCounter& counter, const std::vector<std::string>& tables,
+                        const std::string& match) {
+    std::vector<CountJob> jobs;
+    for (const std::string& table : tables) {
+        jobs.push_back({"SELECT count(*) FROM " + std::string(kSearchSchema) + "." + table +
+                            " WHERE " + table + " MATCH ?3",
+                        {match}});
     }
-    return out;
+    return counter.count(jobs);
 }
 
 struct MatchCounter {
@@ -278,14 +244,15 @@ void countMatches(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
             phrase = *partPhrase;
             tested.push_back(*table);
         }
-        // Few rows holding the trigrams: each is looked up and tested. Many (a common phrase
-        // is in most questions), and every part is counted: reading the questions in order,
-        // on several threads, costs less than looking most of them up one by one. The rows
+        // Few rows holding the trigrams (FTS5 counts them quickly): each is looked up and
+        // tested. Many (a common phrase is in most questions), and every part is counted:
+        // reading the questions in order, on several threads, costs less than looking most
+        // of them up one by one. The rows
         // that no part holds are counted apart, by the caller.
         const bool everyPart =
             std::unordered_set<std::string>(tested.begin(), tested.end()).size() == m.tables.size();
         if (!tested.empty() && everyPart &&
-            m.counter.candidatesAtMost(tested, trigramsOf(match)) * 4 > m.counter.rowsAbout()) {
+            candidates(m.counter, tested, match) * 4 > m.counter.rowsAbout()) {
             jobs.push_back({"SELECT count(*) FROM " + questions(c) + " WHERE " + questions(c) +
                                 ".rowid BETWEEN ?1 AND ?2 AND " + questions(c) +
                                 ".rowid NOT IN (SELECT row FROM " + std::string(kSearchSchema) +
