@@ -55,7 +55,7 @@ fi
 cp -r data/milonic_src.js data/mmenudom.js data/fonts.css data/images "$large/"
 # Data folders that the reader may write its menu page into.
 sample=$work/sample
-rm -rf "$sample" && cp -r tests/data/sample "$sample"
+rm -rf "$sample" && cp -rL tests/data/sample "$sample"  # its files may be links into data/
 
 # The phrases: a common Persian word (in about half the answers of the generated text), a
 # two-letter word that the index cannot answer, and the common word again within one

@@ -79,7 +79,8 @@ std::unique_ptr<Database> Database::open(std::string_view connectionString,
 std::unique_ptr<Database> Database::openSqliteFile(const fs::path& file, const Options& options) {
     SqliteHandle db = openSqlite(file.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
     registerReaderFunctions(db.get());
-
+    // Pages go through SQLite's small cache, never a mapping of the whole file: a search reads
+    // every page, and a mapped file would stay in the reader's memory for the whole run.
     // Reading the schema now also turns a file that is not a database into a failure here.
     Dialect dialect;
     dialect.titleColumns = options.titleColumns;

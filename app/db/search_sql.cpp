@@ -85,8 +85,7 @@ void setIndexedSearch(Query& query, const SearchColumns& columns, const SearchIn
     const std::string& q = columns.questionsTable;
     // A phrase longer than one trigram: the rows that hold its trigrams, tested one by one.
     const bool tested = !indexMatchIsExact(phrase);
-    // The phrase's "?" come first in each arm, so that the first value of the query is the
-    // phrase whenever it is tested.
+    // In each arm the phrase's "?" come before the match's, as the index's counter takes them.
     const std::string test = tested ? containsCondition(columns, q + ".") + " and " : "";
     const std::string zs(kSearchSchema);
     const std::string subject = q + "." + columns.subjectCol;
