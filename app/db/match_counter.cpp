@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kMaxThreads = 8;
+// A count is short: it may take every core for that time.
+constexpr std::size_t kMaxThreads = 16;
 
 // One count statement: ?1 and ?2 the first and last rowid of a stretch when `ranged`, then
 // the texts from ?3 on.
@@ -148,12 +149,11 @@ private:
     std::string questions() const { return "main." + quotedName(columns_.questionsTable); }
 
 public:
-    // About how many questions there are: the span of their rowids.
-    std::int64_t rowsAbout() {
+    // The first and last rowid of the questions (the first is greater without any).
+    std::pair<std::int64_t, std::int64_t> span() {
         const std::lock_guard<std::mutex> lock(mutex_);
         if (connections_.empty()) connections_.push_back(connect());
-        const auto [first, last] = rowidSpan();
-        return last >= first ? last - first + 1 : 0;
+        return rowidSpan();
     }
 
 private:
@@ -196,15 +196,22 @@ std::optional<std::string> textOf(sqlite3_value* v) {
 }
 
 // The rows of these parts that hold every trigram of the match, counted on the threads.
-std::int64_t candidates(ParallelCounter& counter, const std::vector<std::string>& tables,
-                        const std::string& match) {
+// Whether many of the questions, a quarter or more, hold every trigram of the match, judged
+// by the first sixteenth of the rowids: counting them all would cost half as much as the
+// scan it decides on.
+bool manyCandidates(ParallelCounter& counter, const std::vector<std::string>& tables,
+                    const std::string& match) {
+    const auto [first, last] = counter.span();
+    if (first > last) return false;
+    const std::int64_t end = first + (last - first) / 16;
     std::vector<CountJob> jobs;
     for (const std::string& table : tables) {
         jobs.push_back({"SELECT count(*) FROM " + std::string(kSearchSchema) + "." + table +
-                            " WHERE " + table + " MATCH ?3",
+                            " WHERE " + table + " MATCH ?3 AND rowid BETWEEN " +
+                            std::to_string(first) + " AND " + std::to_string(end),
                         {match}});
     }
-    return counter.count(jobs);
+    return counter.count(jobs) * 4 > end - first + 1;
 }
 
 struct MatchCounter {
@@ -251,8 +258,7 @@ void countMatches(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         // that no part holds are counted apart, by the caller.
         const bool everyPart =
             std::unordered_set<std::string>(tested.begin(), tested.end()).size() == m.tables.size();
-        if (!tested.empty() && everyPart &&
-            candidates(m.counter, tested, match) * 4 > m.counter.rowsAbout()) {
+        if (!tested.empty() && everyPart && manyCandidates(m.counter, tested, match)) {
             jobs.push_back({"SELECT count(*) FROM " + questions(c) + " WHERE " + questions(c) +
                                 ".rowid BETWEEN ?1 AND ?2 AND " + questions(c) +
                                 ".rowid NOT IN (SELECT row FROM " + std::string(kSearchSchema) +
