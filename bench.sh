@@ -36,7 +36,7 @@ if ! configure $gui; then
 fi
 cmake --build "$build" -j "$(nproc)" --target zarvel-cli zarvel-make-collection \
       zarvel-bench-search zarvel-bench-pages zarvel-bench-import zarvel-bench-memory \
-      zarvel-bench-startup zarvel-bench-peers >>"$buildlog" 2>&1 || { tail -50 "$buildlog" >&2; exit 1; }
+      zarvel-bench-startup zarvel-bench-peers zarvel-bench-click >>"$buildlog" 2>&1 || { tail -50 "$buildlog" >&2; exit 1; }
 if [ $gui = ON ]; then
     cmake --build "$build" -j "$(nproc)" --target zarvel zarvel-bare-webengine \
           >>"$buildlog" 2>&1 || rm -f "$build/app/zarvel"
@@ -89,7 +89,9 @@ if [ -x "$build/app/zarvel" ] && [ -x "$build/bench/zarvel-bare-webengine" ]; th
     fi
     run "${display[@]}" "$build/bench/zarvel-bench-startup" --reader="$build/app/zarvel" \
         --bare="$build/bench/zarvel-bare-webengine" --large="$large" --work="$work"
+    run "${display[@]}" "$build/bench/zarvel-bench-click" --reader="$build/app/zarvel" \
+        --bare="$build/bench/zarvel-bare-webengine" --large="$large" --work="$work"
 else
-    echo "startup: skipped (reader not built)"
+    echo "startup, click_to_fill: skipped (reader not built)"
 fi
 exit $failed
