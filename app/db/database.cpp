@@ -5,6 +5,7 @@
 
 #include "app/core/failure.h"
 #include "app/core/schema.h"
+#include "app/db/collection_file.h"
 #include "app/db/jet_sql.h"
 #include "app/db/snapshot_cache.h"
 #include "app/db/sql_functions.h"
@@ -55,12 +56,20 @@ Database::Database(SqliteHandle db, fs::path file, Dialect dialect)
 std::unique_ptr<Database> Database::open(std::string_view connectionString,
                                          const Options& options) {
     const fs::path source = dataSourceOf(connectionString);
-    std::error_code ec;
-    if (source.empty() || fs::is_directory(source, ec)) {
+    if (source.empty() || source.string().back() == '/') {
         throw Failure("The settings name no database file (db_name in settings.ini)");
     }
-    if (!fs::exists(source, ec))
-        throw Failure("The database file " + source.string() + " is missing");
+    std::error_code ec;
+    const fs::file_status status = fs::status(source, ec);
+    if (!fs::exists(status)) throw Failure("The database file " + source.string() + " is missing");
+    if (fs::is_directory(status)) {
+        throw Failure("The database file " + source.string() +
+                      " (db_name in settings.ini) is a folder, not a file");
+    }
+    // A pipe would wait for a writer for ever.
+    if (!fs::is_regular_file(status)) {
+        throw Failure("The database file " + source.string() + " is not a regular file");
+    }
     switch (kindOf(source)) {
         case SourceKind::Access: {
             const Snapshot snapshot =
@@ -78,7 +87,7 @@ std::unique_ptr<Database> Database::open(std::string_view connectionString,
 }
 
 std::unique_ptr<Database> Database::openSqliteFile(const fs::path& file, const Options& options) {
-    SqliteHandle db = openSqlite(file.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+    SqliteHandle db = openCollectionFile(file, SQLITE_OPEN_NOMUTEX, options.busyWait);
     registerReaderFunctions(db.get());
     // Pages read straight from the mapped file: a search that reads every answer spends most
     // of its time copying pages otherwise. SQLite caps the size at what it was built with.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <sqlite3.h>
 
 #include "app/db/access_import.h"
+#include "app/db/collection_file.h"
 #include "app/db/import_progress.h"
 #include "app/db/jet_sql.h"
 #include "app/db/search_index.h"
@@ -28,16 +30,17 @@ namespace zarvel::db {
 class Database {
 public:
     struct Options {
-        std::filesystem::path cacheFolder;      // for Access snapshots
-        std::vector<IndexedColumn> indexes;     // carried by Access snapshots
-        std::vector<std::string> titleColumns;  // "order by" these sorts in Persian order
-        ImportProgress progress;                // while a snapshot is built
+        std::filesystem::path cacheFolder;               // for Access snapshots
+        std::vector<IndexedColumn> indexes;              // carried by Access snapshots
+        std::vector<std::string> titleColumns;           // "order by" these sorts in Persian order
+        ImportProgress progress;                         // while a snapshot is built
+        std::chrono::milliseconds busyWait = kBusyWait;  // for a writer that holds a SQLite file
     };
 
     static std::unique_ptr<Database> open(std::string_view connectionString,
                                           const Options& options);
 
-    // A SQLite file, read-only.
+    // A SQLite file, read-only, with nothing created beside it (see openCollectionFile).
     static std::unique_ptr<Database> openSqliteFile(const std::filesystem::path& file,
                                                     const Options& options);
 

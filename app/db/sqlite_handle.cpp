@@ -9,10 +9,20 @@ void check(int rc, sqlite3* db, std::string_view what) {
     std::string message(what);
     message += ": ";
     message += db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) {
+        message +=
+            " (another program is writing to it and held it longer than the reader waits;"
+            " try again once it is done)";
+    }
+    if (rc == SQLITE_READONLY_ROLLBACK) {
+        message +=
+            " (a program stopped in the middle of writing it; opening it once with that"
+            " program finishes or undoes the write, which this reader never does)";
+    }
     throw Failure(message);
 }
 
-SqliteHandle openSqlite(const std::string& file, int flags) {
+SqliteHandle openSqlite(const std::string& file, int flags, std::string_view shownName) {
     // Memory statistics take a lock shared by every connection on each allocation, which the
     // search index's counting threads would then queue on. Only possible before SQLite starts.
     static const int noStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
@@ -20,7 +30,8 @@ SqliteHandle openSqlite(const std::string& file, int flags) {
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
     SqliteHandle db(raw);
-    check(rc, db.get(), "Cannot open the database " + file);
+    check(rc, db.get(),
+          "Cannot open the database " + (shownName.empty() ? file : std::string(shownName)));
     sqlite3_extended_result_codes(db.get(), 1);
     return db;
 }

@@ -21,7 +21,8 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 // Fails with the engine's own message when rc is not one of the two good codes.
 void check(int rc, sqlite3* db, std::string_view what);
 
-SqliteHandle openSqlite(const std::string& file, int flags);
+// `file` may be a URI when flags has SQLITE_OPEN_URI; failures name `shownName` then.
+SqliteHandle openSqlite(const std::string& file, int flags, std::string_view shownName = {});
 
 Statement prepare(sqlite3* db, std::string_view sql);
 
