@@ -13,7 +13,8 @@ extern char** environ;
 
 namespace zarvel::testing {
 
-CliRun runCli(const std::vector<std::string>& args, const std::filesystem::path& home) {
+CliRun runCli(const std::vector<std::string>& args, const std::filesystem::path& home,
+              const std::vector<std::string>& environment) {
     const std::filesystem::path outFile = home / "stdout";
     const std::filesystem::path errFile = home / "stderr";
 
@@ -27,6 +28,7 @@ CliRun runCli(const std::vector<std::string>& args, const std::filesystem::path&
     env.push_back("HOME=" + home.string());
     env.push_back("XDG_CACHE_HOME=" + (home / "cache").string());
     env.push_back("XDG_RUNTIME_DIR=" + (home / "run").string());
+    env.insert(env.end(), environment.begin(), environment.end());
 
     std::vector<std::string> argv = {ZARVEL_CLI};
     argv.insert(argv.end(), args.begin(), args.end());

@@ -13,7 +13,8 @@ struct CliRun {
 };
 
 // Runs the built zarvel-cli with these arguments. Its cache and start page folders go under
-// `home`, never the user's own.
-CliRun runCli(const std::vector<std::string>& args, const std::filesystem::path& home);
+// `home`, never the user's own. `environment` adds "NAME=value" entries.
+CliRun runCli(const std::vector<std::string>& args, const std::filesystem::path& home,
+              const std::vector<std::string>& environment = {});
 
 }  // namespace zarvel::testing

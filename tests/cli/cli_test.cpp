@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -148,6 +149,105 @@ TEST_F(Cli, ImportPrintsTheRowCounts) {
     std::set<std::string> files;
     for (const auto& e : fs::directory_iterator(data_)) files.insert(e.path().filename().string());
     EXPECT_EQ(files, (std::set<std::string>{"settings.ini", "sample.mdb", "sample.accdb"}));
+}
+
+// A copy of the sample's Access file with one bit flipped: the page that holds rows 30 to 55 of
+// the questions no longer names its table, so libmdb passes it over.
+std::string sampleWithALostPage() {
+    std::string bytes = readFile(testData() / "sample" / "sample.mdb");
+    constexpr std::size_t kPage = 4096;
+    bytes[36 * kPage + 4] ^= 1;
+    return bytes;
+}
+
+std::vector<std::string> filesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    if (!fs::exists(folder)) return names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+    return names;
+}
+
+TEST_F(Cli, ADamagedAccessFileFailsEveryTimeAndIsNotCached) {
+    writeFile(data_ / "sample.mdb", sampleWithALostPage());
+    for (int run = 0; run < 2; ++run) {
+        for (const char* command : {"import", "render"}) {
+            const CliRun r = runCli({command, "--data", data_.string()}, tmp_.path());
+            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_EQ(r.out, "");
+            EXPECT_NE(r.err.find("\"qa\""), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("only 84 of its 110 rows"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("damaged"), std::string::npos) << r.err;
+            EXPECT_EQ(filesIn(tmp_.path() / "cache" / "zarvel" / "snapshots"),
+                      std::vector<std::string>{});
+        }
+    }
+}
+
+TEST_F(Cli, LibmdbOutputNeverReachesStandardOutput) {
+    // MDBOPTS makes libmdb dump every row it reads to standard output, as it does on its own
+    // for some damaged files.
+    const std::vector<std::string> noisy = {"MDBOPTS=debug_row"};
+    CliRun r = runCli({"render", "--data", data_.string(), "?id=17"}, tmp_.path(), noisy);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with("{\"address\":")) << r.out.substr(0, 200);
+    EXPECT_TRUE(parseJsonObject(r.out).has_value());
+    EXPECT_NE(r.err.find("row_var_cols"), std::string::npos);  // the noise went here
+
+    fs::remove_all(tmp_.path() / "cache");
+    r = runCli({"import", "--data", data_.string()}, tmp_.path(), noisy);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "groups\t36\nqa\t110\n");
+}
+
+std::string withDbName(const fs::path& data, const std::string& name) {
+    std::string settings = readFile(data / "settings.ini");
+    settings.replace(settings.find("sample.mdb"), 10, name);
+    return settings;
+}
+
+TEST_F(Cli, ADatabaseNameThatIsNoFileFailsWithoutWaiting) {
+    ASSERT_EQ(::mkfifo((data_ / "pipe.sqlite").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((data_ / "pipe.mdb").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((data_ / "pipe").c_str(), 0600), 0);
+    fs::create_directory(data_ / "folder.db");
+    struct Case {
+        const char* dbName;
+        const char* says;
+    };
+    for (const Case& c :
+         {Case{"pipe.sqlite", "is not a regular file"}, Case{"pipe.mdb", "is not a regular file"},
+          Case{"pipe", "is not a regular file"}, Case{"folder.db", "is a folder, not a file"}}) {
+        writeFile(data_ / "settings.ini", withDbName(data_, c.dbName));
+        expectFailure({"render", "--data", data_.string()}, c.says);
+        writeFile(data_ / "settings.ini", readFile(testData() / "sample" / "settings.ini"));
+    }
+}
+
+TEST_F(Cli, AnAbsoluteDatabaseNameIsTakenAsItStands) {
+    const fs::path elsewhere = tmp_.path() / "elsewhere" / "collection.mdb";
+    fs::create_directories(elsewhere.parent_path());
+    fs::copy_file(data_ / "sample.mdb", elsewhere);
+    fs::remove(data_ / "sample.mdb");
+    writeFile(data_ / "settings.ini", withDbName(data_, elsewhere.string()));
+    const CliRun r = runCli({"import", "--data", data_.string()}, tmp_.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "groups\t36\nqa\t110\n");
+
+    fs::remove(elsewhere);
+    expectFailure({"render", "--data", data_.string()},
+                  "The database file " + elsewhere.string() + " is missing");
+}
+
+TEST_F(Cli, SettingsThatAreNoFileFailWithoutWaiting) {
+    fs::remove(data_ / "settings.ini");
+    ASSERT_EQ(::mkfifo((data_ / "settings.ini").c_str(), 0600), 0);
+    expectFailure({"render", "--data", data_.string()}, "is not a regular file");
+    fs::remove(data_ / "settings.ini");
+    fs::create_symlink("/dev/zero", data_ / "settings.ini");
+    expectFailure({"render", "--data", data_.string()}, "is not a regular file");
+    fs::remove(data_ / "settings.ini");
+    fs::create_directory(data_ / "settings.ini");
+    expectFailure({"render", "--data", data_.string()}, "is a folder, not a file");
 }
 
 TEST(CliOutput, IsValidJsonWhateverTheCollectionHolds) {
