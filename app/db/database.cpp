@@ -52,7 +52,7 @@ SourceKind kindOf(const fs::path& file) {
 }  // namespace
 
 Database::Database(SqliteHandle db, fs::path file, Dialect dialect)
-    : db_(std::move(db)), file_(std::move(file)), dialect_(std::move(dialect)) {}
+    : db_(std::move(db)), file_(file), source_(std::move(file)), dialect_(std::move(dialect)) {}
 
 std::unique_ptr<Database> Database::open(std::string_view connectionString,
                                          const Options& options) {
@@ -77,6 +77,7 @@ std::unique_ptr<Database> Database::open(std::string_view connectionString,
                 accessSnapshot(source, options.cacheFolder, options.indexes, options.progress);
             auto db = openSqliteFile(snapshot.file, options);
             db->rebuilt_ = snapshot.rebuilt;
+            db->source_ = source;
             return db;
         }
         case SourceKind::Sqlite:

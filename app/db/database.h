@@ -59,6 +59,9 @@ public:
     // The SQLite file that answers the queries (the snapshot, for an Access file).
     const std::filesystem::path& engineFile() const { return file_; }
 
+    // The file the settings name: the Access file, or the SQLite file itself.
+    const std::filesystem::path& sourceFile() const { return source_; }
+
     // Whether the Access snapshot had to be built for this run.
     bool snapshotRebuilt() const { return rebuilt_; }
 
@@ -74,6 +77,7 @@ private:
 
     SqliteHandle db_;
     std::filesystem::path file_;
+    std::filesystem::path source_;
     Dialect dialect_;
     bool rebuilt_ = false;
     std::optional<SearchIndexLayout> searchIndex_;

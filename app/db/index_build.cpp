@@ -9,6 +9,7 @@
 
 #include "app/core/failure.h"
 #include "app/db/cache_file.h"
+#include "app/db/collection_file.h"
 #include "app/db/index_part_plan.h"
 #include "app/db/index_tables.h"
 #include "app/db/index_worker.h"
@@ -25,14 +26,16 @@ constexpr int kCacheKiB = 8192;
 constexpr std::string_view kWriteFailure = "Cannot write the search index";
 
 IndexPartPlan readPlan(const fs::path& database, const SearchColumns& columns) {
-    SqliteHandle source = openSqlite(database.string(), SQLITE_OPEN_READONLY);
+    SqliteHandle source = openCollectionFile(database, 0);
     try {
         prepare(source.get(), "SELECT rowid FROM " + quotedName(columns.questionsTable));
     } catch (const Failure&) {
         throw Failure("The index keeps questions by rowid, which the table " +
                       columns.questionsTable + " does not have");
     }
-    return planIndexParts(source.get(), columns);
+    IndexPartPlan plan = planIndexParts(source.get(), columns);
+    plan.encoding = textEncodingOf(source.get());
+    return plan;
 }
 
 // The parts go to workers, the largest first to the least loaded one.
@@ -161,6 +164,7 @@ void mergeWorkers(const fs::path& building, const IndexPartPlan& plan,
     createNewFile(building, "search index");
     SqliteHandle db = openSqlite(building.string(), SQLITE_OPEN_READWRITE);
     setBuildPragmas(db.get(), kCacheKiB);
+    setTextEncoding(db.get(), plan.encoding);
     attachWorkers(db.get(), workers);
     execute(db.get(), "BEGIN");
     writeKey(db.get(), kIndexKeyTable, key);

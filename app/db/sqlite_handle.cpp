@@ -33,6 +33,9 @@ SqliteHandle openSqlite(const std::string& file, int flags, std::string_view sho
     check(rc, db.get(),
           "Cannot open the database " + (shownName.empty() ? file : std::string(shownName)));
     sqlite3_extended_result_codes(db.get(), 1);
+    // A misspelt column name in double quotes would otherwise be read as a text.
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     return db;
 }
 

@@ -7,6 +7,7 @@
 #include "app/core/failure.h"
 #include "app/core/folders.h"
 #include "app/core/ini_file.h"
+#include "app/db/schema_check.h"
 #include "browser/fill_cycle.h"
 #include "browser/history.h"
 #include "content/page_document.h"
@@ -38,6 +39,7 @@ Reader::Reader(const Options& options) {
     const fs::path cache = options.cacheFolder.empty() ? userCacheFolder() : options.cacheFolder;
     db_ = db::Database::open(connectionString(schema_, state_.dataFolder),
                              db::optionsFor(schema_, cache, options.progress));
+    db::checkSchemaAgainstDatabase(*db_, schema_);
     builder_ = std::make_unique<content::ContentBuilder>(*db_, schema_, settings_, state_);
 
     // ZARVEL_BENCH_FIRST_FILL: a file to make once the first page is filled, for the start-up

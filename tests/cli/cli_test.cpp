@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/folders.h"
+#include "app/db/sqlite_handle.h"
 #include "tests/cli/cli_run.h"
 #include "tests/cli/json_object.h"
 #include "tests/support/engine_fixture.h"
@@ -248,6 +249,74 @@ TEST_F(Cli, SettingsThatAreNoFileFailWithoutWaiting) {
     fs::remove(data_ / "settings.ini");
     fs::create_directory(data_ / "settings.ini");
     expectFailure({"render", "--data", data_.string()}, "is a folder, not a file");
+}
+
+// A collection in a SQLite file of the given text encoding, with what makeCollection makes.
+fs::path makeCollectionIn(const fs::path& into, const char* encoding) {
+    const fs::path data = makeCollection(into, "");
+    const fs::path file = data / "collection.sqlite";
+    fs::remove(file);
+    db::SqliteHandle db = db::openSqlite(file.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    db::execute(db.get(),
+                std::string("PRAGMA encoding = '") + encoding +
+                    "';"
+                    "CREATE TABLE groups (gid INTEGER, parent, gtitle TEXT, sort_order INTEGER,"
+                    " totalSubMenus INTEGER, totalQuestions INTEGER);"
+                    "CREATE TABLE qa (qid INTEGER, gid INTEGER, qtitle TEXT, qtext TEXT,"
+                    " qanswer TEXT);"
+                    "INSERT INTO groups VALUES (1, 0, 'کتاب‌ها', 1, 0, 3);"
+                    "INSERT INTO qa VALUES (1, 1, 'کتاب خوب', 'کدام کتاب؟', '<p>این کتاب</p>'),"
+                    " (2, 1, 'دفتر', 'يك كتاب', ''), (3, 1, 'قلم', 'نه', 'نه');");
+    return data;
+}
+
+TEST(CliCollections, AnyTextEncodingWorksWithTheSearchIndex) {
+    for (const char* encoding : {"UTF-8", "UTF-16le", "UTF-16be"}) {
+        SCOPED_TRACE(encoding);
+        TempFolder tmp;
+        const fs::path data = makeCollectionIn(tmp.path(), encoding);
+        const std::vector<std::string> search = {"render", "--data", data.string(), "--search",
+                                                 "کتاب"};
+        const CliRun before = runCli(search, tmp.path());
+        ASSERT_EQ(before.status, 0) << before.err;
+        const CliRun import = runCli({"import", "--data", data.string()}, tmp.path());
+        ASSERT_EQ(import.status, 0) << import.err;
+        EXPECT_NE(import.err.find("Built the search index"), std::string::npos) << import.err;
+        EXPECT_EQ(import.out, "groups\t1\nqa\t3\n");
+        for (int run = 0; run < 2; ++run) {
+            const CliRun after = runCli(search, tmp.path());
+            ASSERT_EQ(after.status, 0) << after.err;
+            const auto page = parseJsonObject(after.out);
+            ASSERT_TRUE(page.has_value());
+            EXPECT_NE(page->at("page_content").find(pieces::searchHeader("کتاب", 2, 1, 1)),
+                      std::string::npos)
+                << page->at("page_content");
+            EXPECT_EQ(after.out, before.out);
+        }
+    }
+}
+
+TEST_F(Cli, ANameTheTablesLackFailsBeforeAnythingIsBuilt) {
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* says;
+    };
+    for (const Case& c : {Case{"question=qtext", "question=qtextX",
+                               "[tbl_questions] question = qtextX, but the table qa"},
+                          Case{"tbl_subjects=groups", "tbl_subjects=groupz",
+                               "[Database_info] tbl_subjects = groupz, but the database"},
+                          Case{"title=gtitle", "title=qtitle", "[tbl_subjects] title = qtitle"}}) {
+        std::string settings = readFile(testData() / "sample" / "settings.ini");
+        settings.replace(settings.find(c.from), std::string(c.from).size(), c.to);
+        writeFile(data_ / "settings.ini", settings);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"import", "--data", data_.string()},
+              {"render", "--data", data_.string(), "--search", "پرسش"}}) {
+            expectFailure(args, c.says);
+        }
+        EXPECT_FALSE(fs::exists(tmp_.path() / "cache" / "zarvel" / "search"));
+    }
 }
 
 TEST(CliOutput, IsValidJsonWhateverTheCollectionHolds) {

@@ -164,3 +164,24 @@ TEST(CollectionFile, AHalfWrittenFileIsNeitherRepairedNorRead) {
 
 }  // namespace
 }  // namespace zarvel::db
+
+namespace zarvel::db {
+namespace {
+
+// A name in double quotes that matches no column must not be taken for a text.
+TEST(SqliteConnections, ADoubleQuotedNameIsNeverReadAsText) {
+    testing::TempFolder tmp;
+    const fs::path file = makeCollection(tmp.path() / "data", "DELETE");
+    for (const bool collection : {false, true}) {
+        SqliteHandle db = collection ? openCollectionFile(file, 0)
+                                     : openSqlite(file.string(), SQLITE_OPEN_READWRITE);
+        EXPECT_THROW(prepare(db.get(), "SELECT \"nosuch\" FROM t"), Failure);
+        EXPECT_THROW(prepare(db.get(), "SELECT x FROM t WHERE x = \"a\""), Failure);
+        EXPECT_NO_THROW(prepare(db.get(), "SELECT \"x\" FROM t"));
+    }
+    SqliteHandle db = openSqlite(file.string(), SQLITE_OPEN_READWRITE);
+    EXPECT_THROW(execute(db.get(), "CREATE INDEX i ON t (\"nosuch\")"), Failure);
+}
+
+}  // namespace
+}  // namespace zarvel::db
