@@ -14,7 +14,9 @@
 #include "app/core/failure.h"
 #include "app/core/folders.h"
 #include "app/core/text_rules.h"
+#include "app/db/damage_report.h"
 #include "app/db/query.h"
+#include "app/db/sqlite_handle.h"
 #include "app/engine/reader.h"
 #include "browser/memory_document.h"
 #include "page/page_files.h"
@@ -144,7 +146,11 @@ int import(const Arguments& a) {
          {reader.schema().subjectsTable, reader.schema().questionsTable}) {
         db::Query q(db);
         q.setSql("Select count(*) as n from " + table);
-        q.open();
+        try {
+            q.open();
+        } catch (const db::DamagedDatabase& e) {
+            throw Failure(db::reportDamage(db, e.what()));
+        }
         std::cout << table << "\t" << q.fieldAsInteger("n") << "\n";
     }
     return 0;

@@ -121,6 +121,7 @@ void Database::attachSearchIndex(const fs::path& file, SearchIndexLayout layout)
     execute(db_.get(), "PRAGMA " + std::string(kSearchSchema) + ".mmap_size=1099511627776");
     registerMatchCounter(db_.get(), file, layout);
     searchIndex_ = std::move(layout);
+    searchIndexFile_ = file;
 }
 
 std::string Database::engineSql(std::string_view jetSql, RowOrder order) const {

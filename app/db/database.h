@@ -69,6 +69,9 @@ public:
     // queries use it from then on.
     void attachSearchIndex(const std::filesystem::path& file, SearchIndexLayout layout);
 
+    // The attached search index's file; empty while there is none.
+    const std::filesystem::path& searchIndexFile() const { return searchIndexFile_; }
+
     // The attached search index, or null while there is none.
     const SearchIndexLayout* searchIndex() const { return searchIndex_ ? &*searchIndex_ : nullptr; }
 
@@ -81,6 +84,7 @@ private:
     Dialect dialect_;
     bool rebuilt_ = false;
     std::optional<SearchIndexLayout> searchIndex_;
+    std::filesystem::path searchIndexFile_;
     // Statements given back, the most recent last; finalized before the connection closes.
     mutable std::vector<std::pair<std::string, Statement>> spare_;
 };

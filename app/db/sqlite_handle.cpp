@@ -14,6 +14,9 @@ void check(int rc, sqlite3* db, std::string_view what) {
             " (another program is writing to it and held it longer than the reader waits;"
             " try again once it is done)";
     }
+    if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB) {
+        throw DamagedDatabase(message);
+    }
     if (rc == SQLITE_READONLY_ROLLBACK) {
         message +=
             " (a program stopped in the middle of writing it; opening it once with that"
