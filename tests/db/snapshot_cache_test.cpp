@@ -4,6 +4,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -101,6 +102,22 @@ void PrintTo(const Change& c, std::ostream* os) {
     *os << c.name;
 }
 
+// The file with the first letter of the title "قانون دوم نیوتن" made another of the same size.
+std::string withOneLetterChanged(const fs::path& access) {
+    std::string bytes = testing::readFile(access);
+    const std::string title = "\x42\x06\x27\x06\x46\x06";  // "قان" in UTF-16LE
+    const std::size_t at = bytes.find(title);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) bytes[at] = '\x41';  // "ف"
+    return bytes;
+}
+
+std::int64_t changeTime(const fs::path& file) {
+    struct stat st {};
+    ::stat(file.c_str(), &st);
+    return std::int64_t(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+}
+
 class AccessSnapshotChanges : public ::testing::TestWithParam<Change> {};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -118,6 +135,25 @@ INSTANTIATE_TEST_SUITE_P(
                    std::ofstream(s.access, std::ios::binary | std::ios::app)
                        << std::string(4096, '\0');
                    fs::last_write_time(s.access, mtime);  // the size alone tells
+               }},
+        Change{"SameSizeFileMovedInWithTheOldTime",
+               [](CacheCase& s) {
+                   const fs::path moved = s.access.string() + ".new";
+                   testing::writeFile(moved, withOneLetterChanged(s.access));
+                   fs::last_write_time(moved, fs::last_write_time(s.access));
+                   fs::rename(moved, s.access);
+               }},
+        Change{"EditedThenGivenTheOldTime",
+               [](CacheCase& s) {
+                   const auto mtime = fs::last_write_time(s.access);
+                   const std::int64_t changedBefore = changeTime(s.access);
+                   testing::writeFile(s.access, withOneLetterChanged(s.access));
+                   fs::last_write_time(s.access, mtime);  // as "touch -r" does
+                   // The change time moves with the clock's tick, which may be coarse.
+                   for (int i = 0; i < 1000 && changeTime(s.access) == changedBefore; ++i) {
+                       std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                       fs::last_write_time(s.access, mtime);
+                   }
                }},
         Change{"IndexesAskedFor", [](CacheCase&) {}, {{"groups", "gid"}, {"qa", "gid"}}},
         Change{"SnapshotDamaged",
