@@ -17,4 +17,8 @@ struct CliRun {
 CliRun runCli(const std::vector<std::string>& args, const std::filesystem::path& home,
               const std::vector<std::string>& environment = {});
 
+// Runs these at the same time, sharing `home`, and waits for all of them.
+std::vector<CliRun> runCliTogether(const std::vector<std::vector<std::string>>& runs,
+                                   const std::filesystem::path& home);
+
 }  // namespace zarvel::testing

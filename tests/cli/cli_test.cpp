@@ -319,6 +319,25 @@ TEST_F(Cli, ANameTheTablesLackFailsBeforeAnythingIsBuilt) {
     }
 }
 
+// What one run built is what the next start finds: the snapshot that the index was made from
+// is not replaced by a second build of it.
+TEST(CliTogether, AnImportBesideARenderLeavesNothingToRebuild) {
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        TempFolder tmp;
+        const fs::path data = copySample(tmp.path());
+        const std::vector<CliRun> together = runCliTogether(
+            {{"import", "--data", data.string()}, {"render", "--data", data.string()}}, tmp.path());
+        ASSERT_EQ(together[0].status, 0) << together[0].err;
+        ASSERT_EQ(together[1].status, 0) << together[1].err;
+        const CliRun next = runCli({"import", "--data", data.string()}, tmp.path());
+        EXPECT_NE(next.err.find("Up to date: " + (tmp.path() / "cache").string()),
+                  std::string::npos)
+            << next.err;
+        EXPECT_EQ(next.err.find("Built"), std::string::npos) << next.err;
+    }
+}
+
 TEST(CliOutput, IsValidJsonWhateverTheCollectionHolds) {
     TempFolder tmp;
     const fs::path data = makeCollection(

@@ -1,6 +1,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 
 #include "app/core/failure.h"
 #include "app/core/folders.h"
+#include "app/db/build_lock.h"
 #include "app/db/snapshot_cache.h"
 #include "app/db/sqlite_handle.h"
 #include "tests/support/test_support.h"
@@ -179,6 +181,31 @@ TEST_P(AccessSnapshotChanges, MakeTheSnapshotBeBuiltAgain) {
     expectGoodSnapshot(again);
     // And the new one is reused in its turn.
     EXPECT_FALSE(setup.snapshot(GetParam().indexes).rebuilt);
+}
+
+// Two processes that both find no snapshot: the second waits for the first and takes its
+// snapshot, instead of putting one of its own in its place.
+TEST(AccessSnapshot, ABuildThatWaitedForAnotherTakesItsSnapshot) {
+    CacheCase setup;
+    // The other's snapshot, made beforehand in a cache of its own.
+    const Snapshot other = accessSnapshot(setup.access, setup.tmp.path() / "other", kIndexes, {});
+    makePrivateFolder(setup.expectedFile().parent_path());
+    auto held = std::make_unique<BuildLock>(setup.expectedFile(), "snapshot");
+    Snapshot got;
+    std::thread waiting([&] { got = setup.snapshot(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const fs::path placing = setup.expectedFile().string() + ".placing";
+    fs::copy_file(other.file, placing);
+    fs::rename(placing, setup.expectedFile());
+    struct stat placed {};
+    ASSERT_EQ(::stat(setup.expectedFile().c_str(), &placed), 0);
+    held.reset();
+    waiting.join();
+    EXPECT_FALSE(got.rebuilt);
+    struct stat after {};
+    ASSERT_EQ(::stat(setup.expectedFile().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, placed.st_ino);
+    expectGoodSnapshot(got);
 }
 
 TEST(AccessSnapshot, AnInterruptedBuildLeavesNothingThatPassesForASnapshot) {
