@@ -65,6 +65,8 @@ void runWorkers(const fs::path& database, const SearchColumns& columns, const In
     std::atomic<std::uint64_t> done{0};
     std::atomic<bool> stop{false};
     std::vector<std::string> failures(workers.size());
+    // The failure that made the others stop: theirs only say that they were stopped.
+    std::atomic<std::size_t> first{workers.size()};
     std::atomic<std::size_t> finished{0};
     std::vector<std::thread> running;
     for (std::size_t w = 0; w < workers.size(); ++w) {
@@ -73,6 +75,8 @@ void runWorkers(const fs::path& database, const SearchColumns& columns, const In
                 runIndexWorker(database, columns, plan, workers[w], done, stop);
             } catch (const std::exception& e) {
                 failures[w] = e.what();
+                std::size_t none = workers.size();
+                first.compare_exchange_strong(none, w);
                 stop.store(true);
             }
             finished.fetch_add(1);
@@ -84,10 +88,8 @@ void runWorkers(const fs::path& database, const SearchColumns& columns, const In
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     for (std::thread& t : running) t.join();
+    if (first.load() < workers.size()) throw Failure(failures[first.load()]);
     if (cancel != nullptr && cancel->load()) throw Failure("The search index build was stopped");
-    for (const std::string& f : failures) {
-        if (!f.empty()) throw Failure(f);
-    }
 }
 
 void attachWorkers(sqlite3* db, const std::vector<IndexWorker>& workers) {

@@ -4,25 +4,34 @@
 
 namespace zarvel::db {
 
-void check(int rc, sqlite3* db, std::string_view what) {
-    if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return;
-    std::string message(what);
-    message += ": ";
-    message += db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) {
+namespace {
+
+// The engine's message, with what the user can do about a file held or left half-written by
+// another program.
+[[noreturn]] void fail(int rc, std::string message) {
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
         message +=
             " (another program is writing to it and held it longer than the reader waits;"
             " try again once it is done)";
-    }
-    if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB) {
-        throw DamagedDatabase(message);
     }
     if (rc == SQLITE_READONLY_ROLLBACK) {
         message +=
             " (a program stopped in the middle of writing it; opening it once with that"
             " program finishes or undoes the write, which this reader never does)";
     }
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) throw DamagedDatabase(message);
     throw Failure(message);
+}
+
+}  // namespace
+
+void check(int rc, sqlite3* db, std::string_view what) {
+    if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return;
+    std::string message(what);
+    message += ": ";
+    message += db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    fail(rc, std::move(message));
 }
 
 SqliteHandle openSqlite(const std::string& file, int flags, std::string_view shownName) {
@@ -73,7 +82,7 @@ void execute(sqlite3* db, std::string_view sql) {
     if (rc != SQLITE_OK) {
         std::string message = error != nullptr ? error : sqlite3_errstr(rc);
         sqlite3_free(error);
-        throw Failure("Cannot run \"" + std::string(sql) + "\": " + message);
+        fail(rc, "Cannot run \"" + std::string(sql) + "\": " + message);
     }
 }
 
