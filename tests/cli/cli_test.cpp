@@ -296,6 +296,34 @@ TEST(CliCollections, AnyTextEncodingWorksWithTheSearchIndex) {
     }
 }
 
+// In write-ahead-log mode a read-only connection would create the log and its index beside
+// the collection; neither the reader nor the index build may.
+TEST(CliCollections, NothingIsCreatedBesideACollectionInWalMode) {
+    TempFolder tmp;
+    const fs::path data = makeCollectionIn(tmp.path(), "UTF-8");
+    {
+        db::SqliteHandle db =
+            db::openSqlite((data / "collection.sqlite").string(), SQLITE_OPEN_READWRITE);
+        db::execute(db.get(), "PRAGMA journal_mode=WAL");
+    }
+    const auto files = [&] {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(data)) names.insert(e.path().filename());
+        names.erase("Tirmand.html");  // the menu page, which the data folder keeps
+        return names;
+    };
+    const std::set<std::string> before = files();
+    ASSERT_EQ(before, (std::set<std::string>{"settings.ini", "collection.sqlite"}));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"render", "--data", data.string(), "--search", "کتاب"},
+          {"import", "--data", data.string()},
+          {"render", "--data", data.string(), "--search", "کتاب"}}) {
+        const CliRun r = runCli(args, tmp.path());
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(files(), before) << args[0];
+    }
+}
+
 TEST_F(Cli, ANameTheTablesLackFailsBeforeAnythingIsBuilt) {
     struct Case {
         const char* from;
