@@ -113,10 +113,6 @@ void Database::attachSearchIndex(const fs::path& file, SearchIndexLayout layout)
     searchIndex_ = std::move(layout);
 }
 
-std::string Database::engineSql(std::string_view jetSql, RowOrder order) const {
-    return jetToSqlite(jetSql, dialect_, order);
-}
-
 ReusableSql Database::reusableSql(std::string_view jetSql, RowOrder order) const {
     return jetToReusableSqlite(jetSql, dialect_, order);
 }
