@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Raised whenever the importer writes something different, so that older snapshots are rebuilt.
-constexpr int kFormatVersion = 1;
+constexpr int kFormatVersion = 2;
 
 // Access names cannot hold a ".", so no copied table can be called this.
 constexpr const char* kMetaTable = "\"zarvel.snapshot\"";
@@ -37,7 +37,7 @@ std::string indexList(const std::vector<IndexedColumn>& indexes) {
     return out;
 }
 
-Key keyOf(const fs::path& canonical, const std::vector<IndexedColumn>& indexes) {
+Key keyOf(const fs::path& canonical, const std::vector<IndexedColumn>& indexes, int jet3CodePage) {
     struct stat st {};
     if (::stat(canonical.c_str(), &st) != 0) {
         throw Failure("Cannot examine the Access database " + canonical.string() + ": " +
@@ -50,6 +50,7 @@ Key keyOf(const fs::path& canonical, const std::vector<IndexedColumn>& indexes) 
         {"size", std::to_string(st.st_size)},
         {"mtime_ns", std::to_string(mtime)},
         {"indexes", indexList(indexes)},
+        {"jet3_code_page", std::to_string(jet3CodePage)},
     };
 }
 
@@ -98,7 +99,8 @@ void writeKey(const fs::path& snapshot, const Key& key) {
 }  // namespace
 
 Snapshot accessSnapshot(const fs::path& access, const fs::path& cacheFolder,
-                        const std::vector<IndexedColumn>& indexes, const ImportProgress& progress) {
+                        const std::vector<IndexedColumn>& indexes, const ImportProgress& progress,
+                        int jet3CodePage) {
     std::error_code ec;
     const fs::path canonical = fs::canonical(access, ec);
     if (ec) {
@@ -113,12 +115,12 @@ Snapshot accessSnapshot(const fs::path& access, const fs::path& cacheFolder,
 
     // The key is taken before reading: a file changed during the import differs from it next
     // time and is read again.
-    const Key key = keyOf(canonical, indexes);
+    const Key key = keyOf(canonical, indexes, jet3CodePage);
     if (isCurrent(snapshot.file, key)) return snapshot;
 
     const fs::path building = startBuild(snapshot.file, "snapshot");
     try {
-        snapshot.counts = importAccessFile(canonical, building, indexes, progress);
+        snapshot.counts = importAccessFile(canonical, building, indexes, progress, jet3CodePage);
         writeKey(building, key);
         finishBuild(building, snapshot.file, "snapshot");
     } catch (...) {

@@ -17,9 +17,11 @@ struct Snapshot {
 // The SQLite copy of an Access file in the cache folder, keyed by the file's path, size and
 // modification time (and the indexes asked for). An up-to-date copy is reused; otherwise a
 // new one is built under a temporary name and renamed into place only once complete, so an
-// interrupted build never passes for a good one.
+// interrupted build never passes for a good one. The code page asked for Jet 3 text is part of
+// the key too.
 Snapshot accessSnapshot(const std::filesystem::path& access,
                         const std::filesystem::path& cacheFolder,
-                        const std::vector<IndexedColumn>& indexes, const ImportProgress& progress);
+                        const std::vector<IndexedColumn>& indexes, const ImportProgress& progress,
+                        int jet3CodePage = 0);
 
 }  // namespace zarvel::db
