@@ -88,8 +88,7 @@ std::unique_ptr<Database> Database::openSqliteFile(const fs::path& file, const O
                                "upper(sql) LIKE '%WITHOUT ROWID%'");
     int rc = SQLITE_OK;
     while ((rc = sqlite3_step(tables.get())) == SQLITE_ROW) {
-        dialect.tablesWithoutRowid.emplace_back(
-            reinterpret_cast<const char*>(sqlite3_column_text(tables.get(), 0)));
+        dialect.tablesWithoutRowid.emplace_back(columnText(tables.get(), 0));
     }
     check(rc, db.get(), "Cannot read the database " + file.string());
     return std::unique_ptr<Database>(new Database(std::move(db), file, std::move(dialect)));
