@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/code_pages.h"
 #include "app/core/failure.h"
 #include "app/db/access_import.h"
 #include "app/db/database.h"
+#include "app/db/jet_text.h"
 #include "app/db/snapshot_cache.h"
 #include "app/db/sqlite_handle.h"
 #include "app/engine/reader.h"
@@ -474,6 +476,30 @@ TEST_P(Jet3CodePages, DecideHowJet3TextIsRead) {
     // ASCII is the same in all of them.
     EXPECT_EQ(lines(copy->file, "SELECT data FROM Table1 WHERE name = 'row66'"),
               std::vector<std::string>{"AABAA"});
+}
+
+// Every Windows code page has a converter; each reads ASCII as ASCII and its own letters.
+TEST(Jet3CodePage, EveryWindowsCodePageCanBeRead) {
+    const std::vector<std::pair<int, std::string>> letters = {
+        {874, "\u0E01"},  {932, "\u3042"},  {936, "\u554A"},  {949, "\uAC00"},  {950, "\u4E00"},
+        {1250, "\u0179"}, {1251, "\u0416"}, {1252, "\u00C6"}, {1253, "\u0394"}, {1254, "\u011E"},
+        {1255, "\u05D0"}, {1256, "\u0634"}, {1257, "\u0160"}, {1258, "\u0110"}};
+    // The letter's bytes in each: Thai ko kai, hiragana a, two CJK ideographs, hangul ga, and
+    // single bytes for the rest.
+    const std::vector<std::string> bytes = {"\xA1", "\x82\xA0", "\xB0\xA1", "\xB0\xA1", "\xA4\x40",
+                                            "\x8F", "\xC6",     "\xC6",     "\xC4",     "\xD0",
+                                            "\xE0", "\xD4",     "\xD0",     "\xD0"};
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+        const auto& [codePage, letter] = letters[i];
+        EXPECT_TRUE(isWindowsCodePage(codePage));
+        Jet3Text text(codePage);
+        std::string out;
+        const std::string in = "A " + bytes[i] + "z";
+        text.decode(reinterpret_cast<const unsigned char*>(in.data()), in.size(), out);
+        EXPECT_EQ(out, "A " + letter + "z") << codePage;
+        text.decode(nullptr, 0, out);
+        EXPECT_EQ(out, "") << codePage;
+    }
 }
 
 // A Jet 3 file that declares Windows-1256 and holds Persian text.
