@@ -9,10 +9,12 @@
 #include "app/core/failure.h"
 #include "app/core/folders.h"
 #include "app/core/ini_file.h"
+#include "app/core/reader_settings.h"
 #include "app/core/schema.h"
 #include "app/core/shared_files.h"
 #include "app/db/database.h"
-#include "app/db/search_index.h"
+#include "app/db/search_columns.h"
+#include "app/db/search_index_file.h"
 #include "app/db/snapshot_cache.h"
 
 namespace zarvel::cli {
@@ -82,7 +84,9 @@ void cleanAll(const fs::path& cache, Removal& removal) {
 }
 
 void cleanCollection(const fs::path& data, const fs::path& cache, Removal& removal) {
-    const Schema schema = readSchema(IniFile::load(data / "settings.ini"));
+    const IniFile ini = IniFile::load(data / "settings.ini");
+    const Schema schema = readSchema(ini);
+    const int codePage = readReaderSettings(ini).jet3CodePage;
     checkSchemaNames(schema);
     const fs::path source = dataSourceOf(connectionString(schema, (data / "").string()));
     fs::path engineFile = source;
@@ -91,7 +95,8 @@ void cleanCollection(const fs::path& data, const fs::path& cache, Removal& remov
     std::error_code ec;
     if ((ext == ".mdb" || ext == ".accdb") && fs::exists(source, ec)) {
         engineFile =
-            db::snapshotStatus(source, cache, db::optionsFor(schema, cache, {}).indexes).file;
+            db::snapshotStatus(source, cache, db::optionsFor(schema, cache, {}).indexes, codePage)
+                .file;
     }
     removal.remove(cachedMenuPageFile(data, cache));
     removal.removeDatabase(

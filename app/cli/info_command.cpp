@@ -6,11 +6,13 @@
 #include "app/core/failure.h"
 #include "app/core/folders.h"
 #include "app/core/ini_file.h"
+#include "app/core/reader_settings.h"
 #include "app/core/schema.h"
 #include "app/db/access_row_count.h"
 #include "app/db/database.h"
 #include "app/db/query.h"
-#include "app/db/search_index.h"
+#include "app/db/search_columns.h"
+#include "app/db/search_index_file.h"
 #include "app/db/snapshot_cache.h"
 
 namespace zarvel::cli {
@@ -40,7 +42,9 @@ bool isAccessFile(const fs::path& file) {
 // Reads only: no snapshot or index is built, nothing is written.
 int info(const std::string& named) {
     const fs::path data = dataFolderOf(named);
-    const Schema schema = readSchema(IniFile::load(data / "settings.ini"));
+    const IniFile ini = IniFile::load(data / "settings.ini");
+    const Schema schema = readSchema(ini);
+    const int codePage = readReaderSettings(ini).jet3CodePage;
     checkSchemaNames(schema);
     const fs::path source = dataSourceOf(connectionString(schema, (data / "").string()));
     std::error_code ec;
@@ -55,7 +59,8 @@ int info(const std::string& named) {
     bool engineCurrent = true;
     const bool access = isAccessFile(source);
     if (access) {
-        const db::SnapshotStatus snapshot = db::snapshotStatus(source, cache, options.indexes);
+        const db::SnapshotStatus snapshot =
+            db::snapshotStatus(source, cache, options.indexes, codePage);
         line("snapshot", cacheText(snapshot.file, snapshot.current));
         engineFile = snapshot.file;
         engineCurrent = snapshot.current;

@@ -41,8 +41,9 @@ Reader::Reader(const Options& options) {
     state_.dataDir =
         addressForm(pageFilesFolder(data, options.sharedFolder, pages / "files")) + "/";
     state_.menuPagePath = menuPageFile(data, options.sharedFolder, cache).string();
-    db_ = db::Database::open(connectionString(schema_, state_.dataFolder),
-                             db::optionsFor(schema_, cache, options.progress));
+    db::Database::Options dbOptions = db::optionsFor(schema_, cache, options.progress);
+    dbOptions.jet3CodePage = settings_.jet3CodePage;
+    db_ = db::Database::open(connectionString(schema_, state_.dataFolder), dbOptions);
     builder_ = std::make_unique<content::ContentBuilder>(*db_, schema_, settings_, state_);
 
     // ZARVEL_BENCH_FIRST_FILL: a file to make once the first page is filled, for the start-up
