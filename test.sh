@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the unit and command-line tests, the
-# tests in the real browser (under Xvfb when there is no display), and the same engine tests
-# again in a build with the address and undefined-behaviour sanitizers.
+# tests in the real browser (under Xvfb when there is no display), the installed program and its
+# Debian package (scripts/check-install.sh), and the same engine tests again in a build with the
+# address and undefined-behaviour sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -16,6 +17,8 @@ cmake --build build/release -j "$jobs"
 # Qt WebEngine will not start as root with its sandbox on; ordinary users keep it.
 if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 scripts/with-display.sh ctest --test-dir build/release --output-on-failure -j "$jobs"
+
+scripts/check-install.sh build/release
 
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DZARVEL_SANITIZE=ON -DZARVEL_GUI=OFF \
       -DZARVEL_WERROR=ON

@@ -99,4 +99,18 @@ Snapshot accessSnapshot(const fs::path& access, const fs::path& cacheFolder,
     return snapshot;
 }
 
+SnapshotStatus snapshotStatus(const fs::path& access, const fs::path& cacheFolder,
+                              const std::vector<IndexedColumn>& indexes, int jet3CodePage) {
+    std::error_code ec;
+    const fs::path canonical = fs::canonical(access, ec);
+    if (ec) {
+        throw Failure("The Access database " + access.string() +
+                      " cannot be found: " + ec.message());
+    }
+    SnapshotStatus status;
+    status.file = cacheFolder / "snapshots" / (hashName(canonical.string()) + ".sqlite");
+    status.current = isCurrent(status.file, keyOf(canonical, indexes, jet3CodePage));
+    return status;
+}
+
 }  // namespace zarvel::db

@@ -24,4 +24,13 @@ Snapshot accessSnapshot(const std::filesystem::path& access,
                         const std::vector<IndexedColumn>& indexes, const ImportProgress& progress,
                         int jet3CodePage = 0);
 
+// Where the snapshot of `access` is kept and whether it is current; nothing is built.
+struct SnapshotStatus {
+    std::filesystem::path file;
+    bool current = false;
+};
+SnapshotStatus snapshotStatus(const std::filesystem::path& access,
+                              const std::filesystem::path& cacheFolder,
+                              const std::vector<IndexedColumn>& indexes, int jet3CodePage = 0);
+
 }  // namespace zarvel::db
