@@ -743,7 +743,31 @@ private:
     Statement insert_;
 };
 
-AccessFile openAccess(const fs::path& access) {
+// libmdb reads the names of a Jet 3 file's tables and columns in Windows-1252 whatever the
+// file, and puts "?" for what that code page lacks: Persian names differing only in پ, چ or
+// گ would become one. They are read in the code page of the file's text instead.
+void readNamesIn(MdbHandle* mdb, int codePage) {
+#if MDBTOOLS_H_HAVE_ICONV_H
+    const std::string name = "CP" + std::to_string(codePage);
+    const auto none = reinterpret_cast<iconv_t>(-1);
+    const iconv_t in = iconv_open("UTF-8", name.c_str());
+    const iconv_t out = iconv_open(name.c_str(), "UTF-8");
+    if (in == none || out == none) {
+        // Without a converter libmdb keeps its own reading.
+        if (in != none) iconv_close(in);
+        if (out != none) iconv_close(out);
+        return;
+    }
+    mdb_iconv_close(mdb);
+    mdb->iconv_in = in;
+    mdb->iconv_out = out;
+#else
+    (void)mdb;
+    (void)codePage;
+#endif
+}
+
+AccessFile openAccess(const fs::path& access, int jet3CodePage) {
     std::error_code ec;
     const auto status = fs::status(access, ec);
     if (!fs::exists(status)) {
@@ -760,6 +784,9 @@ AccessFile openAccess(const fs::path& access) {
     }
     ::close(fd);
     AccessFile mdb(mdb_open(access.c_str(), MDB_NOFLAGS));
+    if (mdb && mdb->f->jet_version == MDB_VER_JET3) {
+        readNamesIn(mdb.get(), zarvel::jet3CodePage(mdb->f->code_page, jet3CodePage));
+    }
     if (!mdb || mdb_read_catalog(mdb.get(), MDB_TABLE) == nullptr) {
         throw Failure("The file " + access.string() +
                       " is not an Access database (.mdb or .accdb) that can be read");
@@ -813,7 +840,7 @@ void createIndexes(sqlite3* db, const std::vector<CopiedTable>& tables,
 std::vector<TableCount> importAccessFile(const fs::path& access, const fs::path& target,
                                          const std::vector<IndexedColumn>& indexes,
                                          const ImportProgress& progress, int jet3CodePage) {
-    AccessFile mdb = openAccess(access);
+    AccessFile mdb = openAccess(access, jet3CodePage);
     // Jet 3 text is in a Windows code page: the one asked for, else the one the file's header
     // declares, else Windows-1256. Later versions keep Unicode.
     std::unique_ptr<Jet3Text> jet3;

@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/code_pages.h"
 #include "app/core/failure.h"
 #include "app/db/access_import.h"
 #include "app/db/database.h"
+#include "app/db/jet_text.h"
 #include "app/db/snapshot_cache.h"
 #include "app/db/sqlite_handle.h"
 #include "app/engine/reader.h"
@@ -152,14 +154,20 @@ void declareCodePage(const fs::path& file, unsigned from, unsigned to) {
     testing::writeFile(file, bytes);
 }
 
-// Replaces every stored `from` by `to`, of the same length, in place; returns how many.
-int replaceStored(const fs::path& file, const std::string& from, const std::string& to) {
-    std::string bytes = testing::readFile(file);
+// Replaces every `from` in `bytes` by `to`, of the same length; returns how many.
+int replaceAll(std::string& bytes, const std::string& from, const std::string& to) {
     int n = 0;
     for (std::size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at)) {
         bytes.replace(at, from.size(), to);
         ++n;
     }
+    return n;
+}
+
+// The same in place in a file.
+int replaceStored(const fs::path& file, const std::string& from, const std::string& to) {
+    std::string bytes = testing::readFile(file);
+    const int n = replaceAll(bytes, from, to);
     testing::writeFile(file, bytes);
     return n;
 }
@@ -445,6 +453,8 @@ INSTANTIATE_TEST_SUITE_P(
         CodePageCase{"Declared1252", 1252, 0, "AA\u0081AA"},
         CodePageCase{"Declared1256", 1256, 0, "AAپAA"},
         CodePageCase{"Declared1251", 1251, 0, "AAЃAA"},
+        // A double-byte one: 0x81 leads, 0x81 0x41 is the ideographic comma.
+        CodePageCase{"Declared932", 932, 0, "AA\u3001A"},
         // None, or one that is no Windows code page (437 is a DOS one): Windows-1256.
         CodePageCase{"NoneDeclared", 0, 0, "AAپAA"},
         CodePageCase{"DosCodePageDeclared", 437, 0, "AAپAA"},
@@ -468,6 +478,30 @@ TEST_P(Jet3CodePages, DecideHowJet3TextIsRead) {
               std::vector<std::string>{"AABAA"});
 }
 
+// Every Windows code page has a converter; each reads ASCII as ASCII and its own letters.
+TEST(Jet3CodePage, EveryWindowsCodePageCanBeRead) {
+    const std::vector<std::pair<int, std::string>> letters = {
+        {874, "\u0E01"},  {932, "\u3042"},  {936, "\u554A"},  {949, "\uAC00"},  {950, "\u4E00"},
+        {1250, "\u0179"}, {1251, "\u0416"}, {1252, "\u00C6"}, {1253, "\u0394"}, {1254, "\u011E"},
+        {1255, "\u05D0"}, {1256, "\u0634"}, {1257, "\u0160"}, {1258, "\u0110"}};
+    // The letter's bytes in each: Thai ko kai, hiragana a, two CJK ideographs, hangul ga, and
+    // single bytes for the rest.
+    const std::vector<std::string> bytes = {"\xA1", "\x82\xA0", "\xB0\xA1", "\xB0\xA1", "\xA4\x40",
+                                            "\x8F", "\xC6",     "\xC6",     "\xC4",     "\xD0",
+                                            "\xE0", "\xD4",     "\xD0",     "\xD0"};
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+        const auto& [codePage, letter] = letters[i];
+        EXPECT_TRUE(isWindowsCodePage(codePage));
+        Jet3Text text(codePage);
+        std::string out;
+        const std::string in = "A " + bytes[i] + "z";
+        text.decode(reinterpret_cast<const unsigned char*>(in.data()), in.size(), out);
+        EXPECT_EQ(out, "A " + letter + "z") << codePage;
+        text.decode(nullptr, 0, out);
+        EXPECT_EQ(out, "") << codePage;
+    }
+}
+
 // A Jet 3 file that declares Windows-1256 and holds Persian text.
 TEST(Jet3CodePage, PersianTextOfAFileThatDeclaresWindows1256) {
     testing::TempFolder tmp;
@@ -484,6 +518,43 @@ TEST(Jet3CodePage, PersianTextOfAFileThatDeclaresWindows1256) {
     // Read as the Western code page instead, the same bytes are Latin letters.
     EXPECT_EQ(lines(import(file, 1252)->file, "SELECT data FROM Table1 WHERE name = 'row200'"),
               std::vector<std::string>{"ÓáÇã!"});
+}
+
+// Names of tables and columns are read in the same code page as the text, whichever rule
+// chose it. In Windows-1252 "پپپپ" and "چچچچ" would both be "????", and the table could not be
+// copied.
+TEST(Jet3CodePage, NamesAreReadInTheCodePageOfTheText) {
+    struct Case {
+        unsigned declared;
+        int chosen;
+    };
+    for (const Case c : {Case{1256, 0}, Case{0, 0}, Case{4242, 0}, Case{1252, 1256}}) {
+        SCOPED_TRACE(std::to_string(c.declared) + " " + std::to_string(c.chosen));
+        testing::TempFolder tmp;
+        const fs::path file = persianJet3(tmp);
+        declareCodePage(file, 1256, c.declared);
+        // The definition of Table1 is page 45 of 2048 bytes; a name is its length, then its
+        // bytes.
+        std::string bytes = testing::readFile(file);
+        std::string page = bytes.substr(45 * 2048, 2048);
+        ASSERT_EQ(replaceAll(page, "\x04name", "\x04\x81\x81\x81\x81"), 1);
+        ASSERT_EQ(replaceAll(page,
+                             "\x04"
+                             "data",
+                             "\x04\x8D\x8D\x8D\x8D"),
+                  1);
+        bytes.replace(45 * 2048, 2048, page);
+        testing::writeFile(file, bytes);
+
+        const auto copy = import(file, c.chosen);
+        EXPECT_EQ(lines(copy->file, "SELECT name FROM pragma_table_info('Table1')"),
+                  (std::vector<std::string>{"پپپپ", "چچچچ"}));
+        EXPECT_EQ(lines(copy->file, "SELECT * FROM Table1 WHERE پپپپ = 'row200'"),
+                  std::vector<std::string>{"row200|سلام!"});
+        // The other tables keep their names.
+        EXPECT_EQ(lines(copy->file, "SELECT name FROM pragma_table_info('Table1_desc')"),
+                  (std::vector<std::string>{"name", "data"}));
+    }
 }
 
 // The code page asked for is part of what a snapshot was made with.
