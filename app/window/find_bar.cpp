@@ -95,7 +95,7 @@ void FindBar::closeBar() {
 void FindBar::pageChanged() {
     if (isHidden() || text_->text().isEmpty()) return;
     QPointer<FindBar> self(this);
-    finder_.refresh([self](PageFinder::Count c) {
+    finder_.refresh(text_->text(), [self](PageFinder::Count c) {
         if (self) self->showCount(c);
     });
 }

@@ -180,7 +180,8 @@ const char* const kFindScript = R"JS(
         show(n ? ((st.current + delta) % n + n) % n : -1, true);
     } else if (action === 'refresh') {
         var keep = st.current;
-        mark(st.text);
+        st.text = text;
+        mark(text);
         show(Math.max(0, Math.min(keep, st.marks.length - 1)), false);
     } else {
         st.text = '';
@@ -200,8 +201,8 @@ void PageFinder::step(int delta, Done done) {
     run(QStringLiteral("step"), {}, delta, std::move(done));
 }
 
-void PageFinder::refresh(Done done) {
-    run(QStringLiteral("refresh"), {}, 0, std::move(done));
+void PageFinder::refresh(const QString& text, Done done) {
+    run(QStringLiteral("refresh"), text, 0, std::move(done));
 }
 
 void PageFinder::clear() {

@@ -27,8 +27,9 @@ public:
     void find(const QString& text, Done done);
     // Makes the next (+1) or previous (-1) match current, going round at the ends.
     void step(int delta, Done done);
-    // Marks the matches again after the page's content changed, keeping the current one.
-    void refresh(Done done);
+    // Marks the matches of `text` again after the page's content changed (or a new document
+    // came), keeping the current one where there is still one.
+    void refresh(const QString& text, Done done);
     // Takes every mark away.
     void clear();
 
