@@ -126,7 +126,7 @@ private:
     FindBar* findBar_ = nullptr;
     PageExport* export_ = nullptr;
     WindowKeys* keys_ = nullptr;
-    std::unique_ptr<BusyCursor> busy_;
+    BusyCursor* busy_ = nullptr;
 };
 
 }  // namespace zarvel::app

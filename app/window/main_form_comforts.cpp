@@ -31,7 +31,7 @@ void TmainForm::createComforts() {
     zoom_ = new PageZoom(*WebBrowser1_, *settings_);
     findBar_ = new FindBar(*WebBrowser1_, this);
     export_ = new PageExport(*WebBrowser1_, *this);
-    busy_ = std::make_unique<BusyCursor>();
+    busy_ = new BusyCursor(*this);
 
     keys_ = new WindowKeys(*this, this);
     keys_->setObjectName(QStringLiteral("WindowKeys"));

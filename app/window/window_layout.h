@@ -44,5 +44,9 @@ void layOutControls(QWidget& window);
 // outline) stretch to the height between.
 inline constexpr int kFrameStretchColumn = 250;
 inline constexpr QRect kFrameStretchRows{0, 208, 905, 505};
+// The footer below those rows keeps its text centred: when the window is wider than the picture,
+// half of the extra width repeats `kFrameStretchColumn` and half repeats this column, right of
+// the text.
+inline constexpr int kFooterStretchColumn = 700;
 
 }  // namespace zarvel::app

@@ -105,19 +105,27 @@ void frameIsUndistorted(ReaderHarness& h) {
     const int h2 = drawn.height();
     // The top band with the buttons' panels, right and left, and the footer's right end.
     // A window narrower than the picture hides its repeated column and then the left band's
-    // right end under the right band.
+    // right end under the right band. A wider one shares the extra width of the footer out on
+    // both sides of its centred text.
     const int right = 654;
     const int left = std::min(250, w - right);
+    const int extra = std::max(0, w - 905);
     const struct {
         QRect source;
         QPoint target;
     } pieces[] = {
         {{251, 0, right, 208}, {w - right, 0}},
         {{0, 0, left, 208}, {0, 0}},
-        {{251, 713, right, 43}, {w - right, h2 - 43}},
         {{0, 713, left, 43}, {0, h2 - 43}},
+        {{251, 713, 449, 43}, {251 + extra / 2, h2 - 43}},
+        {{701, 713, 204, 43}, {w - 204, h2 - 43}},
     };
     for (const auto& piece : pieces) {
+        if (extra == 0 && piece.source.left() == 251 && piece.source.top() == 713) {
+            QCOMPARE(drawn.copy(QRect({w - right, h2 - 43}, QSize(right, 43))),
+                     frame.copy(QRect(251, 713, right, 43)));
+            continue;
+        }
         QCOMPARE(drawn.copy(QRect(piece.target, piece.source.size())), frame.copy(piece.source));
     }
     // Between the two, the plain column repeats.
@@ -486,10 +494,15 @@ private slots:
         QTest::keyClick(&h.control<QWidget>("what_txt"), Qt::Key_F10);
         QVERIFY(waitUntil([&] { return active() == QStringLiteral("main ") + first; }));
 
-        // Down to the subject with a submenu.
+        // Down to the subject with a submenu. The page takes its keys in its own time: each
+        // is waited for before the next.
         QWidget& page = h.pageWidget();
-        for (int i = 0; i < 30 && active() != QStringLiteral("main ?id=10"); ++i)
+        const auto down = [&] {
+            const QString before = active();
             QTest::keyClick(&page, Qt::Key_Down);
+            return waitUntil([&] { return active() != before; });
+        };
+        for (int i = 0; i < 30 && active() != QStringLiteral("main ?id=10"); ++i) QVERIFY(down());
         QCOMPARE(active(), QStringLiteral("main ?id=10"));
         // Into the submenu, which opens to the left, and back out with Escape.
         QTest::keyClick(&page, Qt::Key_Left);
@@ -501,7 +514,7 @@ private slots:
         // In again, down one, and Enter opens that subject.
         QTest::keyClick(&page, Qt::Key_Left);
         QVERIFY(waitUntil([&] { return active().startsWith(QStringLiteral("sub ")); }));
-        QTest::keyClick(&page, Qt::Key_Down);
+        QVERIFY(down());
         const QString chosen = active().mid(4);
         QVERIFY(chosen.startsWith(QStringLiteral("?id=")));
         QTest::keyClick(&page, Qt::Key_Return);
@@ -548,6 +561,22 @@ private slots:
         QVERIFY(QGuiApplication::overrideCursor());
         QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
         QVERIFY(h.waitForEntries(2));
+        QVERIFY(!QGuiApplication::overrideCursor());
+
+        // A message box during a fill wants an answer: no busy cursor over it, none after it.
+        h.js(QStringLiteral(
+            "var a = document.createElement('a'); a.id = 'bad-link'; a.href = '?id=abc';"
+            "a.textContent = 'bad link';"
+            "document.getElementById('page_content').prepend(a);"));
+        bool busyOverTheBox = true;
+        BoxWatcher watcher([&](QMessageBox& message) {
+            busyOverTheBox = QGuiApplication::overrideCursor() != nullptr;
+            message.buttons().first()->click();
+        });
+        QVERIFY(h.clickElement(QStringLiteral("document.getElementById('bad-link')")));
+        QVERIFY(waitUntil([&] { return watcher.seen().count == 1; }));
+        QVERIFY(!busyOverTheBox);
+        QVERIFY(h.waitForEntries(3));
         QVERIFY(!QGuiApplication::overrideCursor());
     }
 };

@@ -1174,6 +1174,17 @@ void LookTest::frameStretchesWhereItIsPlain() {
                          QStringLiteral("row %1: column %2 differs from %3").arg(y).arg(c).arg(x)));
         }
     }
+    // So does the footer's second column.
+    const int f = app::kFooterStretchColumn;
+    for (int y = app::kFrameStretchRows.bottom() + 1; y < frame.height(); ++y) {
+        for (const int x : {f - 3, f + 3}) {
+            QVERIFY2(differs(frame.pixel(f, y), frame.pixel(x, y)) < 24,
+                     qPrintable(QStringLiteral("footer row %1: column %2 differs from %3")
+                                    .arg(y)
+                                    .arg(f)
+                                    .arg(x)));
+        }
+    }
     // The rows that stretch are one row repeated, the browser's outline included, so that a
     // taller window draws them alike.
     const QRect rows = app::kFrameStretchRows;
