@@ -6,6 +6,7 @@
 #include "app/core/failure.h"
 #include "app/core/schema.h"
 #include "app/db/jet_sql.h"
+#include "app/db/match_counter.h"
 #include "app/db/snapshot_cache.h"
 #include "app/db/sql_functions.h"
 
@@ -63,8 +64,8 @@ std::unique_ptr<Database> Database::open(std::string_view connectionString,
         throw Failure("The database file " + source.string() + " is missing");
     switch (kindOf(source)) {
         case SourceKind::Access: {
-            const Snapshot snapshot =
-                accessSnapshot(source, options.cacheFolder, options.indexes, options.progress);
+            const Snapshot snapshot = accessSnapshot(source, options.cacheFolder, options.indexes,
+                                                     options.progress, options.jet3CodePage);
             auto db = openSqliteFile(snapshot.file, options);
             db->rebuilt_ = snapshot.rebuilt;
             return db;
