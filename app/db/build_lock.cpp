@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -20,20 +21,34 @@ BuildLock::BuildLock(const fs::path& final, std::string_view what,
                      const std::atomic<bool>* cancel) {
     const fs::path folder = final.parent_path().parent_path() / "locks";
     makePrivateFolder(folder);
-    const fs::path file = folder / (final.parent_path().filename().string() + "." +
-                                    final.filename().string() + ".lock");
-    fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ < 0) {
-        throw Failure("Cannot open the lock " + file.string() + " of the " + std::string(what) +
-                      ": " + std::strerror(errno));
+    file_ = folder /
+            (final.parent_path().filename().string() + "." + final.filename().string() + ".lock");
+    for (;;) {
+        fd_ = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd_ < 0) {
+            throw Failure("Cannot open the lock " + file_.string() + " of the " +
+                          std::string(what) + ": " + std::strerror(errno));
+        }
+        wait(what, cancel);
+        // The holder before removed the file on letting go: a lock on it locks out no one.
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd_, &held) == 0 && ::stat(file_.c_str(), &named) == 0 &&
+            held.st_ino == named.st_ino && held.st_dev == named.st_dev) {
+            return;
+        }
+        ::close(fd_);
     }
+}
+
+void BuildLock::wait(std::string_view what, const std::atomic<bool>* cancel) {
     for (;;) {
         if (::flock(fd_, cancel == nullptr ? LOCK_EX : LOCK_EX | LOCK_NB) == 0) return;
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK) {
             const int error = errno;
             ::close(fd_);
-            throw Failure("Cannot lock " + file.string() + ": " + std::strerror(error));
+            throw Failure("Cannot lock " + file_.string() + ": " + std::strerror(error));
         }
         if (cancel->load()) {
             ::close(fd_);
@@ -44,7 +59,9 @@ BuildLock::BuildLock(const fs::path& final, std::string_view what,
 }
 
 BuildLock::~BuildLock() {
-    ::close(fd_);  // which lets go of the lock
+    // Removed while still held, so that no lock files pile up in the cache.
+    ::unlink(file_.c_str());
+    ::close(fd_);
 }
 
 }  // namespace zarvel::db

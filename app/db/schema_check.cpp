@@ -13,9 +13,6 @@ namespace zarvel::db {
 
 namespace {
 
-const std::string kTotalSubMenus = "totalSubMenus";
-const std::string kTotalQuestions = "totalQuestions";
-
 std::vector<std::string> namesOf(sqlite3* db, const std::string& sql, const std::string& bound) {
     Statement stmt = prepare(db, sql);
     if (!bound.empty()) {
@@ -47,7 +44,7 @@ std::string listOf(const std::vector<std::string>& names) {
 
 struct Named {
     const char* section;
-    const char* key;  // null for a column of a fixed name
+    const char* key;
     const std::string& name;
 };
 
@@ -62,11 +59,6 @@ void checkTable(sqlite3* db, const std::string& file, const std::vector<std::str
         namesOf(db, "SELECT name FROM pragma_table_info(?)", table.name);
     for (const Named& c : columns) {
         if (holds(has, c.name)) continue;
-        if (c.key == nullptr) {
-            throw Failure("The table " + table.name + " of the database " + file +
-                          " has no column " + c.name +
-                          ", which the reader needs (its columns: " + listOf(has) + ")");
-        }
         throw Failure(std::string("settings.ini: [") + c.section + "] " + c.key + " = " + c.name +
                       ", but the table " + table.name + " of the database " + file +
                       " has no such column (its columns: " + listOf(has) + ")");
@@ -84,9 +76,7 @@ void checkSchemaAgainstDatabase(const Database& database, const Schema& s) {
                {{"tbl_subjects", "id", s.subjectIdCol},
                 {"tbl_subjects", "parent_id", s.subjectParentCol},
                 {"tbl_subjects", "title", s.subjectTitleCol},
-                {"tbl_subjects", "priority", s.subjectPriorityCol},
-                {"tbl_subjects", nullptr, kTotalSubMenus},
-                {"tbl_subjects", nullptr, kTotalQuestions}});
+                {"tbl_subjects", "priority", s.subjectPriorityCol}});
     checkTable(db, file, tables, {"Database_info", "tbl_questions", s.questionsTable},
                {{"tbl_questions", "id", s.questionIdCol},
                 {"tbl_questions", "subject_id", s.questionSubjectCol},

@@ -16,30 +16,36 @@ namespace zarvel::testing {
 namespace {
 
 struct Started {
+    std::string program;
     pid_t pid = 0;
     std::filesystem::path out;
     std::filesystem::path err;
 };
 
-Started start(const std::vector<std::string>& args, const std::filesystem::path& home,
-              const std::vector<std::string>& environment, const std::string& suffix) {
+Started start(const std::string& program, const std::vector<std::string>& args,
+              const std::filesystem::path& home, const std::vector<std::string>& environment,
+              const std::string& suffix) {
     Started s;
+    s.program = program;
     s.out = home / ("stdout" + suffix);
     s.err = home / ("stderr" + suffix);
 
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
-        if (!entry.starts_with("XDG_CACHE_HOME=") && !entry.starts_with("XDG_RUNTIME_DIR=") &&
-            !entry.starts_with("HOME="))
-            env.push_back(entry);
+        bool keep = true;
+        for (const char* name : {"XDG_CACHE_HOME=", "XDG_RUNTIME_DIR=", "XDG_CONFIG_HOME=", "HOME=",
+                                 "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="})
+            keep = keep && !entry.starts_with(name);
+        if (keep) env.push_back(entry);
     }
     env.push_back("HOME=" + home.string());
     env.push_back("XDG_CACHE_HOME=" + (home / "cache").string());
     env.push_back("XDG_RUNTIME_DIR=" + (home / "run").string());
+    env.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
     env.insert(env.end(), environment.begin(), environment.end());
 
-    std::vector<std::string> argv = {ZARVEL_CLI};
+    std::vector<std::string> argv = {program};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> argp;
     for (std::string& a : argv) argp.push_back(a.data());
@@ -57,15 +63,15 @@ Started start(const std::vector<std::string>& args, const std::filesystem::path&
                                      0600);
     const int rc = posix_spawn(&s.pid, argp[0], &actions, nullptr, argp.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        throw std::runtime_error(std::string("cannot start zarvel-cli: ") + std::strerror(rc));
+    if (rc != 0) throw std::runtime_error("cannot start " + program + ": " + std::strerror(rc));
     return s;
 }
 
 CliRun finish(const Started& s) {
     int wstatus = 0;
-    if (::waitpid(s.pid, &wstatus, 0) != s.pid)
-        throw std::runtime_error("cannot wait for zarvel-cli");
+    if (::waitpid(s.pid, &wstatus, 0) != s.pid) {
+        throw std::runtime_error("cannot wait for " + s.program);
+    }
     CliRun run;
     run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
     run.out = readFile(s.out);
@@ -77,14 +83,19 @@ CliRun finish(const Started& s) {
 
 CliRun runCli(const std::vector<std::string>& args, const std::filesystem::path& home,
               const std::vector<std::string>& environment) {
-    return finish(start(args, home, environment, ""));
+    return runProgram(ZARVEL_CLI, args, home, environment);
+}
+
+CliRun runProgram(const std::string& program, const std::vector<std::string>& args,
+                  const std::filesystem::path& home, const std::vector<std::string>& environment) {
+    return finish(start(program, args, home, environment, ""));
 }
 
 std::vector<CliRun> runCliTogether(const std::vector<std::vector<std::string>>& runs,
                                    const std::filesystem::path& home) {
     std::vector<Started> started;
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        started.push_back(start(runs[i], home, {}, "." + std::to_string(i)));
+        started.push_back(start(ZARVEL_CLI, runs[i], home, {}, "." + std::to_string(i)));
     }
     std::vector<CliRun> done;
     for (const Started& s : started) done.push_back(finish(s));
