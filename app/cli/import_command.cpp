@@ -37,6 +37,8 @@ int import(const std::string& data) {
         } else {
             std::cerr << "Up to date: " << index.file().string() << "\n";
         }
+    } catch (const db::DamagedDatabase& e) {
+        throw Failure(db::reportDamage(db, e.what()));
     } catch (const Failure& e) {
         // The reader searches without it, only slower.
         std::cerr << "\nNo search index: " << e.what() << "\n";

@@ -64,7 +64,7 @@ void runWorkers(const fs::path& database, const SearchColumns& columns, const In
                 const std::atomic<bool>* cancel) {
     std::atomic<std::uint64_t> done{0};
     std::atomic<bool> stop{false};
-    std::vector<std::string> failures(workers.size());
+    std::vector<std::exception_ptr> failures(workers.size());
     // The failure that made the others stop: theirs only say that they were stopped.
     std::atomic<std::size_t> first{workers.size()};
     std::atomic<std::size_t> finished{0};
@@ -73,8 +73,8 @@ void runWorkers(const fs::path& database, const SearchColumns& columns, const In
         running.emplace_back([&, w] {
             try {
                 runIndexWorker(database, columns, plan, workers[w], done, stop);
-            } catch (const std::exception& e) {
-                failures[w] = e.what();
+            } catch (const std::exception&) {
+                failures[w] = std::current_exception();
                 std::size_t none = workers.size();
                 first.compare_exchange_strong(none, w);
                 stop.store(true);
@@ -88,7 +88,8 @@ void runWorkers(const fs::path& database, const SearchColumns& columns, const In
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     for (std::thread& t : running) t.join();
-    if (first.load() < workers.size()) throw Failure(failures[first.load()]);
+    // As it was thrown: a damaged database stays one.
+    if (first.load() < workers.size()) std::rethrow_exception(failures[first.load()]);
     if (cancel != nullptr && cancel->load()) throw Failure("The search index build was stopped");
 }
 

@@ -84,6 +84,18 @@ TEST_F(DamagedCache, ADamagedCopyOfTheAccessFileIsRemovedAndBuiltAgain) {
     EXPECT_EQ(readFile(data_ / "sample.mdb"), access);
 }
 
+TEST_F(DamagedCache, ADamagedCopyFoundByTheIndexBuildIsRemovedAndBuiltAgain) {
+    const fs::path snapshot = only("snapshots");
+    fs::remove(only("search"));
+    damageTables(snapshot, "qa");
+    expectBlamed({"import", "--data", data_.string()}, snapshot, "The cached copy");
+
+    const CliRun again = run({"import", "--data", data_.string()});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, "groups\t36\nqa\t110\n");
+    EXPECT_NE(again.err.find("Built the search index"), std::string::npos) << again.err;
+}
+
 TEST_F(DamagedCache, ADamagedSearchIndexIsRemovedAndBuiltAgain) {
     const fs::path index = only("search");
     damageTables(index, "zarvel_text_%_data");
