@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/cli/json.h"
+#include "app/cli/serve_command.h"
 #include "app/core/failure.h"
 #include "app/core/folders.h"
 #include "app/core/text_rules.h"
@@ -153,6 +154,8 @@ int import(const Arguments& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "serve")
+        return zarvel::cli::serveCommand(argc - 1, argv + 1);
     const Arguments args = parse(argc, argv);
     try {
         return args.command == "render" ? render(args) : import(args);
