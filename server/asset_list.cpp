@@ -87,12 +87,14 @@ void AssetList::add(std::string path, std::string contentType, std::string bytes
 }
 
 AssetList::AssetList(const fs::path& dataFolder, const fs::path& fontFolder) {
+    std::error_code ec;
     for (const char* script : {"milonic_src.js", "mmenudom.js"}) {
+        // Without them the pages show no menu, as in the desktop reader.
+        if (!fs::is_regular_file(dataFolder / script, ec)) continue;
         add(std::string("/") + script, "text/javascript; charset=utf-8",
             readWhole(dataFolder / script));
     }
 
-    std::error_code ec;
     const fs::path regular = fontFolder / "NotoSansArabic-Regular.ttf";
     const fs::path bold = fontFolder / "NotoSansArabic-Bold.ttf";
     webFont_ = fs::is_regular_file(regular, ec) && fs::is_regular_file(bold, ec);

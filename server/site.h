@@ -37,7 +37,8 @@ public:
     // Shown for a link whose parameter cannot be read.
     static constexpr std::string_view kBadLinkMessage = "اين پيوند قابل نمايش نيست";
     static constexpr std::string_view kPhraseTooLongMessage =
-        "عبارت جستجو بيش از 200 حرف است؛ عبارت کوتاه‌تري وارد "
+        "عبارت جستجو بيش از 200 حرف است؛ عبارت کوتاه‌تري "
+        "وارد "
         "کنيد";
     static constexpr std::string_view kBusyMessage =
         "جستجوهاي زيادي در حال انجام است؛ چند لحظه ديگر دوباره جستجو کنيد";
