@@ -36,7 +36,10 @@ std::vector<std::string> inlineScripts(std::string_view html) {
         if (end == std::string::npos) break;
         const std::string_view tag = std::string_view(lowered).substr(pos, close - pos);
         if (tag.find(" src=") == std::string_view::npos) {
-            scripts.emplace_back(html.substr(close + 1, end - close - 1));
+            // The browser hashes the text as its parser keeps it: line ends become LF.
+            std::string script =
+                text::replaceAll(html.substr(close + 1, end - close - 1), "\r\n", "\n");
+            scripts.push_back(text::replaceAll(script, "\r", "\n"));
         }
         pos = end;
     }

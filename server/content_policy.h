@@ -12,7 +12,7 @@ namespace zarvel::server {
 // page template disables the context menu with `new Function`.
 std::string contentSecurityPolicy(const std::vector<std::string_view>& pages);
 
-// The texts of the inline scripts of a page, as it is sent.
+// The texts of the inline scripts of a page, as the browser's parser keeps them.
 std::vector<std::string> inlineScripts(std::string_view html);
 
 }  // namespace zarvel::server

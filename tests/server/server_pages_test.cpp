@@ -1,5 +1,6 @@
 // The server's pages hold what the desktop reader shows for the same address.
 
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,10 +99,10 @@ TEST_F(ServerPages, CellsEqualTheRenderedPageForEveryPageKind) {
 // and scope in its window; the server's pages carry them in their links.
 TEST_F(ServerPages, LaterResultPagesAndTheirQuestionsMatchTheDesktopReader) {
     engine::Reader& reader = server_->reader();
-    const content::SearchBox box{kPhrase, true};
-    const std::string suffix = "?phrase=" + kPhraseEncoded + "?scope=10?exact=1";
+    const content::SearchBox box{"شماره", true};
+    const std::string suffix = "?phrase=%D8%B4%D9%85%D8%A7%D8%B1%D9%87?scope=10?exact=1";
 
-    // The desktop reader: a search, then the strip's page 2, then a question and its back link.
+    // The desktop reader: a search, then the strip's pages, then a question and its back link.
     auto fill = [&](const std::string& parameters) {
         browser::MemoryDocument doc(page::LoadFromFile(reader.state().indexFile),
                                     reader.startPageAddress() + parameters);
@@ -116,22 +117,32 @@ TEST_F(ServerPages, LaterResultPagesAndTheirQuestionsMatchTheDesktopReader) {
         html = text::replaceAll(html, reader.state().indexPath, "/");
         return text::replaceAll(html, reader.state().dataDir, "/");
     };
-
-    for (const std::string parameters :
-         {"?id=-1?page=2", "?id=-1?page=1", "?id=17?showId=1077?backPage=2"}) {
+    const auto check = [&](const std::string& parameters) {
         SCOPED_TRACE(parameters);
         const auto [content, google] = fill(parameters);
         const HttpReply reply = get(server_->port(), "/" + parameters + suffix);
-        ASSERT_EQ(reply.status, 200);
-        const std::string servedContent = servedCell(reply.body, "page_content");
-        EXPECT_NE(servedContent.find(suffix), std::string::npos);
-        EXPECT_EQ(text::replaceAll(servedContent, suffix, ""), mapped(content));
+        EXPECT_EQ(reply.status, 200);
+        const std::string served = servedCell(reply.body, "page_content");
+        EXPECT_NE(served.find(suffix), std::string::npos);
+        EXPECT_EQ(text::replaceAll(served, suffix, ""), mapped(content));
         EXPECT_EQ(text::replaceAll(servedCell(reply.body, "google"), suffix, ""), mapped(google));
         // The form shows what was searched.
-        EXPECT_NE(reply.body.find("value=\"" + kPhrase + "\""), std::string::npos);
+        EXPECT_NE(reply.body.find("value=\"شماره\""), std::string::npos);
         EXPECT_NE(reply.body.find("<option value=\"10\" selected>"), std::string::npos);
         EXPECT_NE(reply.body.find("value=\"1\" checked>"), std::string::npos);
-    }
+        return served;
+    };
+
+    check("?id=-1?page=1");
+    const std::string page2 = check("?id=-1?page=2");
+    EXPECT_NE(page2.find("صفحه <font class=\"h4\" style=\"color:maroon\">2 از 3"),
+              std::string::npos);
+    // A question of page 2, as its row links to it.
+    std::smatch row;
+    ASSERT_TRUE(std::regex_search(
+        page2, row, std::regex("href=\"(\\?id=[0-9]+\\?showId=[0-9]+\\?backPage=2)")));
+    const std::string question = check(row[1]);
+    EXPECT_NE(question.find("<a href=\"?id=-1?page=2" + suffix + "\">"), std::string::npos);
 }
 
 TEST_F(ServerPages, PagesAreUtf8WithTheChromeAboveAndTheirCachingHeaders) {
