@@ -11,12 +11,14 @@
 #include <memory>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
 
 #include <mdbtools.h>
 
 #include "app/core/cp1256.h"
 #include "app/core/failure.h"
 #include "app/core/text_rules.h"
+#include "app/db/cache_file.h"
 #include "app/db/sqlite_handle.h"
 
 namespace zarvel::db {
@@ -564,16 +566,6 @@ std::vector<MdbCatalogEntry*> userTables(MdbHandle* mdb) {
     return tables;
 }
 
-// The target is created here, and only here, so that an existing file is never overwritten.
-void createTargetFile(const fs::path& target) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        throw Failure("Cannot create the snapshot " + target.string() + ": " +
-                      std::strerror(errno));
-    }
-    ::close(fd);
-}
-
 struct CopiedTable {
     std::string name;
     std::vector<std::string> columns;
@@ -609,14 +601,13 @@ std::vector<TableCount> importAccessFile(const fs::path& access, const fs::path&
                                          const ImportProgress& progress) {
     AccessFile mdb = openAccess(access);
     const std::vector<MdbCatalogEntry*> entries = userTables(mdb.get());
-    createTargetFile(target);
+    // The target is created here, and only here, so that an existing file is never overwritten.
+    createNewFile(target, "snapshot");
     std::vector<TableCount> counts;
     try {
         SqliteHandle db = openSqlite(target.string(), SQLITE_OPEN_READWRITE);
-        // A half-built file is thrown away, never repaired, so it needs no journal.
-        execute(db.get(),
-                "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA locking_mode=EXCLUSIVE;"
-                "PRAGMA cache_size=-65536; BEGIN");
+        setBuildPragmas(db.get(), 65536);
+        execute(db.get(), "BEGIN");
         std::vector<CopiedTable> copied;
         for (MdbCatalogEntry* entry : entries) {
             AccessTable table(mdb_read_table(entry));
@@ -632,8 +623,7 @@ std::vector<TableCount> importAccessFile(const fs::path& access, const fs::path&
         }
         createIndexes(db.get(), copied, indexes);
         execute(db.get(), "COMMIT");
-        const int rc = sqlite3_close(db.release());
-        if (rc != SQLITE_OK) check(rc, nullptr, "Cannot finish the snapshot " + target.string());
+        closeOrThrow(std::move(db), "Cannot finish the snapshot " + target.string());
     } catch (...) {
         std::error_code ec;
         fs::remove(target, ec);

@@ -6,6 +6,7 @@
 #include "app/core/failure.h"
 #include "app/core/schema.h"
 #include "app/db/jet_sql.h"
+#include "app/db/match_counter.h"
 #include "app/db/snapshot_cache.h"
 #include "app/db/sql_functions.h"
 

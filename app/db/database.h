@@ -13,7 +13,7 @@
 #include "app/db/access_import.h"
 #include "app/db/import_progress.h"
 #include "app/db/jet_sql.h"
-#include "app/db/search_index.h"
+#include "app/db/search_index_layout.h"
 #include "app/db/sqlite_handle.h"
 
 namespace zarvel {

@@ -14,10 +14,10 @@ struct Snapshot {
     std::vector<TableCount> counts;  // filled when rebuilt
 };
 
-// The SQLite copy of an Access file in the cache folder, keyed by the file's path, size and
-// modification time (and the indexes asked for). An up-to-date copy is reused; otherwise a
-// new one is built under a temporary name and renamed into place only once complete, so an
-// interrupted build never passes for a good one.
+// The SQLite copy of an Access file in the cache folder, keyed by the file's path and stamp
+// (size, modification time, inode, change time) and the indexes asked for. An up-to-date copy is
+// reused; otherwise a new one is built under a temporary name and renamed into place only once
+// complete, so an interrupted build never passes for a good one.
 Snapshot accessSnapshot(const std::filesystem::path& access,
                         const std::filesystem::path& cacheFolder,
                         const std::vector<IndexedColumn>& indexes, const ImportProgress& progress);
