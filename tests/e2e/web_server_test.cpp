@@ -116,8 +116,21 @@ struct Client {
         view.setUrl(QUrl(url));
         return waitUntil([&] { return loads > before; });
     }
+    // A click of the mouse on the element, as a person makes it (the browser's own back then
+    // counts the page as visited).
     bool clickLink(const QString& selector) {
-        return follow(QStringLiteral("document.querySelector('%1').click()").arg(selector));
+        const QVariantList rect =
+            js(QStringLiteral("(function(){var e=document.querySelector('%1'); if(!e) return [];"
+                              "e.scrollIntoView({block:'center'}); var r=e.getBoundingClientRect();"
+                              "return [r.left + r.width / 2, r.top + r.height / 2];})()")
+                   .arg(selector))
+                .toList();
+        if (rect.size() != 2) return false;
+        const QPoint at(static_cast<int>(rect[0].toDouble()), static_cast<int>(rect[1].toDouble()));
+        QWidget* target = view.focusProxy() ? view.focusProxy() : &view;
+        const int before = loads;
+        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+        return waitUntil([&] { return loads > before; });
     }
 };
 
@@ -193,6 +206,9 @@ private slots:
         c.view.back();
         QVERIFY(waitUntil([&] { return c.loads > before; }));
         QCOMPARE(c.address(), question);
+        QVERIFY(waitUntil(
+            [&] { return c.text(QStringLiteral(".Answer")) != QStringLiteral("(none)"); }));
+        pump(300ms);
         c.view.grab().save(artifactsFolder() + QStringLiteral("/web-question.png"));
 
         // Nothing the pages asked for was refused.
