@@ -59,13 +59,13 @@ std::string webFontRules() {
     for (const char* family : {"Tahoma", "Verdana", "Arial"}) {
         for (const auto& [weight, style] :
              {std::pair{"400", "Regular"}, std::pair{"700", "Bold"}}) {
-            css +=
-                "@font-face {\n    font-family: " + std::string(family) +
-                ";\n    font-weight: " + weight + ";\n    src: local(\"Noto Sans Arabic " + style +
-                "\"), local(\"NotoSansArabic-" + style +
-                "\"), url(\"/zarvel/fonts/NotoSansArabic-" + style +
-                ".ttf\") format(\"truetype\");\n    unicode-range: " + std::string(kArabicRange) +
-                ";\n    font-display: swap;\n}\n";
+            css.append("@font-face {\n    font-family: ").append(family);
+            css.append(";\n    font-weight: ").append(weight);
+            css.append(";\n    src: local(\"Noto Sans Arabic ").append(style);
+            css.append("\"), local(\"NotoSansArabic-").append(style);
+            css.append("\"), url(\"/zarvel/fonts/NotoSansArabic-").append(style);
+            css.append(".ttf\") format(\"truetype\");\n    unicode-range: ").append(kArabicRange);
+            css.append(";\n    font-display: swap;\n}\n");
         }
     }
     return css;
@@ -74,7 +74,9 @@ std::string webFontRules() {
 }  // namespace
 
 std::string entityTag(std::string_view bytes) {
-    return "\"" + hashName(bytes) + "-" + std::to_string(bytes.size()) + "\"";
+    std::string tag = "\"";
+    tag.append(hashName(bytes)).append("-").append(std::to_string(bytes.size())).append("\"");
+    return tag;
 }
 
 fs::path defaultFontFolder() {
@@ -91,7 +93,7 @@ AssetList::AssetList(const fs::path& dataFolder, const fs::path& fontFolder) {
     for (const char* script : {"milonic_src.js", "mmenudom.js"}) {
         // Without them the pages show no menu, as in the desktop reader.
         if (!fs::is_regular_file(dataFolder / script, ec)) continue;
-        add(std::string("/") + script, "text/javascript; charset=utf-8",
+        add(std::string("/").append(script), "text/javascript; charset=utf-8",
             readWhole(dataFolder / script));
     }
 
@@ -113,7 +115,7 @@ AssetList::AssetList(const fs::path& dataFolder, const fs::path& fontFolder) {
             const std::string name = e.path().filename().string();
             const std::string type = pictureType(e.path());
             if (!e.is_regular_file() || !plainName(name) || type.empty()) continue;
-            add("/images/" + name, type, readWhole(e.path()));
+            add(std::string("/images/").append(name), type, readWhole(e.path()));
         }
     }
 

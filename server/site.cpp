@@ -59,6 +59,7 @@ bool matchesEntityTag(std::string_view ifNoneMatch, std::string_view tag) {
 Site::Site(engine::Reader& reader, const Options& options)
     : renderer_(reader, options.connections),
       assets_(reader.state().dataFolder, options.fontFolder),
+      results_(options.resultCacheBytes),
       scanSlots_(options.scanSlots) {
     pageTag_ = "\"p" + renderer_.collectionKey() + "\"";
     std::vector<std::string_view> parts = renderer_.fixedParts();
@@ -104,8 +105,11 @@ HttpResponse Site::pageResponse(const HttpRequest& request) {
         return r;
     }
 
+    // Only searches are kept: a page costs less than its copy would.
+    const std::string key = query.phrase ? cacheKey(query) : std::string();
+    std::optional<PageCells> cells = query.phrase ? results_.find(key) : std::nullopt;
     std::optional<ScanSlot> slot;
-    if (renderer_.scans(query)) {
+    if (!cells && renderer_.scans(query)) {
         slot.emplace(scansRunning_, scanSlots_);
         if (!slot->taken()) {
             HttpResponse busy = messagePage(503, query, kBusyMessage);
@@ -114,9 +118,12 @@ HttpResponse Site::pageResponse(const HttpRequest& request) {
         }
     }
     try {
-        const PageCells cells = renderer_.cells(query);
+        if (!cells) {
+            cells = renderer_.cells(query);
+            if (query.phrase) results_.put(key, *cells);
+        }
         r.contentType = kHtmlType;
-        r.body = renderer_.page(query, cells);
+        r.body = renderer_.page(query, *cells);
         return r;
     } catch (const content::BadAddress&) {
         return messagePage(400, query, kBadLinkMessage);

@@ -8,6 +8,7 @@
 #include "server/asset_list.h"
 #include "server/http_message.h"
 #include "server/page_renderer.h"
+#include "server/result_cache.h"
 #include "server/web_query.h"
 
 namespace zarvel::engine {
@@ -23,6 +24,7 @@ public:
     struct Options {
         std::size_t connections = 4;  // one per thread that serves requests
         std::size_t scanSlots = 2;    // searches that read every question, at most at once
+        std::size_t resultCacheBytes = 32 << 20;  // recent search pages
         std::filesystem::path fontFolder = defaultFontFolder();
     };
 
@@ -53,6 +55,7 @@ private:
     AssetList assets_;
     std::string pageTag_;
     std::string policy_;
+    ResultCache results_;
     std::size_t scanSlots_;
     std::atomic<std::size_t> scansRunning_{0};
 };

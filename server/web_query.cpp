@@ -25,7 +25,7 @@ std::int32_t wholeNumber(std::string_view name, const std::string& value) {
     if (value.empty()) return 0;
     std::int32_t n = 0;
     if (!text::tryToInt32(value, n)) {
-        throw BadLink("The parameter " + std::string(name) + " is not a whole number");
+        throw BadLink(std::string("The parameter ").append(name).append(" is not a whole number"));
     }
     return n;
 }
@@ -92,14 +92,15 @@ WebQuery parseWebQuery(std::string_view target) {
         const std::string_view raw = eq == std::string_view::npos ? "" : item.substr(eq + 1);
         const std::optional<std::string> value = percentDecode(raw, true);
         if (!value || !text::isValidUtf8(*value)) {
-            throw BadLink("The parameter " + std::string(name) + " is not readable text");
+            throw BadLink(
+                std::string("The parameter ").append(name).append(" is not readable text"));
         }
 
         for (std::size_t k = 0; k < kPageParameters.size(); ++k) {
             if (name != kPageParameters[k] || seen[k]) continue;
             seen[k] = true;
             const std::int32_t n = wholeNumber(name, *value);
-            q.parameters += "?" + std::string(name) + "=" + *value;
+            q.parameters.append("?").append(name).append("=").append(*value);
             if (k == 0) {
                 q.hasId = true;
                 q.id = n;
