@@ -1,6 +1,7 @@
 // zarvel-cli: the reader's engine without a window.
 //   zarvel-cli render [--data DIR] [--search TEXT [--exact] [--scope ID]] [ADDRESS]
 //   zarvel-cli import [--data DIR]
+//   zarvel-cli serve [--data DIR] [--listen ADDR:PORT] [--threads N]
 
 #include <chrono>
 #include <cstdio>
@@ -27,7 +28,8 @@ using namespace zarvel;
 
 constexpr const char* kUsage =
     "usage: zarvel-cli render [--data DIR] [--search TEXT [--exact] [--scope ID]] [ADDRESS]\n"
-    "       zarvel-cli import [--data DIR]\n";
+    "       zarvel-cli import [--data DIR]\n"
+    "       zarvel-cli serve [--data DIR] [--listen ADDR:PORT] [--threads N]\n";
 
 struct Arguments {
     std::string command;
