@@ -43,6 +43,12 @@ private:
 
 }  // namespace
 
+std::filesystem::path pageFilesFolder(const ViewerState& state) {
+    // The pages' own form of it, percent-encoded; its files may come from the shared ones.
+    std::string folder = percentDecode(state.dataDir, false).value_or(state.dataFolder);
+    return folder;
+}
+
 bool matchesEntityTag(std::string_view ifNoneMatch, std::string_view tag) {
     for (std::size_t pos = 0; pos <= ifNoneMatch.size();) {
         std::size_t end = ifNoneMatch.find(',', pos);
@@ -58,7 +64,7 @@ bool matchesEntityTag(std::string_view ifNoneMatch, std::string_view tag) {
 
 Site::Site(engine::Reader& reader, const Options& options)
     : renderer_(reader, options.connections),
-      assets_(reader.state().dataFolder, options.fontFolder),
+      assets_(pageFilesFolder(reader.state()), options.fontFolder),
       results_(options.resultCacheBytes),
       scanSlots_(options.scanSlots) {
     pageTag_ = "\"p" + renderer_.collectionKey() + "\"";

@@ -60,6 +60,9 @@ private:
     std::atomic<std::size_t> scansRunning_{0};
 };
 
+// The folder the pages' scripts, font map and pictures come from.
+std::filesystem::path pageFilesFolder(const ViewerState& state);
+
 // Whether an If-None-Match header names this entity tag (or is "*").
 bool matchesEntityTag(std::string_view ifNoneMatch, std::string_view tag);
 

@@ -2,15 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <exception>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "app/core/failure.h"
-#include "app/core/folders.h"
-#include "app/core/text_rules.h"
 #include "app/engine/reader.h"
 #include "server/http_server.h"
 #include "server/site.h"
@@ -19,62 +16,11 @@ namespace zarvel::cli {
 
 namespace {
 
-constexpr const char* kServeUsage =
-    "usage: zarvel-cli serve [--data DIR] [--listen ADDR:PORT] [--threads N]\n";
-
-struct ServeArguments {
-    std::filesystem::path dataFolder;
-    std::string address = "127.0.0.1";
-    unsigned short port = 8080;
+struct ServeOptions {
+    std::string data;
+    std::string listen = "127.0.0.1:8080";
     std::size_t threads = 0;
 };
-
-[[noreturn]] void serveUsageError(const std::string& message) {
-    std::cerr << "zarvel-cli: " << message << "\n" << kServeUsage;
-    std::exit(2);
-}
-
-ServeArguments parseServe(int argc, char** argv) {
-    ServeArguments a;
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) serveUsageError(arg + " needs a value");
-            return args[++i];
-        };
-        if (arg == "--data") {
-            a.dataFolder = value();
-        } else if (arg == "--listen") {
-            if (!server::splitListenAddress(value(), a.address, a.port)) {
-                serveUsageError("--listen needs ADDR:PORT, such as 127.0.0.1:8080");
-            }
-        } else if (arg == "--threads") {
-            std::int32_t n = 0;
-            if (!text::tryToInt32(value(), n) || n < 1 || n > 256) {
-                serveUsageError("--threads needs a whole number from 1 to 256");
-            }
-            a.threads = static_cast<std::size_t>(n);
-        } else if (arg == "--help" || arg == "-h") {
-            std::cout << kServeUsage;
-            std::exit(0);
-        } else {
-            serveUsageError("unexpected argument " + arg);
-        }
-    }
-    if (a.dataFolder.empty()) a.dataFolder = programFolder() / "data";
-    if (a.threads == 0)
-        a.threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 16);
-    return a;
-}
-
-void tableProgress(std::string_view table, std::uint64_t done, std::uint64_t total) {
-    std::fprintf(stderr, "\rReading %.*s: %llu of %llu rows", static_cast<int>(table.size()),
-                 table.data(), static_cast<unsigned long long>(done),
-                 static_cast<unsigned long long>(total));
-    if (done == total) std::fputc('\n', stderr);
-    std::fflush(stderr);
-}
 
 // Searches of three characters or more need the index; the server builds it before it
 // accepts a request, so that none of them scans.
@@ -93,29 +39,56 @@ void buildSearchIndex(const engine::Reader& reader) {
     }
 }
 
+int serve(const ServeOptions& o) {
+    std::string address;
+    unsigned short port = 0;
+    server::splitListenAddress(o.listen, address, port);  // checked by the option
+    const std::size_t threads =
+        o.threads != 0 ? o.threads
+                       : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 16);
+
+    engine::Reader reader(readerOptions(dataFolderOf(o.data)));
+    buildSearchIndex(reader);
+    reader.activate();
+
+    server::Site::Options options;
+    options.connections = threads;
+    server::Site site(reader, options);
+    server::HttpServer http([&site](const server::HttpRequest& r) { return site.handle(r); },
+                            address, port, {});
+    std::cout << "Serving " << reader.state().dataFolder << " at http://" << http.endpoint()
+              << "/ on " << threads << " threads (Ctrl+C stops)" << std::endl;
+    http.run(threads, true);
+    std::cout << "Stopped" << std::endl;
+    return 0;
+}
+
 }  // namespace
 
-int serveCommand(int argc, char** argv) {
-    const ServeArguments a = parseServe(argc, argv);
-    try {
-        engine::Reader reader({a.dataFolder, {}, {}, tableProgress, false});
-        buildSearchIndex(reader);
-        reader.activate();
-
-        server::Site::Options options;
-        options.connections = a.threads;
-        server::Site site(reader, options);
-        server::HttpServer http([&site](const server::HttpRequest& r) { return site.handle(r); },
-                                a.address, a.port, {});
-        std::cout << "Serving " << reader.state().dataFolder << " at http://" << http.endpoint()
-                  << "/ on " << a.threads << " threads (Ctrl+C stops)" << std::endl;
-        http.run(a.threads, true);
-        std::cout << "Stopped" << std::endl;
-        return 0;
-    } catch (const std::exception& e) {
-        std::cerr << "zarvel-cli: " << e.what() << "\n";
-        return 1;
-    }
+Command addServeCommand(CLI::App& program) {
+    auto options = std::make_shared<ServeOptions>();
+    CLI::App* command = program.add_subcommand(
+        "serve", "serve the collection's pages over HTTP to any browser, until Ctrl+C or SIGTERM");
+    addDataOption(*command, options->data);
+    command
+        ->add_option("--listen", options->listen,
+                     "the address and port to listen on (default: 127.0.0.1:8080)")
+        ->type_name("ADDR:PORT")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                std::string address;
+                unsigned short port = 0;
+                return server::splitListenAddress(text, address, port)
+                           ? std::string()
+                           : std::string("needs ADDR:PORT, such as 127.0.0.1:8080");
+            },
+            "ADDR:PORT"));
+    command
+        ->add_option("--threads", options->threads,
+                     "threads that answer requests (default: one a core, at most 16)")
+        ->check(CLI::Range(1, 256));
+    return {command, "serve [--data DIR|FILE] [--listen ADDR:PORT] [--threads N]",
+            [options] { return serve(*options); }};
 }
 
 }  // namespace zarvel::cli

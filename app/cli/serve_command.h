@@ -1,9 +1,10 @@
 #pragma once
 
+#include "app/cli/command.h"
+
 namespace zarvel::cli {
 
-// zarvel-cli serve --data DIR [--listen ADDR:PORT] [--threads N]: the collection's pages over
-// HTTP. `argv[0]` is "serve". Returns the exit status.
-int serveCommand(int argc, char** argv);
+// serve [--data DIR|FILE] [--listen ADDR:PORT] [--threads N]: the collection's pages over HTTP.
+Command addServeCommand(CLI::App& program);
 
 }  // namespace zarvel::cli

@@ -64,8 +64,8 @@ std::unique_ptr<Database> Database::open(std::string_view connectionString,
         throw Failure("The database file " + source.string() + " is missing");
     switch (kindOf(source)) {
         case SourceKind::Access: {
-            const Snapshot snapshot =
-                accessSnapshot(source, options.cacheFolder, options.indexes, options.progress);
+            const Snapshot snapshot = accessSnapshot(source, options.cacheFolder, options.indexes,
+                                                     options.progress, options.jet3CodePage);
             auto db = openSqliteFile(snapshot.file, options);
             db->rebuilt_ = snapshot.rebuilt;
             return db;

@@ -32,6 +32,7 @@ public:
         std::vector<IndexedColumn> indexes;     // carried by Access snapshots
         std::vector<std::string> titleColumns;  // "order by" these sorts in Persian order
         ImportProgress progress;                // while a snapshot is built
+        int jet3CodePage = 0;                   // of Jet 3 text; 0: the one the file declares
     };
 
     static std::unique_ptr<Database> open(std::string_view connectionString,

@@ -146,6 +146,8 @@ void TmainForm::createControls(std::chrono::milliseconds fillDelay) {
     Timer1_->setObjectName(QStringLiteral("Timer1"));
     Timer1_->setSingleShot(true);
     Timer1_->setInterval(fillDelay);
+    // A coarse timer may fire up to 5 % early; users are promised the whole delay.
+    Timer1_->setTimerType(Qt::PreciseTimer);
 
     ApplicationEvents1_ = new browser::ReaderInputFilter(*this, *WebBrowser1_, this);
     ApplicationEvents1_->setObjectName(QStringLiteral("ApplicationEvents1"));

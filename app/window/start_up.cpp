@@ -48,10 +48,15 @@ private:
     bool queued_ = false;
 };
 
-void waitFor(QEventLoop& loop, std::chrono::milliseconds time) {
-    if (time.count() <= 0) return;
-    QTimer::singleShot(time, &loop, &QEventLoop::quit);
-    loop.exec();
+// Runs the loop until `since` has run for `time`. A timer of two seconds or more is coarse by
+// default and may end early; the splash is promised its whole time.
+void waitUntil(QEventLoop& loop, const QElapsedTimer& since, std::chrono::milliseconds time) {
+    for (;;) {
+        const std::chrono::milliseconds left = time - std::chrono::milliseconds(since.elapsed());
+        if (left.count() <= 0) return;
+        QTimer::singleShot(left, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
 }
 
 }  // namespace
@@ -89,7 +94,7 @@ std::unique_ptr<engine::Reader> openReader(TSplashForm& splash,
     QCoreApplication::removePostedEvents(&splash, QEvent::MetaCall);
     if (failure) std::rethrow_exception(failure);
 
-    waitFor(loop, splashAtLeast - std::chrono::milliseconds(shown.elapsed()));
+    waitUntil(loop, shown, splashAtLeast);
     return reader;
 }
 

@@ -15,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include "app/core/viewer_state.h"
@@ -296,26 +298,49 @@ private slots:
         auto& timer = *h.form().findChild<QTimer*>("Timer1");
         QVERIFY(!timer.isActive());
         QCOMPARE(timer.interval(), 2000);
-        int loads = 0;
-        connect(&h.view(), &QWebEngineView::loadFinished, this, [&] { ++loads; });
+        QCOMPARE(timer.timerType(), Qt::PreciseTimer);
+        const std::size_t entries = h.state().historyUrls.size();
+        // Per completion: the count left before and after the window's handler, and the fills
+        // so far. The page reports a finished load to loadFinished first, then to
+        // loadingChanged, where the window's handler, connected before this one, runs.
+        struct Seen {
+            int before = -1;
+            int after = -1;
+            std::size_t fills = 0;
+        };
+        QList<Seen> seen;
+        int before = -1;
+        connect(h.view().page(), &QWebEnginePage::loadFinished, this,
+                [&] { before = timer.isActive() ? timer.remainingTime() : -1; });
+        connect(h.view().page(), &QWebEnginePage::loadingChanged, this,
+                [&](const QWebEngineLoadingInfo& load) {
+                    if (load.status() != QWebEngineLoadingInfo::LoadSucceededStatus) return;
+                    seen << Seen{before, timer.isActive() ? timer.remainingTime() : -1,
+                                 h.state().historyUrls.size() - entries};
+                    // A link followed at once: the count has only just begun.
+                    if (seen.size() == 1) {
+                        QMetaObject::invokeMethod(
+                            this, [&] { h.view().setUrl(QUrl(u(h.pageAddress("?id=10")))); },
+                            Qt::QueuedConnection);
+                    }
+                });
 
         h.view().setUrl(QUrl(u(h.pageAddress("?id=50"))));
-        QVERIFY(waitUntil([&] { return loads == 1; }));
-        QVERIFY(timer.isActive());
-        QElapsedTimer sinceFirst;
-        sinceFirst.start();
-        h.view().setUrl(QUrl(u(h.pageAddress("?id=10"))));
-        QVERIFY(waitUntil([&] { return loads == 2; }));
-        // The second completion did not start the count again.
-        QVERIFY(timer.isActive());
-        QVERIFY(timer.remainingTime() <= 2000 - sinceFirst.elapsed() + 50);
-
-        QVERIFY(h.waitForEntries(2));
+        QVERIFY(waitUntil([&] { return seen.size() == 2; }));
+        QVERIFY(h.waitForEntries(entries + 1));
+        QVERIFY(h.noFillFollows());
+        QCOMPARE(seen.size(), 2);
+        // The first completion started the count; the second found it running and left it.
+        QCOMPARE(seen[0].before, -1);
+        QVERIFY(seen[0].after > 0);
+        QCOMPARE(seen[1].fills, std::size_t(0));
+        QVERIFY(seen[1].before > 0);
+        QVERIFY(seen[1].after <= seen[1].before);
+        // One fill, of the page current when the count ran out.
         QVERIFY(!timer.isActive());
         const std::string shown = h.pageAddress("?id=10");
         QCOMPARE(h.state().historyUrls.back(), shown);
         QVERIFY(h.shows("page_content", h.expectedPage(shown, {}).content));
-        QVERIFY(h.noFillFollows());
     }
 
     void historyFollowsTheWorkedSequence() {

@@ -40,6 +40,10 @@ using zarvel::look::Subject;
 
 namespace {
 
+// How long a wait for the page may take before it counts as a failure. Only a failing test waits
+// that long; a loaded machine may need several seconds for what takes milliseconds alone.
+constexpr int kPatience = 20000;
+
 // Records what the page's scripts report; an uncaught exception arrives as an error message.
 class RecordingPage : public QWebEnginePage {
 public:
@@ -346,7 +350,7 @@ void LookTest::load(const QUrl& url) {
     QVERIFY(loaded.last().first().toBool());
     if (url.isLocalFile()) {
         // Fonts come from a style sheet that the menu script links in; wait for them.
-        QTRY_VERIFY_WITH_TIMEOUT(js("document.fonts.status === 'loaded'").toBool(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(js("document.fonts.status === 'loaded'").toBool(), kPatience);
     }
 }
 
@@ -398,7 +402,7 @@ void LookTest::fill(const Rendered& page) {
         js("[].concat(Array.prototype.slice.call(document.images), window.zlookBackgrounds)"
            "  .every(function (i) { return i.complete; }) && document.fonts.status === 'loaded'")
             .toBool(),
-        10000);
+        kPatience);
 }
 
 QVariant LookTest::js(const QString& script) {
@@ -411,7 +415,7 @@ QVariant LookTest::js(const QString& script) {
         loop.quit();
     });
     if (!done) {
-        QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(kPatience, &loop, &QEventLoop::quit);
         loop.exec();
     }
     if (!done) {
@@ -463,7 +467,7 @@ void LookTest::hover(const QString& step) {
                                   "  return !e || (!!m && getComputedStyle(m).display !== 'none');"
                                   "})()")
                                   .arg(step);
-        QTRY_VERIFY_WITH_TIMEOUT(js(shows).toBool(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(js(shows).toBool(), kPatience);
     }
 }
 
@@ -482,7 +486,7 @@ static bool looksPainted(const QImage& shot) {
 void LookTest::saveShot(const QString& name) {
     QImage shot;
     QImage previous;
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(kPatience);
     do {
         QTest::qWait(150);
         previous = shot;
@@ -598,7 +602,7 @@ void LookTest::hoverOpensSubmenusToTheLeft() {
         })())";
     open.sort();
     QTRY_COMPARE_WITH_TIMEOUT(parseObject(js(state))["open"].toVariant().toStringList(), open,
-                              5000);
+                              kPatience);
     expectNoErrors();
     QCOMPARE(parseObject(js(state))["misplaced"].toVariant().toStringList(), QStringList{});
 }
@@ -633,11 +637,12 @@ void LookTest::clickFollowsTheItemUrl() {
     for (const QString& step : path) {
         hover(step);
     }
-    QTRY_COMPARE(js("(function () { var e = document.querySelector('.zmenu-item.zmenu-page');"
-                    "  return e ? e.getAttribute('data-url') : ''; })()")
-                     .toString()
-                     .endsWith(suffix),
-                 true);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        js("(function () { var e = document.querySelector('.zmenu-item.zmenu-page');"
+           "  return e ? e.getAttribute('data-url') : ''; })()")
+            .toString()
+            .endsWith(suffix),
+        true, kPatience);
     expectNoErrors();
 }
 
@@ -810,7 +815,7 @@ void LookTest::largeMenuBuildsOnlyWhatIsOpened() {
         QStringList open = step.open;
         open.sort();
         QTRY_COMPARE_WITH_TIMEOUT(parseObject(js(state))["open"].toVariant().toStringList(), open,
-                                  5000);
+                                  kPatience);
         got = parseObject(js(state));
         QStringList opened;
         for (const QString& name : open) {

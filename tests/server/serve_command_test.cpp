@@ -134,7 +134,7 @@ TEST(ServeCommand, RefusesBadOptions) {
                                                {"serve", "--bogus"}}) {
         const CliRun run = runCli(args, tmp.path());
         EXPECT_EQ(run.status, 2) << args[1];
-        EXPECT_NE(run.err.find("usage: zarvel-cli serve"), std::string::npos);
+        EXPECT_NE(run.err.find("zarvel-cli serve [--data"), std::string::npos) << run.err;
     }
     const CliRun run = runCli({"serve", "--data", (tmp.path() / "none").string()}, tmp.path());
     EXPECT_EQ(run.status, 1);
