@@ -54,10 +54,8 @@ int main(int argc, char** argv) {
     program.require_subcommand(1);
     program.footer(footer());
     const std::vector<cli::Command> commands = {
-        cli::addRenderCommand(program),
-        cli::addImportCommand(program),
-        cli::addInfoCommand(program),
-        cli::addCleanCacheCommand(program),
+        cli::addRenderCommand(program), cli::addImportCommand(program),
+        cli::addInfoCommand(program),   cli::addCleanCacheCommand(program),
         cli::addServeCommand(program),
     };
     try {
