@@ -1,5 +1,7 @@
 // What the server refuses, each with its status, and what it escapes.
 
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -155,6 +157,32 @@ TEST_F(ServerRefusals, ASlowClientIsDroppedAfterTheReadTimeout) {
     const HttpReply reply = exchange(port(), "GET /?id=17 HTTP/1.1\r\nHost: 127.0.0.1\r\n");
     EXPECT_TRUE(reply.closed);
     EXPECT_EQ(get(port(), "/").status, 200);
+}
+
+// Every file under a folder with its size and time.
+std::map<std::string, std::string> listing(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+        std::error_code ec;
+        const auto time = std::filesystem::last_write_time(e.path(), ec).time_since_epoch().count();
+        const auto size = e.is_regular_file(ec) ? std::filesystem::file_size(e.path(), ec) : 0;
+        files[e.path().string()] = std::to_string(size) + "@" + std::to_string(time);
+    }
+    return files;
+}
+
+TEST_F(ServerRefusals, NoRequestWritesAnything) {
+    const auto before = listing(server_->home());
+    for (const std::string target :
+         {"/", "/?id=17?page=2", "/?id=12?showId=1022", "/?id=5?alphabet=1",
+          "/?phrase=%D8%B2%D9%85%D8%A7%D9%86&scope=30&exact=1", "/?id=abc", "/fonts.css",
+          "/images/abcd.jpg", "/settings.ini"}) {
+        get(port(), target);
+        get(port(), target, {}, "HEAD");
+    }
+    exchange(port(), request("PUT", "/Tirmand.html", "Content-Length: 4\r\n") + "evil");
+    exchange(port(), request("POST", "/?id=1", "Content-Length: 4\r\n") + "evil");
+    EXPECT_EQ(listing(server_->home()), before);
 }
 
 TEST(ListenAddress, TakesAddressAndPort) {
