@@ -16,11 +16,7 @@ cmake --build build/release -j "$jobs"
 
 # Qt WebEngine will not start as root with its sandbox on; ordinary users keep it.
 if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
-display=()
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    display=(xvfb-run -a -s "-screen 0 1280x1024x24")
-fi
-"${display[@]}" ctest --test-dir build/release --output-on-failure -j "$jobs"
+scripts/with-display.sh ctest --test-dir build/release --output-on-failure -j "$jobs"
 
 scripts/check-install.sh build/release
 

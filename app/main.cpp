@@ -123,8 +123,12 @@ struct Choice {
     std::optional<fs::path> remember;  // what goes to the recent collections once it opens
 };
 
-// What to open. --data goes to the reader as it is, which says what is wrong with it.
+// What to open. A folder given with --data goes to the reader as it is, which says what is
+// wrong with it; a file given with it is taken as a collection's file.
 Choice choose(const Arguments& a, const RecentCollections* recent) {
+    std::error_code ec;
+    if (a.dataOption && fs::is_regular_file(*a.dataOption, ec))
+        return {collectionFolder(*a.dataOption), *a.dataOption};
     if (a.dataOption) return {*a.dataOption, *a.dataOption};
     if (a.collection) return {collectionFolder(*a.collection), *a.collection};
     if (recent) {

@@ -1,6 +1,7 @@
 // zarvel-cli: the reader's engine without a window. Each subcommand is a file of its own
 // (render_command.cpp, ...); `zarvel-cli --help` lists them.
 
+#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <vector>
@@ -58,6 +59,24 @@ int main(int argc, char** argv) {
         cli::addInfoCommand(program),   cli::addCleanCacheCommand(program),
         cli::addServeCommand(program),
     };
+    // The first word picks the command; CLI11 alone would only say that one is required.
+    if (argc < 2) {
+        std::cerr << "zarvel-cli: no command given\n" << usage(commands);
+        return 2;
+    }
+    {
+        const std::string first = argv[1];
+        const bool known =
+            std::any_of(commands.begin(), commands.end(),
+                        [&](const cli::Command& c) { return c.parser->get_name() == first; });
+        const bool programOption = first == "-h" || first == "--help" || first == "--version";
+        if (!known && !programOption) {
+            std::cerr << "zarvel-cli: unknown " << (first.starts_with('-') ? "option " : "command ")
+                      << first << "\n"
+                      << usage(commands);
+            return 2;
+        }
+    }
     try {
         program.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

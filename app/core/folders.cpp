@@ -119,7 +119,6 @@ std::string hashName(std::string_view s) {
 void setFixedPaths(ViewerState& state, const fs::path& dataFolder,
                    const fs::path& startPageFolder) {
     const fs::path data = fs::absolute(dataFolder).lexically_normal();
-    state.appDir = withSlash(programFolder().string());
     state.dataFolder = withSlash(data.string());
     state.dataDir = withSlash(addressForm(data));
     state.indexFile = (startPageFolder / "mTemp.html").string();

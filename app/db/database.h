@@ -22,8 +22,10 @@ struct Schema;
 
 namespace zarvel::db {
 
-// The one connection of the reader, opened read-only for the whole run. The data source that
-// the connection string names decides the engine: an Access file (.mdb, .accdb) is read into a
+// The reader's connection to its collection, opened read-only for the whole run; every page
+// query goes through it. (The search index's counter and its background build open connections
+// of their own, to the index file and read-only to the database.) The data source that the
+// connection string names decides the engine: an Access file (.mdb, .accdb) is read into a
 // SQLite snapshot in the cache folder; a SQLite file (.sqlite, .db) is opened as it is.
 class Database {
 public:
@@ -44,8 +46,7 @@ public:
 
     sqlite3* handle() const { return db_.get(); }
 
-    // The query in SQLite's dialect.
-    std::string engineSql(std::string_view jetSql, RowOrder order = RowOrder::AsAsked) const;
+    // The query in SQLite's dialect, as a statement that serves again for other values.
     ReusableSql reusableSql(std::string_view jetSql, RowOrder order = RowOrder::AsAsked) const;
 
     // A prepared statement of this text: one that a query gave back, or a new one. Preparing

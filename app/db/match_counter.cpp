@@ -37,7 +37,7 @@ public:
         while (connections_.size() < threads) {
             connections_.push_back(
                 openSqlite(file_.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX));
-            execute(connections_.back().get(), "PRAGMA mmap_size=1099511627776");
+            mapWholeFile(connections_.back().get());
         }
         std::atomic<std::size_t> next{0};
         std::atomic<std::int64_t> total{0};

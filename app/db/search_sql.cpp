@@ -36,25 +36,10 @@ struct Arm {
     std::string whole;  // the FTS5 table whose every match is a row, counted on its own
 };
 
-}  // namespace
-
-void setScanSearch(Query& query, const SearchColumns& columns, std::string_view scopeIds,
-                   const std::string& phrase) {
-    std::string sql = "Select * from " + columns.questionsTable + " Where ";
-    if (scopeIds != "-1") {
-        // The list holds only whole numbers that the subtree walk wrote.
-        sql += columns.subjectCol + " in (" + std::string(scopeIds) + ") and ";
-    }
-    sql += containsCondition(columns, "");
-    query.setSql(std::move(sql));
-    for (int i = 0; i < 3; ++i) query.addParameter(phrase);
-}
-
-// A part gives all of its rows when the scope holds every subject of the part, else those of
-// the scope's subjects in it. The arms come together in stored order.
-void setIndexedSearch(Query& query, const SearchColumns& columns, const SearchIndexLayout& index,
-                      const std::optional<std::vector<std::int64_t>>& scope,
-                      const std::string& match, const std::string& phrase) {
+// The rows of each part that the scope touches: all of them when the scope holds every subject
+// of the part, else those of the scope's subjects in it.
+std::vector<Arm> partArms(const SearchColumns& columns, const SearchIndexLayout& index,
+                          const std::optional<std::vector<std::int64_t>>& scope) {
     const std::string& q = columns.questionsTable;
     const std::string zs(kSearchSchema);
     const std::string subject = q + "." + columns.subjectCol;
@@ -89,25 +74,27 @@ void setIndexedSearch(Query& query, const SearchColumns& columns, const SearchIn
         }
         arms.push_back(std::move(arm));
     }
-    if (index.oddRows) {
-        std::string from = q + " Where " + q + ".rowid in (Select row from " + zs + "." +
-                           std::string(kOddRowsTable) + ")";
-        if (scope) from += " and " + subject + " in (" + idList(*scope) + ")";
-        from += " and " + containsCondition(columns, q + ".");
-        arms.push_back({"Select " + q + ".rowid as zarvel_row, " + q + ".* from " + from,
-                        "Select count(*) from " + from,
-                        3,
-                        true,
-                        {}});
-    }
-    if (arms.empty()) {
-        query.setSql("Select * from " + q + " Where 1=2");
-        return;
-    }
+    return arms;
+}
 
-    // The count: the whole parts, side by side, by the index's counter; the others by their
-    // own queries. The "?" stay in the order of the rows' query.
-    std::string rows;
+// The rows the index leaves out, in the scope, tested as the scan tests them.
+Arm oddRowsArm(const SearchColumns& columns,
+               const std::optional<std::vector<std::int64_t>>& scope) {
+    const std::string& q = columns.questionsTable;
+    std::string from = q + " Where " + q + ".rowid in (Select row from " +
+                       std::string(kSearchSchema) + "." + std::string(kOddRowsTable) + ")";
+    if (scope) from += " and " + q + "." + columns.subjectCol + " in (" + idList(*scope) + ")";
+    from += " and " + containsCondition(columns, q + ".");
+    return {"Select " + q + ".rowid as zarvel_row, " + q + ".* from " + from,
+            "Select count(*) from " + from,
+            3,
+            true,
+            {}};
+}
+
+// The count: the whole parts, side by side, by the index's counter; the others by their own
+// queries. The "?" stay in the order of the rows' query.
+std::string countOf(const std::vector<Arm>& arms) {
     std::string count;
     std::string wholeParts;
     const auto addTerm = [&count](const std::string& term) {
@@ -118,20 +105,47 @@ void setIndexedSearch(Query& query, const SearchColumns& columns, const SearchIn
         addTerm(std::string(kCountMatchesFunction) + "(" + wholeParts + ")");
         wholeParts.clear();
     };
-    for (std::size_t i = 0; i < arms.size(); ++i) {
-        rows += (i == 0 ? "" : " union all ") + arms[i].rows;
-        if (!arms[i].whole.empty()) {
-            wholeParts += (wholeParts.empty() ? "'" : ", '") + arms[i].whole + "', ?";
+    for (const Arm& arm : arms) {
+        if (!arm.whole.empty()) {
+            wholeParts += (wholeParts.empty() ? "'" : ", '") + arm.whole + "', ?";
         } else {
             flushWholeParts();
-            addTerm("(" + arms[i].count + ")");
+            addTerm("(" + arm.count + ")");
         }
     }
     flushWholeParts();
+    return count + " as n";
+}
+
+}  // namespace
+
+void setScanSearch(Query& query, const SearchColumns& columns, std::string_view scopeIds,
+                   const std::string& phrase) {
+    std::string sql = "Select * from " + columns.questionsTable + " Where ";
+    if (scopeIds != "-1") {
+        // The list holds only whole numbers that the subtree walk wrote.
+        sql += columns.subjectCol + " in (" + std::string(scopeIds) + ") and ";
+    }
+    sql += containsCondition(columns, "");
+    query.setSql(std::move(sql));
+    for (int i = 0; i < 3; ++i) query.addParameter(phrase);
+}
+
+void setIndexedSearch(Query& query, const SearchColumns& columns, const SearchIndexLayout& index,
+                      const std::optional<std::vector<std::int64_t>>& scope,
+                      const std::string& match, const std::string& phrase) {
+    std::vector<Arm> arms = partArms(columns, index, scope);
+    if (index.oddRows) arms.push_back(oddRowsArm(columns, scope));
+    if (arms.empty()) {
+        query.setSql("Select * from " + columns.questionsTable + " Where 1=2");
+        return;
+    }
     // Each part yields its rows in rowid order, so the union is a merge, read no further than
     // the page needs.
+    std::string rows;
+    for (const Arm& arm : arms) rows += (rows.empty() ? "" : " union all ") + arm.rows;
     query.setSql(rows + " order by 1");
-    query.setCountSql(count + " as n");
+    query.setCountSql(countOf(arms));
     for (const Arm& arm : arms) {
         for (int i = 0; i < arm.phrases; ++i) query.addParameter(arm.scanned ? phrase : match);
     }

@@ -6,7 +6,7 @@
 namespace zarvel::app {
 
 // A picture that acts as a button: drawn over the window's frame, a hand cursor, its hint as a
-// tooltip, and no keyboard focus.
+// tooltip; reached with Tab, pressed with Space or Enter.
 class ImageButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -16,6 +16,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QPixmap picture_;

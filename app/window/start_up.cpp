@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "app/core/shared_files.h"
 #include "app/engine/reader.h"
 #include "app/window/splash_form.h"
 
@@ -73,6 +74,7 @@ std::unique_ptr<engine::Reader> openReader(TSplashForm& splash,
     ProgressRelay relay(splash);
     engine::Reader::Options options;
     options.dataFolder = dataFolder;
+    options.sharedFolder = sharedFolder();
     options.progress = [&relay](std::string_view table, std::uint64_t done, std::uint64_t total) {
         relay.report(table, done, total);
     };

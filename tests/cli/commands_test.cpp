@@ -82,6 +82,9 @@ TEST_F(Commands, WrongUsageExitsTwoWithTheUsageOnStandardError) {
         EXPECT_TRUE(contains(r.err, "usage: zarvel-cli render")) << r.err;
     }
     EXPECT_FALSE(fs::exists(cache()));
+    EXPECT_TRUE(run({"show"}).err.starts_with("zarvel-cli: unknown command show\n"));
+    EXPECT_TRUE(run({"--colour"}).err.starts_with("zarvel-cli: unknown option --colour\n"));
+    EXPECT_TRUE(run({}).err.starts_with("zarvel-cli: no command given\n"));
 }
 
 TEST_F(Commands, ACollectionThatCannotBeOpenedFailsNamingTheFile) {

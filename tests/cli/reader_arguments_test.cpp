@@ -84,6 +84,10 @@ TEST_F(ReaderArguments, ACollectionThatCannotBeOpenedIsNamed) {
         EXPECT_TRUE(contains(r.err, c.said)) << r.err;
         EXPECT_FALSE(contains(r.err, "no display")) << r.err;
     }
+    // --data with a file takes it as a collection's file as well.
+    const CliRun viaData = run({"--data", (tmp_.path() / "notes.txt").string()});
+    EXPECT_EQ(viaData.status, 1);
+    EXPECT_TRUE(contains(viaData.err, "is not a collection")) << viaData.err;
     // A good file gets past the check, to the missing display.
     const CliRun good = run({(data / "sample.mdb").string()});
     EXPECT_EQ(good.status, 1);
