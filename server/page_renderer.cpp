@@ -43,7 +43,6 @@ std::string fileKey(const fs::path& file) {
 PageRenderer::PageRenderer(engine::Reader& reader, std::size_t connections)
     : schema_(reader.schema()), settings_(reader.settings()) {
     const ViewerState& s = reader.state();
-    base_.appDir = s.appDir;
     base_.dataFolder = s.dataFolder;
     base_.menuPagePath = s.menuPagePath;
     base_.pageSize = s.pageSize;
