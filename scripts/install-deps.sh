@@ -10,7 +10,7 @@ packages=(
     mdbtools mdbtools-dev libglib2.0-dev
     libicu-dev libcli11-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth poppler-utils
+    xvfb xauth poppler-utils openbox
     fonts-noto-core fonts-dejavu-core fontconfig
     desktop-file-utils appstream man-db lintian dpkg-dev file
 )

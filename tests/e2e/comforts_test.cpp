@@ -224,6 +224,9 @@ private slots:
         ReaderHarness h;
         QVERIFY(h.start());
         app::TmainForm& form = h.form();
+        // Under a window manager the frame comes some time after the window is shown.
+        if (qEnvironmentVariableIsSet("ZARVEL_E2E_WINDOW_FRAME"))
+            QVERIFY(waitUntil([&] { return form.frameGeometry() != form.geometry(); }));
         const QRect available = form.screen()->availableGeometry();
         QVERIFY(waitUntil([&] { return available.contains(form.frameGeometry()); }));
         const QRect outer = form.frameGeometry();
@@ -232,9 +235,12 @@ private slots:
         QCOMPARE(form.width(), std::min(905, available.width() - frameWidth));
         QCOMPARE(form.height(), std::min(756, available.height() - frameHeight));
         controlsKeepTheirEdges(h, form.size());
-        h.screenshot(QStringLiteral("window on %1x%2")
+        h.screenshot(QStringLiteral("window on %1x%2%3")
                          .arg(form.screen()->size().width())
-                         .arg(form.screen()->size().height()));
+                         .arg(form.screen()->size().height())
+                         .arg(qEnvironmentVariableIsSet("ZARVEL_E2E_WINDOW_FRAME")
+                                  ? QStringLiteral(" framed")
+                                  : QString()));
     }
 
     void resizeKeepsTheControlsAtTheirEdges() {
