@@ -280,6 +280,29 @@ private slots:
         QVERIFY(waitUntil([&] { return h.form().isMaximized() && h.form().size() == full; }));
     }
 
+    // On a screen of twice the density (offscreen): the window keeps its size, and its frame
+    // and buttons are the pictures drawn at twice the size, not the plain ones enlarged.
+    void sharpPicturesOnADenseScreen() {
+        ReaderHarness h;
+        QVERIFY(h.start());
+        QCOMPARE(h.form().devicePixelRatio(), 2.0);
+        QCOMPARE(h.form().size(), QSize(905, 756));
+        const auto drawn = [&](const char* name) {
+            return h.control<QWidget>(name).grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        const auto picture = [](const char* file) {
+            return QImage(QStringLiteral(":/window/") + QLatin1String(file))
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        const QImage frame = drawn("header_image");
+        QCOMPARE(frame.size(), QSize(1810, 1512));
+        QCOMPARE(frame.copy(0, 0, 1810, 416), picture("frame@2x.jpg").copy(0, 0, 1810, 416));
+        const QImage exit = drawn("JvImage1");
+        QCOMPARE(exit.size(), QSize(50, 52));
+        QCOMPARE(exit, picture("exit@2x.jpg"));
+        h.screenshot(QStringLiteral("window on a dense screen"));
+    }
+
     void sizeAndPlaceAreKeptBetweenRuns() {
         ReaderHarness h;
         QVERIFY(h.start());
