@@ -44,7 +44,7 @@ namespace {
 
 // How long a wait for the page may take before it counts as a failure. Only a failing test waits
 // that long; a loaded machine may need several seconds for what takes milliseconds alone.
-constexpr int kPatience = 20000;
+constexpr int kPatience = 60000;
 
 // Records what the page's scripts report; an uncaught exception arrives as an error message.
 class RecordingPage : public QWebEnginePage {
