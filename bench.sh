@@ -82,14 +82,11 @@ fi
 run "$build/bench/zarvel-bench-memory" --cli="$cli" --large="$large" \
     --sample="$sample" --work="$work" --phrase="$phrase" --short-phrase="$short_phrase" \
     --benchmark_color=false
+run bench/serve_bench.sh "$build" "$large" "$work"
 if [ -x "$build/app/zarvel" ] && [ -x "$build/bench/zarvel-bare-webengine" ]; then
-    display=()
-    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-        display=(xvfb-run -a -s "-screen 0 1280x1024x24")
-    fi
-    run "${display[@]}" "$build/bench/zarvel-bench-startup" --reader="$build/app/zarvel" \
+    run scripts/with-display.sh "$build/bench/zarvel-bench-startup" --reader="$build/app/zarvel" \
         --bare="$build/bench/zarvel-bare-webengine" --large="$large" --work="$work"
-    run "${display[@]}" "$build/bench/zarvel-bench-click" --reader="$build/app/zarvel" \
+    run scripts/with-display.sh "$build/bench/zarvel-bench-click" --reader="$build/app/zarvel" \
         --bare="$build/bench/zarvel-bare-webengine" --large="$large" --work="$work"
 else
     echo "startup, click_to_fill: skipped (reader not built)"

@@ -31,9 +31,10 @@ MenuGenerator::MenuGenerator(const db::Database& db, const Schema& schema, Viewe
     : db_(db),
       schema_(schema),
       state_(state),
-      childSql_(db.engineSql("Select " + schema.subjectIdCol + ", " + schema.subjectTitleCol +
-                             " from " + schema.subjectsTable + " Where " + schema.subjectParentCol +
-                             " = ?")) {}
+      childSql_(db.reusableSql("Select " + schema.subjectIdCol + ", " + schema.subjectTitleCol +
+                               " from " + schema.subjectsTable + " Where " +
+                               schema.subjectParentCol + " = ?")
+                    .sql) {}
 
 void MenuGenerator::item(std::string& s, std::string_view id, std::string_view title,
                          bool children) const {
@@ -115,8 +116,9 @@ void MenuGenerator::readAllLists() {
     // stored order and every parent is a whole number: else a list at a time.
     const Schema& s = schema_;
     sqlite3* db = db_.handle();
-    const std::string all = db_.engineSql("Select " + s.subjectParentCol + ", " + s.subjectIdCol +
-                                          ", " + s.subjectTitleCol + " from " + s.subjectsTable) +
+    const std::string all = db_.reusableSql("Select " + s.subjectParentCol + ", " + s.subjectIdCol +
+                                            ", " + s.subjectTitleCol + " from " + s.subjectsTable)
+                                .sql +
                             " ORDER BY rowid";
     try {
         if (!inStoredOrder(db, childSql_, s.subjectsTable, true) ||

@@ -13,7 +13,6 @@ struct ViewerState {
     // that pages carry (absolute, "/"-separated, percent-encoded where an address needs it;
     // `dataDir` ends in "/"). `dataFolder`, `indexFile` and `menuPagePath` are file-system
     // paths for reading and writing the files themselves.
-    std::string appDir;
     std::string dataDir;
     std::string indexPath;
     std::string dataFolder;
@@ -30,6 +29,9 @@ struct ViewerState {
     // Search: the flag is set only while the search command's own fill runs.
     bool searchMode = false;
     std::string scopeIds;
+    // Carried by the links of a results page and its questions where the page itself must say
+    // what was searched (the web edition: "?phrase=...?scope=5?exact=1"); empty on the desktop.
+    std::string searchLinkSuffix;
 
     std::string breadcrumb;
     std::string menuHtml;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <sqlite3.h>
 
 #include "app/db/access_import.h"
+#include "app/db/collection_file.h"
 #include "app/db/import_progress.h"
 #include "app/db/jet_sql.h"
 #include "app/db/search_columns.h"
@@ -23,8 +25,10 @@ struct Schema;
 
 namespace zarvel::db {
 
-// The one connection of the reader, opened read-only for the whole run. The data source that
-// the connection string names decides the engine: an Access file (.mdb, .accdb) is read into a
+// The reader's connection to its collection, opened read-only for the whole run; every page
+// query goes through it. (The search index's counter and its background build open connections
+// of their own, to the index file and read-only to the database.) The data source that the
+// connection string names decides the engine: an Access file (.mdb, .accdb) is read into a
 // SQLite snapshot in the cache folder; a SQLite file (.sqlite, .db) is opened as it is.
 class Database {
 public:
@@ -35,19 +39,20 @@ public:
         ImportProgress progress;                // while a snapshot is built
         // The searched columns: the scan's results are then counted on several threads.
         std::optional<SearchColumns> searchColumns;
+        int jet3CodePage = 0;  // of Jet 3 text; 0: the one the file declares
+        std::chrono::milliseconds busyWait = kBusyWait;  // for a writer that holds a SQLite file
     };
 
     static std::unique_ptr<Database> open(std::string_view connectionString,
                                           const Options& options);
 
-    // A SQLite file, read-only.
+    // A SQLite file, read-only, with nothing created beside it (see openCollectionFile).
     static std::unique_ptr<Database> openSqliteFile(const std::filesystem::path& file,
                                                     const Options& options);
 
     sqlite3* handle() const { return db_.get(); }
 
-    // The query in SQLite's dialect.
-    std::string engineSql(std::string_view jetSql, RowOrder order = RowOrder::AsAsked) const;
+    // The query in SQLite's dialect, as a statement that serves again for other values.
     ReusableSql reusableSql(std::string_view jetSql, RowOrder order = RowOrder::AsAsked) const;
 
     // A prepared statement of this text: one that a query gave back, or a new one. Preparing
@@ -59,6 +64,9 @@ public:
     // The SQLite file that answers the queries (the snapshot, for an Access file).
     const std::filesystem::path& engineFile() const { return file_; }
 
+    // The file the settings name: the Access file, or the SQLite file itself.
+    const std::filesystem::path& sourceFile() const { return source_; }
+
     // Whether the Access snapshot had to be built for this run.
     bool snapshotRebuilt() const { return rebuilt_; }
 
@@ -68,6 +76,8 @@ public:
 
     // Whether zarvel_count_scan is registered (see match_counter.h).
     bool countsScanInParallel() const { return scanCounter_; }
+    // The attached search index's file; empty while there is none.
+    const std::filesystem::path& searchIndexFile() const { return searchIndexFile_; }
 
     // The attached search index, or null while there is none.
     const SearchIndexLayout* searchIndex() const { return searchIndex_ ? &*searchIndex_ : nullptr; }
@@ -77,10 +87,12 @@ private:
 
     SqliteHandle db_;
     std::filesystem::path file_;
+    std::filesystem::path source_;
     Dialect dialect_;
     bool rebuilt_ = false;
     bool scanCounter_ = false;
     std::optional<SearchIndexLayout> searchIndex_;
+    std::filesystem::path searchIndexFile_;
     // Statements given back, the most recent last; finalized before the connection closes.
     mutable std::vector<std::pair<std::string, Statement>> spare_;
 };

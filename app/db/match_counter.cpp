@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/core/failure.h"
+#include "app/db/collection_file.h"
 #include "app/db/index_tables.h"
 #include "app/db/sql_functions.h"
 #include "app/db/sqlite_handle.h"
@@ -96,6 +97,7 @@ public:
         std::atomic<std::size_t> next{0};
         std::atomic<std::int64_t> total{0};
         std::vector<std::string> failures(threads);
+        std::atomic<bool> damaged{false};
         const auto run = [&](std::size_t t) {
             try {
                 if (connections_[t] == nullptr) connections_[t] = connect();
@@ -115,6 +117,9 @@ public:
                     check(sqlite3_step(stmt.get()), db, "Cannot count the search results");
                     total.fetch_add(sqlite3_column_int64(stmt.get(), 0));
                 }
+            } catch (const DamagedDatabase& e) {
+                failures[t] = e.what();
+                damaged.store(true);
             } catch (const std::exception& e) {
                 failures[t] = e.what();
             }
@@ -124,6 +129,7 @@ public:
         run(0);
         for (std::thread& h : helpers) h.join();
         for (const std::string& f : failures) {
+            if (!f.empty() && damaged.load()) throw DamagedDatabase(f);
             if (!f.empty()) throw Failure(f);
         }
         return total.load();
@@ -132,8 +138,7 @@ public:
 private:
     // The database itself, so that the text is read as it is stored, with the index beside it.
     SqliteHandle connect() const {
-        SqliteHandle db =
-            openSqlite(database_.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+        SqliteHandle db = openCollectionFile(database_, SQLITE_OPEN_NOMUTEX);
         if (index_) {
             Statement attach =
                 prepare(db.get(), "ATTACH DATABASE ? AS " + std::string(kSearchSchema));
@@ -275,6 +280,9 @@ void countMatches(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
             }
         }
         sqlite3_result_int64(ctx, m.counter.count(jobs));
+    } catch (const DamagedDatabase& e) {
+        sqlite3_result_error(ctx, e.what(), -1);
+        sqlite3_result_error_code(ctx, SQLITE_CORRUPT);  // so that the caller knows
     } catch (const std::exception& e) {
         sqlite3_result_error(ctx, e.what(), -1);
     }
@@ -321,6 +329,9 @@ void countScan(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
                                                       " WHERE " + where + " AND " + holds(c, 3),
                                                   {*phrase},
                                                   ranged}}));
+    } catch (const DamagedDatabase& e) {
+        sqlite3_result_error(ctx, e.what(), -1);
+        sqlite3_result_error_code(ctx, SQLITE_CORRUPT);  // so that the caller knows
     } catch (const std::exception& e) {
         sqlite3_result_error(ctx, e.what(), -1);
     }

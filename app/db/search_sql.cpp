@@ -49,12 +49,102 @@ bool isIdList(std::string_view ids) {
 }
 
 struct Arm {
-    std::string rows;    // the rowid as zarvel_row, then every column of the question
-    std::string count;   // the number of those rows
-    int phrases = 0;     // its first "?": the phrase, tested on each row
-    bool match = false;  // then the FTS5 match
-    std::string whole;   // the FTS5 table whose every match is a row, counted on its own
+    std::string rows;     // the rowid as zarvel_row, then every column of the question
+    std::string count;    // the number of those rows
+    int phrases = 0;      // its first "?": the phrase, tested on each row
+    bool match = false;   // then the FTS5 match
+    std::string whole;    // the FTS5 table whose every match is a row, counted on its own
+    bool tested = false;  // the whole part's matches are tested with the phrase
 };
+
+// The rows of each part that the scope touches: all of them when the scope holds every subject
+// of the part, else those of the scope's subjects in it. When `tested`, the phrase is longer
+// than one trigram: the rows that hold its trigrams are each tested with the phrase, whose "?"
+// come before the match's, as the index's counter takes them.
+std::vector<Arm> partArms(const SearchColumns& columns, const SearchIndexLayout& index,
+                          const std::optional<std::vector<std::int64_t>>& scope, bool tested) {
+    const std::string& q = columns.questionsTable;
+    const std::string test = tested ? containsCondition(columns, q + ".") + " and " : "";
+    const std::string zs(kSearchSchema);
+    const std::string subject = q + "." + columns.subjectCol;
+    std::vector<Arm> arms;
+    for (const SearchIndexLayout::Part& part : index.parts) {
+        const std::string& t = part.table;
+        std::optional<std::vector<std::int64_t>> within;  // nothing: the whole part
+        if (scope) {
+            if (part.remainder) {
+                within = *scope;
+            } else {
+                std::vector<std::int64_t> both;
+                std::set_intersection(scope->begin(), scope->end(), part.subjects.begin(),
+                                      part.subjects.end(), std::back_inserter(both));
+                if (both.empty()) continue;
+                if (both.size() < part.subjects.size()) within = std::move(both);
+            }
+        }
+        Arm arm;
+        arm.match = true;
+        arm.phrases = tested ? 3 : 0;
+        arm.tested = tested;
+        if (!within) {
+            arm.rows = "Select " + t + ".rowid as zarvel_row, " + q + ".* from " + zs + "." + t +
+                       (tested ? " join " : " left join ") + q + " on " + q + ".rowid = " + t +
+                       ".rowid Where " + test + t + " match ?";
+            arm.whole = t;
+        } else {
+            const std::string from = zs + "." + t + " join " + q + " on " + q + ".rowid = " + t +
+                                     ".rowid Where " + test + t + " match ? and " + subject +
+                                     " in (" + idList(*within) + ")";
+            arm.rows = "Select " + t + ".rowid as zarvel_row, " + q + ".* from " + from;
+            arm.count = "Select count(*) from " + from;
+        }
+        arms.push_back(std::move(arm));
+    }
+    return arms;
+}
+
+// The rows the index leaves out, in the scope, tested as the scan tests them.
+Arm oddRowsArm(const SearchColumns& columns,
+               const std::optional<std::vector<std::int64_t>>& scope) {
+    const std::string& q = columns.questionsTable;
+    std::string from = q + " Where " + q + ".rowid in (Select row from " +
+                       std::string(kSearchSchema) + "." + std::string(kOddRowsTable) + ")";
+    if (scope) from += " and " + q + "." + columns.subjectCol + " in (" + idList(*scope) + ")";
+    from += " and " + containsCondition(columns, q + ".");
+    return {"Select " + q + ".rowid as zarvel_row, " + q + ".* from " + from,
+            "Select count(*) from " + from,
+            3,
+            false,
+            {},
+            false};
+}
+
+// The count: the whole parts, side by side, by the index's counter; the others by their own
+// queries. The "?" stay in the order of the rows' query.
+std::string countOf(const std::vector<Arm>& arms) {
+    std::string count;
+    std::string wholeParts;
+    const auto addTerm = [&count](const std::string& term) {
+        count += (count.empty() ? "Select " : " + ") + term;
+    };
+    const auto flushWholeParts = [&] {
+        if (wholeParts.empty()) return;
+        addTerm(std::string(kCountMatchesFunction) + "(" + wholeParts + ")");
+        wholeParts.clear();
+    };
+    for (const Arm& arm : arms) {
+        if (!arm.whole.empty()) {
+            // The table, the phrase three times (Null when it is not tested), the match.
+            wholeParts += (wholeParts.empty() ? "'" : ", '") + arm.whole +
+                          (arm.tested ? "', ?, ?, ?, ?" : "', Null, Null, Null, ?");
+        } else {
+            flushWholeParts();
+            addTerm("(" + arm.count + ")");
+        }
+    }
+    flushWholeParts();
+    return count + " as n";
+}
 
 }  // namespace
 
@@ -77,99 +167,25 @@ void setScanSearch(Query& query, const SearchColumns& columns, std::string_view 
     for (int i = 0; i < 3; ++i) query.addParameter(phrase);
 }
 
-// A part gives all of its rows when the scope holds every subject of the part, else those of
-// the scope's subjects in it. The arms come together in stored order.
 void setIndexedSearch(Query& query, const SearchColumns& columns, const SearchIndexLayout& index,
                       const std::optional<std::vector<std::int64_t>>& scope,
                       const std::string& match, const std::string& phrase) {
-    const std::string& q = columns.questionsTable;
-    // A phrase longer than one trigram: the rows that hold its trigrams, tested one by one.
-    const bool tested = !indexMatchIsExact(phrase);
-    // In each arm the phrase's "?" come before the match's, as the index's counter takes them.
-    const std::string test = tested ? containsCondition(columns, q + ".") + " and " : "";
-    const std::string zs(kSearchSchema);
-    const std::string subject = q + "." + columns.subjectCol;
-    std::vector<Arm> arms;
-    for (const SearchIndexLayout::Part& part : index.parts) {
-        const std::string& t = part.table;
-        std::optional<std::vector<std::int64_t>> within;  // nothing: the whole part
-        if (scope) {
-            if (part.remainder) {
-                within = *scope;
-            } else {
-                std::vector<std::int64_t> both;
-                std::set_intersection(scope->begin(), scope->end(), part.subjects.begin(),
-                                      part.subjects.end(), std::back_inserter(both));
-                if (both.empty()) continue;
-                if (both.size() < part.subjects.size()) within = std::move(both);
-            }
-        }
-        Arm arm;
-        arm.match = true;
-        arm.phrases = tested ? 3 : 0;
-        if (!within) {
-            arm.rows = "Select " + t + ".rowid as zarvel_row, " + q + ".* from " + zs + "." + t +
-                       (tested ? " join " : " left join ") + q + " on " + q + ".rowid = " + t +
-                       ".rowid Where " + test + t + " match ?";
-            arm.whole = t;
-        } else {
-            const std::string from = zs + "." + t + " join " + q + " on " + q + ".rowid = " + t +
-                                     ".rowid Where " + test + t + " match ? and " + subject +
-                                     " in (" + idList(*within) + ")";
-            arm.rows = "Select " + t + ".rowid as zarvel_row, " + q + ".* from " + from;
-            arm.count = "Select count(*) from " + from;
-        }
-        arms.push_back(std::move(arm));
-    }
-    if (index.oddRows) {
-        std::string from = q + " Where " + q + ".rowid in (Select row from " + zs + "." +
-                           std::string(kOddRowsTable) + ")";
-        if (scope) from += " and " + subject + " in (" + idList(*scope) + ")";
-        from += " and " + containsCondition(columns, q + ".");
-        arms.push_back({"Select " + q + ".rowid as zarvel_row, " + q + ".* from " + from,
-                        "Select count(*) from " + from,
-                        3,
-                        false,
-                        {}});
-    }
+    std::vector<Arm> arms = partArms(columns, index, scope, !indexMatchIsExact(phrase));
+    if (index.oddRows) arms.push_back(oddRowsArm(columns, scope));
     if (arms.empty()) {
-        query.setSql("Select * from " + q + " Where 1=2");
+        query.setSql("Select * from " + columns.questionsTable + " Where 1=2");
         return;
     }
-
-    // The count: the whole parts, side by side, by the index's counter; the others by their
-    // own queries. The "?" stay in the order of the rows' query.
-    std::string rows;
-    std::string count;
-    std::string wholeParts;
-    const auto addTerm = [&count](const std::string& term) {
-        count += (count.empty() ? "Select " : " + ") + term;
-    };
-    const auto flushWholeParts = [&] {
-        if (wholeParts.empty()) return;
-        addTerm(std::string(kCountMatchesFunction) + "(" + wholeParts + ")");
-        wholeParts.clear();
-    };
-    for (std::size_t i = 0; i < arms.size(); ++i) {
-        rows += (i == 0 ? "" : " union all ") + arms[i].rows;
-        if (!arms[i].whole.empty()) {
-            // The table, the phrase three times (Null when it is not tested), the match.
-            wholeParts += (wholeParts.empty() ? "'" : ", '") + arms[i].whole +
-                          (tested ? "', ?, ?, ?, ?" : "', Null, Null, Null, ?");
-        } else {
-            flushWholeParts();
-            addTerm("(" + arms[i].count + ")");
-        }
-    }
-    flushWholeParts();
     // Each part yields its rows in rowid order, so the union is a merge, read no further than
     // the page needs.
+    std::string rows;
+    for (const Arm& arm : arms) rows += (rows.empty() ? "" : " union all ") + arm.rows;
     query.setSql(rows + " order by 1");
+    query.setCountSql(countOf(arms));
     for (const Arm& arm : arms) {
         for (int i = 0; i < arm.phrases; ++i) query.addParameter(phrase);
         if (arm.match) query.addParameter(match);
     }
-    query.setCountSql(count + " as n");
 }
 
 }  // namespace zarvel::db

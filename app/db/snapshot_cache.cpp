@@ -7,6 +7,7 @@
 
 #include "app/core/failure.h"
 #include "app/core/folders.h"
+#include "app/db/build_lock.h"
 #include "app/db/cache_file.h"
 #include "app/db/cache_key.h"
 #include "app/db/sqlite_handle.h"
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Raised whenever the importer writes something different, so that older snapshots are rebuilt.
-constexpr int kFormatVersion = 1;
+constexpr int kFormatVersion = 2;
 
 // Access names cannot hold a ".", so no copied table can be called this.
 constexpr std::string_view kKeyTable = "zarvel.snapshot";
@@ -33,10 +34,12 @@ std::string indexList(const std::vector<IndexedColumn>& indexes) {
     return out;
 }
 
-CacheKey keyOf(const fs::path& canonical, const std::vector<IndexedColumn>& indexes) {
+CacheKey keyOf(const fs::path& canonical, const std::vector<IndexedColumn>& indexes,
+               int jet3CodePage) {
     CacheKey key = sourceKey(canonical, "Access database");
     key["format"] = std::to_string(kFormatVersion);
     key["indexes"] = indexList(indexes);
+    key["jet3_code_page"] = std::to_string(jet3CodePage);
     return key;
 }
 
@@ -64,7 +67,8 @@ void markSnapshot(const fs::path& snapshot, const CacheKey& key) {
 }  // namespace
 
 Snapshot accessSnapshot(const fs::path& access, const fs::path& cacheFolder,
-                        const std::vector<IndexedColumn>& indexes, const ImportProgress& progress) {
+                        const std::vector<IndexedColumn>& indexes, const ImportProgress& progress,
+                        int jet3CodePage) {
     std::error_code ec;
     const fs::path canonical = fs::canonical(access, ec);
     if (ec) {
@@ -79,12 +83,15 @@ Snapshot accessSnapshot(const fs::path& access, const fs::path& cacheFolder,
 
     // The key is taken before reading: a file changed during the import differs from it next
     // time and is read again.
-    const CacheKey key = keyOf(canonical, indexes);
+    const CacheKey key = keyOf(canonical, indexes, jet3CodePage);
+    if (isCurrent(snapshot.file, key)) return snapshot;
+    const BuildLock lock(snapshot.file, "snapshot");
+    // Another process may have built it meanwhile.
     if (isCurrent(snapshot.file, key)) return snapshot;
 
     const fs::path building = startBuild(snapshot.file, "snapshot");
     try {
-        snapshot.counts = importAccessFile(canonical, building, indexes, progress);
+        snapshot.counts = importAccessFile(canonical, building, indexes, progress, jet3CodePage);
         markSnapshot(building, key);
         finishBuild(building, snapshot.file, "snapshot");
     } catch (...) {
@@ -94,6 +101,20 @@ Snapshot accessSnapshot(const fs::path& access, const fs::path& cacheFolder,
     }
     snapshot.rebuilt = true;
     return snapshot;
+}
+
+SnapshotStatus snapshotStatus(const fs::path& access, const fs::path& cacheFolder,
+                              const std::vector<IndexedColumn>& indexes, int jet3CodePage) {
+    std::error_code ec;
+    const fs::path canonical = fs::canonical(access, ec);
+    if (ec) {
+        throw Failure("The Access database " + access.string() +
+                      " cannot be found: " + ec.message());
+    }
+    SnapshotStatus status;
+    status.file = cacheFolder / "snapshots" / (hashName(canonical.string()) + ".sqlite");
+    status.current = isCurrent(status.file, keyOf(canonical, indexes, jet3CodePage));
+    return status;
 }
 
 }  // namespace zarvel::db

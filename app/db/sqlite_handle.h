@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include "app/core/failure.h"
+
 namespace zarvel::db {
 
 struct SqliteCloser {
@@ -19,10 +21,19 @@ struct StatementFinalizer {
 using SqliteHandle = std::unique_ptr<sqlite3, SqliteCloser>;
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
-// Fails with the engine's own message when rc is not one of the two good codes.
+// The engine found a file damaged ("database disk image is malformed", "file is not a
+// database"); whoever knows which files were in use can tell the user which one.
+class DamagedDatabase : public Failure {
+public:
+    using Failure::Failure;
+};
+
+// Fails with the engine's own message when rc is not one of the two good codes; a damaged
+// file is a DamagedDatabase.
 void check(int rc, sqlite3* db, std::string_view what);
 
-SqliteHandle openSqlite(const std::string& file, int flags);
+// `file` may be a URI when flags has SQLITE_OPEN_URI; failures name `shownName` then.
+SqliteHandle openSqlite(const std::string& file, int flags, std::string_view shownName = {});
 
 // Closes a connection that wrote something, failing when it cannot: a connection closed
 // with a statement still open has not finished. It is freed all the same, once that ends.
@@ -35,6 +46,11 @@ std::string quotedName(std::string_view name);
 
 // Runs statements that return no rows.
 void execute(sqlite3* db, std::string_view sql);
+
+// Reads the pages of a file of the connection (its main one, or an attached schema) straight
+// from the file mapped into memory: a search that reads every answer spends most of its time
+// copying pages otherwise. SQLite caps the size at what it was built with.
+void mapWholeFile(sqlite3* db, std::string_view schema = "main");
 
 // Runs a prepared statement that returns no rows, and readies it for its next values.
 void stepAndReset(sqlite3_stmt* stmt, sqlite3* db, std::string_view what);

@@ -33,6 +33,9 @@ public:
         // reader builds it in the background (a long collection takes half a minute); a
         // command that shows one page only uses an index that is there.
         bool buildSearchIndex = true;
+        // The page files that came with the program, for a data folder that lacks some of
+        // them; nothing: the data folder's own are used as they are.
+        std::optional<std::filesystem::path> sharedFolder;
     };
 
     // Start-up: fixed paths, settings, schema names, the database.
@@ -71,6 +74,7 @@ public:
 
 private:
     void insertHtml(content::PageDocument& document, const content::SearchBox& box);
+    void fill(content::PageDocument& document, const content::SearchBox& box);
     // Attaches the index once its background build has finished.
     void adoptSearchIndex();
 

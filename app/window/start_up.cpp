@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "app/core/shared_files.h"
 #include "app/engine/reader.h"
 #include "app/window/splash_form.h"
 
@@ -48,10 +49,15 @@ private:
     bool queued_ = false;
 };
 
-void waitFor(QEventLoop& loop, std::chrono::milliseconds time) {
-    if (time.count() <= 0) return;
-    QTimer::singleShot(time, &loop, &QEventLoop::quit);
-    loop.exec();
+// Runs the loop until `since` has run for `time`. A timer of two seconds or more is coarse by
+// default and may end early; the splash is promised its whole time.
+void waitUntil(QEventLoop& loop, const QElapsedTimer& since, std::chrono::milliseconds time) {
+    for (;;) {
+        const std::chrono::milliseconds left = time - std::chrono::milliseconds(since.elapsed());
+        if (left.count() <= 0) return;
+        QTimer::singleShot(left, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
 }
 
 }  // namespace
@@ -68,6 +74,7 @@ std::unique_ptr<engine::Reader> openReader(TSplashForm& splash,
     ProgressRelay relay(splash);
     engine::Reader::Options options;
     options.dataFolder = dataFolder;
+    options.sharedFolder = sharedFolder();
     options.progress = [&relay](std::string_view table, std::uint64_t done, std::uint64_t total) {
         relay.report(table, done, total);
     };
@@ -89,7 +96,7 @@ std::unique_ptr<engine::Reader> openReader(TSplashForm& splash,
     QCoreApplication::removePostedEvents(&splash, QEvent::MetaCall);
     if (failure) std::rethrow_exception(failure);
 
-    waitFor(loop, splashAtLeast - std::chrono::milliseconds(shown.elapsed()));
+    waitUntil(loop, shown, splashAtLeast);
     return reader;
 }
 

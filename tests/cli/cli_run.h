@@ -12,8 +12,18 @@ struct CliRun {
     std::string err;
 };
 
-// Runs the built zarvel-cli with these arguments. Its cache and start page folders go under
-// `home`, never the user's own.
-CliRun runCli(const std::vector<std::string>& args, const std::filesystem::path& home);
+// Runs a program with these arguments, without a display. Its cache, config and start page
+// folders go under `home`, never the user's own. `environment` adds "NAME=value" entries.
+CliRun runProgram(const std::string& program, const std::vector<std::string>& args,
+                  const std::filesystem::path& home,
+                  const std::vector<std::string>& environment = {});
+
+// The built zarvel-cli.
+CliRun runCli(const std::vector<std::string>& args, const std::filesystem::path& home,
+              const std::vector<std::string>& environment = {});
+
+// Runs these with zarvel-cli at the same time, sharing `home`, and waits for all of them.
+std::vector<CliRun> runCliTogether(const std::vector<std::vector<std::string>>& runs,
+                                   const std::filesystem::path& home);
 
 }  // namespace zarvel::testing

@@ -15,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include "app/core/viewer_state.h"
@@ -167,7 +169,8 @@ private slots:
         QCOMPARE(control.layoutDirection() == Qt::RightToLeft, rightToLeft);
         if (qobject_cast<app::ImageButton*>(&control)) {
             QCOMPARE(control.cursor().shape(), Qt::PointingHandCursor);
-            QCOMPARE(control.focusPolicy(), Qt::NoFocus);
+            // Reached with Tab; a click leaves the focus where it was.
+            QCOMPARE(control.focusPolicy(), Qt::TabFocus);
         }
     }
 
@@ -177,7 +180,9 @@ private slots:
         app::TmainForm& form = h.form();
         QCOMPARE(form.windowTitle(), QStringLiteral("Zarvel"));
         QCOMPARE(form.size(), QSize(905, 756));
-        QCOMPARE(form.minimumSize(), form.maximumSize());
+        // It can be resized and maximised, down to where the controls of the two sides meet.
+        QCOMPARE(form.minimumSize(), QSize(640, 480));
+        QVERIFY(form.maximumWidth() > 4000 && form.maximumHeight() > 4000);
 
         // Created in this order, which is also their order from back to front.
         QStringList order;
@@ -187,7 +192,7 @@ private slots:
         }
         QCOMPARE(order, QStringList({"header_image", "JvImage1", "JvImage2", "searchBtn", "Label2",
                                      "JvImage3", "JvImage4", "WebBrowser1", "what_txt",
-                                     "whereId_cmb", "where_cmb2", "exact_chbox"}));
+                                     "whereId_cmb", "where_cmb2", "exact_chbox", "findBar"}));
 
         QCOMPARE(form.font().family(), app::persianFontFamily());
         QCOMPARE(form.font().pixelSize(), 12);
@@ -199,21 +204,22 @@ private slots:
         QVERIFY(h.control<QCheckBox>("exact_chbox").text().isEmpty());
         QVERIFY(!h.control<QComboBox>("where_cmb2").isEditable());
 
-        // Tab moves on through the search controls to the browser.
+        // Tab moves on through the search controls and the image buttons to the browser.
         form.activateWindow();
         QVERIFY(waitUntil([&] { return form.isActiveWindow(); }));
         auto& box = h.control<QWidget>("what_txt");
         box.setFocus(Qt::TabFocusReason);
         QVERIFY(waitUntil([&] { return box.hasFocus(); }));
         QStringList tabs;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 8; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QWidget* focus = QApplication::focusWidget();
             tabs << (focus && h.view().isAncestorOf(focus) ? QStringLiteral("WebBrowser1")
                      : focus                               ? focus->objectName()
                                                            : QString());
         }
-        QCOMPARE(tabs, QStringList({"where_cmb2", "exact_chbox", "WebBrowser1"}));
+        QCOMPARE(tabs, QStringList({"where_cmb2", "exact_chbox", "JvImage1", "JvImage2",
+                                    "searchBtn", "JvImage3", "JvImage4", "WebBrowser1"}));
         h.screenshot("window");
     }
 
@@ -296,26 +302,49 @@ private slots:
         auto& timer = *h.form().findChild<QTimer*>("Timer1");
         QVERIFY(!timer.isActive());
         QCOMPARE(timer.interval(), 2000);
-        int loads = 0;
-        connect(&h.view(), &QWebEngineView::loadFinished, this, [&] { ++loads; });
+        QCOMPARE(timer.timerType(), Qt::PreciseTimer);
+        const std::size_t entries = h.state().historyUrls.size();
+        // Per completion: the count left before and after the window's handler, and the fills
+        // so far. The page reports a finished load to loadFinished first, then to
+        // loadingChanged, where the window's handler, connected before this one, runs.
+        struct Seen {
+            int before = -1;
+            int after = -1;
+            std::size_t fills = 0;
+        };
+        QList<Seen> seen;
+        int before = -1;
+        connect(h.view().page(), &QWebEnginePage::loadFinished, this,
+                [&] { before = timer.isActive() ? timer.remainingTime() : -1; });
+        connect(h.view().page(), &QWebEnginePage::loadingChanged, this,
+                [&](const QWebEngineLoadingInfo& load) {
+                    if (load.status() != QWebEngineLoadingInfo::LoadSucceededStatus) return;
+                    seen << Seen{before, timer.isActive() ? timer.remainingTime() : -1,
+                                 h.state().historyUrls.size() - entries};
+                    // A link followed at once: the count has only just begun.
+                    if (seen.size() == 1) {
+                        QMetaObject::invokeMethod(
+                            this, [&] { h.view().setUrl(QUrl(u(h.pageAddress("?id=10")))); },
+                            Qt::QueuedConnection);
+                    }
+                });
 
         h.view().setUrl(QUrl(u(h.pageAddress("?id=50"))));
-        QVERIFY(waitUntil([&] { return loads == 1; }));
-        QVERIFY(timer.isActive());
-        QElapsedTimer sinceFirst;
-        sinceFirst.start();
-        h.view().setUrl(QUrl(u(h.pageAddress("?id=10"))));
-        QVERIFY(waitUntil([&] { return loads == 2; }));
-        // The second completion did not start the count again.
-        QVERIFY(timer.isActive());
-        QVERIFY(timer.remainingTime() <= 2000 - sinceFirst.elapsed() + 50);
-
-        QVERIFY(h.waitForEntries(2));
+        QVERIFY(waitUntil([&] { return seen.size() == 2; }));
+        QVERIFY(h.waitForEntries(entries + 1));
+        QVERIFY(h.noFillFollows());
+        QCOMPARE(seen.size(), 2);
+        // The first completion started the count; the second found it running and left it.
+        QCOMPARE(seen[0].before, -1);
+        QVERIFY(seen[0].after > 0);
+        QCOMPARE(seen[1].fills, std::size_t(0));
+        QVERIFY(seen[1].before > 0);
+        QVERIFY(seen[1].after <= seen[1].before);
+        // One fill, of the page current when the count ran out.
         QVERIFY(!timer.isActive());
         const std::string shown = h.pageAddress("?id=10");
         QCOMPARE(h.state().historyUrls.back(), shown);
         QVERIFY(h.shows("page_content", h.expectedPage(shown, {}).content));
-        QVERIFY(h.noFillFollows());
     }
 
     void historyFollowsTheWorkedSequence() {
@@ -397,10 +426,13 @@ private slots:
         // The browser's own history was never walked: every load was the reader's.
         QVERIFY(h.noFillFollows());
 
-        // The find key takes the focus to the search box.
-        h.pageWidget().setFocus();
-        QTest::keyClick(&h.pageWidget(), Qt::Key_F, Qt::ControlModifier);
-        QVERIFY(waitUntil([&] { return h.control<QWidget>("what_txt").hasFocus(); }));
+        // Ctrl+K and Ctrl+L take the focus to the search box (Ctrl+F finds in the page).
+        for (const Qt::Key key : {Qt::Key_K, Qt::Key_L}) {
+            h.pageWidget().setFocus();
+            QVERIFY(waitUntil([&] { return h.pageWidget().hasFocus(); }));
+            QTest::keyClick(&h.pageWidget(), key, Qt::ControlModifier);
+            QVERIFY(waitUntil([&] { return h.control<QWidget>("what_txt").hasFocus(); }));
+        }
     }
 
     void homeButtonWritesAndShowsTheStartPage() {

@@ -34,11 +34,17 @@
 #include <QWebEngineView>
 
 #include "app/core/cp1256.h"
+#include "app/window/window_layout.h"
 #include "tests/look/menu_page.h"
 
 using zarvel::look::Subject;
+namespace app = zarvel::app;
 
 namespace {
+
+// How long a wait for the page may take before it counts as a failure. Only a failing test waits
+// that long; a loaded machine may need several seconds for what takes milliseconds alone.
+constexpr int kPatience = 60000;
 
 // Records what the page's scripts report; an uncaught exception arrives as an error message.
 class RecordingPage : public QWebEnginePage {
@@ -255,6 +261,7 @@ private slots:
     void buttonsBlendWithTheFrame_data();
     void buttonsBlendWithTheFrame();
     void controlsSitOnPlainLightPlaces();
+    void frameStretchesWhereItIsPlain();
 
 private:
     Rendered render(const QStringList& args);
@@ -346,7 +353,7 @@ void LookTest::load(const QUrl& url) {
     QVERIFY(loaded.last().first().toBool());
     if (url.isLocalFile()) {
         // Fonts come from a style sheet that the menu script links in; wait for them.
-        QTRY_VERIFY_WITH_TIMEOUT(js("document.fonts.status === 'loaded'").toBool(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(js("document.fonts.status === 'loaded'").toBool(), kPatience);
     }
 }
 
@@ -398,7 +405,7 @@ void LookTest::fill(const Rendered& page) {
         js("[].concat(Array.prototype.slice.call(document.images), window.zlookBackgrounds)"
            "  .every(function (i) { return i.complete; }) && document.fonts.status === 'loaded'")
             .toBool(),
-        10000);
+        kPatience);
 }
 
 QVariant LookTest::js(const QString& script) {
@@ -411,7 +418,7 @@ QVariant LookTest::js(const QString& script) {
         loop.quit();
     });
     if (!done) {
-        QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(kPatience, &loop, &QEventLoop::quit);
         loop.exec();
     }
     if (!done) {
@@ -463,7 +470,7 @@ void LookTest::hover(const QString& step) {
                                   "  return !e || (!!m && getComputedStyle(m).display !== 'none');"
                                   "})()")
                                   .arg(step);
-        QTRY_VERIFY_WITH_TIMEOUT(js(shows).toBool(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(js(shows).toBool(), kPatience);
     }
 }
 
@@ -482,7 +489,7 @@ static bool looksPainted(const QImage& shot) {
 void LookTest::saveShot(const QString& name) {
     QImage shot;
     QImage previous;
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(kPatience);
     do {
         QTest::qWait(150);
         previous = shot;
@@ -598,7 +605,7 @@ void LookTest::hoverOpensSubmenusToTheLeft() {
         })())";
     open.sort();
     QTRY_COMPARE_WITH_TIMEOUT(parseObject(js(state))["open"].toVariant().toStringList(), open,
-                              5000);
+                              kPatience);
     expectNoErrors();
     QCOMPARE(parseObject(js(state))["misplaced"].toVariant().toStringList(), QStringList{});
 }
@@ -633,11 +640,12 @@ void LookTest::clickFollowsTheItemUrl() {
     for (const QString& step : path) {
         hover(step);
     }
-    QTRY_COMPARE(js("(function () { var e = document.querySelector('.zmenu-item.zmenu-page');"
-                    "  return e ? e.getAttribute('data-url') : ''; })()")
-                     .toString()
-                     .endsWith(suffix),
-                 true);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        js("(function () { var e = document.querySelector('.zmenu-item.zmenu-page');"
+           "  return e ? e.getAttribute('data-url') : ''; })()")
+            .toString()
+            .endsWith(suffix),
+        true, kPatience);
     expectNoErrors();
 }
 
@@ -810,7 +818,7 @@ void LookTest::largeMenuBuildsOnlyWhatIsOpened() {
         QStringList open = step.open;
         open.sort();
         QTRY_COMPARE_WITH_TIMEOUT(parseObject(js(state))["open"].toVariant().toStringList(), open,
-                                  5000);
+                                  kPatience);
         got = parseObject(js(state));
         QStringList opened;
         for (const QString& name : open) {
@@ -1030,6 +1038,13 @@ void LookTest::picturesHaveTheSizesTheirPlacesNeed_data() {
     QTest::newRow("search") << w + "search.jpg" << QSize(19, 18);
     QTest::newRow("back") << w + "back.jpg" << QSize(20, 22);
     QTest::newRow("forward") << w + "forward.jpg" << QSize(20, 20);
+    // Twice the size, for screens of high density.
+    QTest::newRow("frame, twice") << w + "frame@2x.jpg" << QSize(1810, 1512);
+    QTest::newRow("exit, twice") << w + "exit@2x.jpg" << QSize(50, 52);
+    QTest::newRow("home, twice") << w + "home@2x.jpg" << QSize(50, 52);
+    QTest::newRow("search, twice") << w + "search@2x.jpg" << QSize(38, 36);
+    QTest::newRow("back, twice") << w + "back@2x.jpg" << QSize(40, 44);
+    QTest::newRow("forward, twice") << w + "forward@2x.jpg" << QSize(40, 40);
     QTest::newRow("splash") << w + "splash.jpg" << QSize(571, 492);
     QTest::newRow("icon") << w + "zarvel.png" << QSize(256, 256);
 }
@@ -1047,19 +1062,30 @@ void LookTest::picturesHaveTheSizesTheirPlacesNeed() {
 void LookTest::buttonsBlendWithTheFrame_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QPoint>("place");
+    QTest::addColumn<QString>("frameFile");
 
-    QTest::newRow("exit") << "exit.jpg" << QPoint(824, 129);
-    QTest::newRow("home") << "home.jpg" << QPoint(794, 118);
-    QTest::newRow("search") << "search.jpg" << QPoint(523, 152);
-    QTest::newRow("back") << "back.jpg" << QPoint(2, 156);
-    QTest::newRow("forward") << "forward.jpg" << QPoint(24, 165);
+    const struct {
+        const char* name;
+        QPoint place;
+    } buttons[] = {{"exit", {824, 129}},
+                   {"home", {794, 118}},
+                   {"search", {523, 152}},
+                   {"back", {2, 156}},
+                   {"forward", {24, 165}}};
+    for (const auto& b : buttons) {
+        const QString name = QLatin1String(b.name);
+        QTest::newRow(b.name) << name + ".jpg" << b.place << "frame.jpg";
+        QTest::newRow(qPrintable(name + ", twice"))
+            << name + "@2x.jpg" << b.place * 2 << "frame@2x.jpg";
+    }
 }
 
 void LookTest::buttonsBlendWithTheFrame() {
     QFETCH(QString, file);
     QFETCH(QPoint, place);
+    QFETCH(QString, frameFile);
     const QString dir = sourceDir_ + "/resources/pictures/";
-    const QImage frame(dir + "frame.jpg");
+    const QImage frame(dir + frameFile);
     const QImage button(dir + file);
     QVERIFY(!frame.isNull() && !button.isNull());
     const int w = button.width() - 1;
@@ -1079,63 +1105,60 @@ void LookTest::buttonsBlendWithTheFrame() {
 }
 
 // Every control of the main window sits where the frame is light and plain (the label is
-// transparent, green text), and a mock of the window with the home page goes to the artifacts.
+// transparent, green text), at the places the window itself takes them from; a mock of the
+// window with the home page goes to the artifacts.
 void LookTest::controlsSitOnPlainLightPlaces() {
     const QString dir = sourceDir_ + "/resources/pictures/";
     const QImage frame = QImage(dir + "frame.jpg").convertToFormat(QImage::Format_RGB32);
     QVERIFY(!frame.isNull());
+    QCOMPARE(frame.size(), app::kDesignedClientSize);
 
+    const auto at = [](const char* name) { return app::controlPlace(name).designed; };
     QWidget window;
-    window.setFixedSize(905, 756);
+    window.setFixedSize(app::kDesignedClientSize);
     auto picture = [&](const QString& file, const QRect& place) {
         auto* label = new QLabel(&window);
         label->setPixmap(QPixmap(dir + file));
         label->setGeometry(place);
     };
-    picture("frame.jpg", {0, 0, 905, 756});
-    picture("exit.jpg", {824, 129, 25, 26});
-    picture("home.jpg", {794, 118, 25, 26});
-    picture("search.jpg", {523, 152, 19, 18});
-    picture("back.jpg", {2, 156, 20, 22});
-    picture("forward.jpg", {24, 165, 20, 20});
+    picture("frame.jpg", at("header_image"));
+    picture("exit.jpg", at("JvImage1"));
+    picture("home.jpg", at("JvImage2"));
+    picture("search.jpg", at("searchBtn"));
+    picture("back.jpg", at("JvImage3"));
+    picture("forward.jpg", at("JvImage4"));
     auto* label = new QLabel(QStringLiteral("جستجوي دقيق"), &window);
     label->setStyleSheet("color: green; font-size: 12px; background: transparent;");
     label->setLayoutDirection(Qt::RightToLeft);
-    label->setGeometry(602, 173, 78, 14);
+    label->setGeometry(at("Label2"));
     auto* what = new QLineEdit(QStringLiteral("نماز"), &window);
     what->setLayoutDirection(Qt::RightToLeft);
-    what->setGeometry(524, 128, 172, 21);
+    what->setGeometry(at("what_txt"));
     auto* where = new QComboBox(&window);
     where->addItem(QStringLiteral("همه موضوعات"));
     where->setLayoutDirection(Qt::RightToLeft);
-    where->setGeometry(545, 150, 151, 22);
+    where->setGeometry(at("where_cmb2"));
     auto* exact = new QCheckBox(&window);
     exact->setLayoutDirection(Qt::RightToLeft);
-    exact->setGeometry(683, 172, 13, 17);
+    exact->setGeometry(at("exact_chbox"));
     loadStart();
     fill(home_);
     saveShot("page-home-for-window");
     auto* browser = new QLabel(&window);
     browser->setPixmap(QPixmap(artifacts_ + "/page-home-for-window.png"));
-    browser->setGeometry(2, 208, 899, 505);
+    browser->setGeometry(at("WebBrowser1"));
     QVERIFY(window.grab().save(artifacts_ + "/window.png"));
 
-    const struct {
-        const char* control;
-        QRect place;
-    } places[] = {
-        {"exit", {824, 129, 25, 26}},        {"home", {794, 118, 25, 26}},
-        {"search", {523, 152, 19, 18}},      {"exact label", {602, 173, 78, 14}},
-        {"back", {2, 156, 20, 22}},          {"forward", {24, 165, 20, 20}},
-        {"browser", {2, 208, 899, 505}},     {"search box", {524, 128, 172, 21}},
-        {"scope list", {545, 150, 151, 22}}, {"exact check box", {683, 172, 13, 17}},
-    };
-    for (const auto& p : places) {
+    // Every shown control of the table but the frame itself; the hidden id list has no look.
+    int checked = 0;
+    for (const app::ControlPlace& p : app::controlPlaces()) {
+        if (p.name == "header_image" || p.name == "whereId_cmb") continue;
+        ++checked;
         double sum = 0;
         double squares = 0;
         int n = 0;
         // The frame may outline a place along its edge; inside it stays plain.
-        const QRect inside = p.place.adjusted(1, 1, -1, -1);
+        const QRect inside = p.designed.adjusted(1, 1, -1, -1);
         for (int y = inside.top(); y <= inside.bottom(); ++y) {
             for (int x = inside.left(); x <= inside.right(); ++x) {
                 const double v = qGray(frame.pixel(x, y));
@@ -1148,9 +1171,57 @@ void LookTest::controlsSitOnPlainLightPlaces() {
         const double spread = std::sqrt(qMax(0.0, squares / n - mean * mean));
         QVERIFY2(mean > 200 && spread < 8,
                  qPrintable(QStringLiteral("%1: the frame under it has mean %2, spread %3")
-                                .arg(p.control)
+                                .arg(QLatin1String(p.name.data(), p.name.size()))
                                 .arg(mean)
                                 .arg(spread)));
+    }
+    QCOMPARE(checked, 10);
+}
+
+// The frame stretches by repeating one column and the rows behind the browser: they must be
+// plain, or the grown window would show a smear where the frame has a picture.
+void LookTest::frameStretchesWhereItIsPlain() {
+    const QImage frame =
+        QImage(sourceDir_ + "/resources/pictures/frame.jpg").convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!frame.isNull());
+    const auto differs = [](QRgb a, QRgb b) {
+        return qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
+    };
+    // The column that repeats looks like its neighbours on every row: the frame has nothing
+    // there that its repetition would smear.
+    const int c = app::kFrameStretchColumn;
+    for (int y = 0; y < frame.height(); ++y) {
+        for (const int x : {c - 3, c + 3}) {
+            QVERIFY2(differs(frame.pixel(c, y), frame.pixel(x, y)) < 24,
+                     qPrintable(
+                         QStringLiteral("row %1: column %2 differs from %3").arg(y).arg(c).arg(x)));
+        }
+    }
+    // So does the footer's second column.
+    const int f = app::kFooterStretchColumn;
+    for (int y = app::kFrameStretchRows.bottom() + 1; y < frame.height(); ++y) {
+        for (const int x : {f - 3, f + 3}) {
+            QVERIFY2(differs(frame.pixel(f, y), frame.pixel(x, y)) < 24,
+                     qPrintable(QStringLiteral("footer row %1: column %2 differs from %3")
+                                    .arg(y)
+                                    .arg(f)
+                                    .arg(x)));
+        }
+    }
+    // The rows that stretch are one row repeated, the browser's outline included, so that a
+    // taller window draws them alike.
+    const QRect rows = app::kFrameStretchRows;
+    QCOMPARE(rows.top(), app::controlPlace("WebBrowser1").designed.top());
+    QCOMPARE(rows.bottom(), app::controlPlace("WebBrowser1").designed.bottom());
+    const int middle = rows.center().y();
+    for (int y = rows.top() + 1; y < rows.bottom(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            QVERIFY2(differs(frame.pixel(x, y), frame.pixel(x, middle)) < 24,
+                     qPrintable(QStringLiteral("row %1 differs from row %2 at column %3")
+                                    .arg(y)
+                                    .arg(middle)
+                                    .arg(x)));
+        }
     }
 }
 
