@@ -82,18 +82,20 @@ public:
             if (!span) span = rowidSpan();
             const auto [first, last] = *span;
             if (first > last) continue;  // no rows
-            const std::uint64_t width = std::uint64_t(last - first) / threads + 1;
+            // Offsets from the first rowid, unsigned: rowids may span the whole 64 bits.
+            const std::uint64_t extent = std::uint64_t(last) - std::uint64_t(first);
+            const std::uint64_t width = threads == 1 ? extent : extent / threads + 1;
             for (std::size_t t = 0; t < threads; ++t) {
-                const std::int64_t low = first + std::int64_t(width * t);
-                if (low > last || low < first) break;
-                const std::int64_t high =
-                    t + 1 == threads ? last
-                                     : std::min<std::int64_t>(last, low + std::int64_t(width) - 1);
-                items.push_back({&job, low, high});
+                const std::uint64_t from = width * t;
+                if (t > 0 && (from > extent || from / t != width)) break;
+                const std::uint64_t to =
+                    t + 1 == threads || extent - from < width ? extent : from + width - 1;
+                items.push_back({&job, std::int64_t(std::uint64_t(first) + from),
+                                 std::int64_t(std::uint64_t(first) + to)});
+                if (to == extent) break;
             }
         }
-        // Each thread takes the stretches in turn from its own place in the list, so that
-        // neighbours in the file stay on one thread's connection.
+        // The threads take the stretches from one list, each on its own connection.
         std::atomic<std::size_t> next{0};
         std::atomic<std::int64_t> total{0};
         std::vector<std::string> failures(threads);

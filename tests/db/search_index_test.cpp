@@ -305,7 +305,11 @@ TEST_F(SearchIndexTest, FindsWhatTheScanFindsInTheSameOrderOnAGeneratedCollectio
                 " (90006, 2, 'python ' || char(65535), 'کتاب', 'یک'),"
                 " (90007, 'x1', 'کتاب python', 'یکی', 'یک'),"
                 " (90008, 2.5, 'کتاب', 'python', '50%'),"
-                " (90009, NULL, 'کتاب', 'python', 'یک');");
+                " (90009, NULL, 'کتاب', 'python', 'یک');"
+                // rowids at both ends of 64 bits, which the counters' stretches must span
+                "INSERT INTO questions (rowid, id, subject_id, title, question, answer) VALUES"
+                " (9223372036854775807, 90010, 2, 'کتاب آخر', 'python', 'یک'),"
+                " (-9223372036854775808, 90011, 1, 'کتاب اول', 'یکی', 'python');");
     }
     c.schema = schemaOf(c.data);
     c.open(tmp_.path() / "cache");
