@@ -210,7 +210,8 @@ bool manyCandidates(ParallelCounter& counter, const std::vector<std::string>& ta
                     const std::string& match) {
     const auto [first, last] = counter.span();
     if (first > last) return false;
-    const std::int64_t end = first + (last - first) / 16;
+    const std::uint64_t sample = (std::uint64_t(last) - std::uint64_t(first)) / 16;
+    const auto end = std::int64_t(std::uint64_t(first) + sample);
     std::vector<CountJob> jobs;
     for (const std::string& table : tables) {
         jobs.push_back({"SELECT count(*) FROM " + std::string(kSearchSchema) + "." + table +
@@ -218,7 +219,7 @@ bool manyCandidates(ParallelCounter& counter, const std::vector<std::string>& ta
                             std::to_string(first) + " AND " + std::to_string(end),
                         {match}});
     }
-    return counter.count(jobs) * 4 > end - first + 1;
+    return std::uint64_t(counter.count(jobs)) * 4 > sample;
 }
 
 struct MatchCounter {
