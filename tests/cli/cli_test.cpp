@@ -213,6 +213,7 @@ std::string withDbName(const fs::path& data, const std::string& name) {
 
 TEST_F(Cli, ADatabaseNameThatIsNoFileFailsWithoutWaiting) {
     ASSERT_EQ(::mkfifo((data_ / "pipe.sqlite").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((data_ / "pipe.db").c_str(), 0600), 0);
     ASSERT_EQ(::mkfifo((data_ / "pipe.mdb").c_str(), 0600), 0);
     ASSERT_EQ(::mkfifo((data_ / "pipe").c_str(), 0600), 0);
     fs::create_directory(data_ / "folder.db");
@@ -221,8 +222,9 @@ TEST_F(Cli, ADatabaseNameThatIsNoFileFailsWithoutWaiting) {
         const char* says;
     };
     for (const Case& c :
-         {Case{"pipe.sqlite", "is not a regular file"}, Case{"pipe.mdb", "is not a regular file"},
-          Case{"pipe", "is not a regular file"}, Case{"folder.db", "is a folder, not a file"}}) {
+         {Case{"pipe.sqlite", "is not a regular file"}, Case{"pipe.db", "is not a regular file"},
+          Case{"pipe.mdb", "is not a regular file"}, Case{"pipe", "is not a regular file"},
+          Case{"folder.db", "is a folder, not a file"}}) {
         writeFile(data_ / "settings.ini", withDbName(data_, c.dbName));
         expectFailure({"render", "--data", data_.string()}, c.says);
         writeFile(data_ / "settings.ini", readFile(testData() / "sample" / "settings.ini"));
