@@ -129,7 +129,7 @@ TEST_F(ServerRefusals, AShortPhraseGivesItsMessageInThePage) {
 
 // Phrases under three characters read every question; with no slot free the reader is asked
 // to try again, while pages and indexed searches go on.
-TEST_F(ServerRefusals, ScansBeyondTheirSlotsWaitTheirTurnWhilePagesGoOn) {
+TEST_F(ServerRefusals, ScansBeyondTheirSlotsAreAskedToRetryWhilePagesGoOn) {
     HttpReply reply = get(port(), "/?phrase=%D8%B1%D9%85");
     EXPECT_EQ(reply.status, 503);
     EXPECT_EQ(reply.header("retry-after"), "2");
