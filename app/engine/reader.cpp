@@ -8,6 +8,9 @@
 #include "app/core/folders.h"
 #include "app/core/ini_file.h"
 #include "app/core/shared_files.h"
+#include "app/db/damage_report.h"
+#include "app/db/schema_check.h"
+#include "app/db/sqlite_handle.h"
 #include "browser/fill_cycle.h"
 #include "browser/history.h"
 #include "content/page_document.h"
@@ -16,6 +19,21 @@
 namespace zarvel::engine {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Runs a step that reads the database; a file found damaged is named, and dropped when it is
+// one of the cache's, so that the next start builds it again.
+template <class Step>
+decltype(auto) namingDamage(const db::Database& db, Step&& step) {
+    try {
+        return step();
+    } catch (const db::DamagedDatabase& e) {
+        throw Failure(db::reportDamage(db, e.what()));
+    }
+}
+
+}  // namespace
 
 Reader::Reader(const Options& options) {
     std::error_code ec;
@@ -44,6 +62,7 @@ Reader::Reader(const Options& options) {
     db::Database::Options dbOptions = db::optionsFor(schema_, cache, options.progress);
     dbOptions.jet3CodePage = settings_.jet3CodePage;
     db_ = db::Database::open(connectionString(schema_, state_.dataFolder), dbOptions);
+    namingDamage(*db_, [&] { db::checkSchemaAgainstDatabase(*db_, schema_); });
     builder_ = std::make_unique<content::ContentBuilder>(*db_, schema_, settings_, state_);
 
     // ZARVEL_BENCH_FIRST_FILL: a file to make once the first page is filled, for the start-up
@@ -71,11 +90,13 @@ void Reader::adoptSearchIndex() {
 }
 
 std::vector<page::ScopeEntry> Reader::activate() {
-    std::vector<page::ScopeEntry> entries = page::scopeEntries(*db_, schema_);
-    state_.currentPage = 1;
-    state_.pageCount = 1;
-    page::ensureMenuPage(*db_, schema_, state_);
-    return entries;
+    return namingDamage(*db_, [&] {
+        std::vector<page::ScopeEntry> entries = page::scopeEntries(*db_, schema_);
+        state_.currentPage = 1;
+        state_.pageCount = 1;
+        page::ensureMenuPage(*db_, schema_, state_);
+        return entries;
+    });
 }
 
 std::string Reader::startPageAddress() const {
@@ -122,6 +143,10 @@ private:
 }  // namespace
 
 void Reader::insertHtml(content::PageDocument& document, const content::SearchBox& box) {
+    namingDamage(*db_, [&] { fill(document, box); });
+}
+
+void Reader::fill(content::PageDocument& document, const content::SearchBox& box) {
     adoptSearchIndex();
     if (firstFillMark_.empty()) {
         browser::insertHtml(state_, *builder_, box, settings_, document);
@@ -141,7 +166,9 @@ void Reader::fillAfterLoad(content::PageDocument& document, const content::Searc
 bool Reader::search(content::PageDocument& document, const content::SearchBox& box,
                     std::int32_t scopeId) {
     if (!search::isSearchablePhrase(box.text)) return false;
-    search::runSearch(*db_, schema_, state_, document, scopeId, [&] { insertHtml(document, box); });
+    namingDamage(*db_, [&] {
+        search::runSearch(*db_, schema_, state_, document, scopeId, [&] { fill(document, box); });
+    });
     return true;
 }
 
