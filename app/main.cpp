@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
@@ -15,7 +17,6 @@
 #include "app/window/exception_handler.h"
 #include "app/window/main_form.h"
 #include "app/window/reader_application.h"
-#include "app/window/splash_form.h"
 #include "app/window/start_up.h"
 #include "app/window/window_pictures.h"
 
@@ -63,6 +64,14 @@ void readTestHooks() {
         app::closeFailureBoxAfter(std::chrono::milliseconds(std::atoi(ms)));
 }
 
+// ZARVEL_BENCH_FIRST_FILL: a file to make once the first page is filled, for the start-up
+// benchmark, which times the program from its start to then.
+std::function<void()> firstFillMark() {
+    const char* mark = std::getenv("ZARVEL_BENCH_FIRST_FILL");
+    if (!mark || !*mark) return {};
+    return [file = std::string(mark)] { std::ofstream made(file); };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,20 +96,19 @@ int main(int argc, char** argv) {
     readTestHooks();
     const Arguments args = parse(QCoreApplication::arguments());
 
-    std::unique_ptr<engine::Reader> reader;
-    std::unique_ptr<app::TmainForm> mainForm;
+    app::StartedReader started;
     try {
         QGuiApplication::setWindowIcon(app::windowPicture(QStringLiteral("zarvel.png")));
-        auto splash = std::make_unique<app::TSplashForm>();
-        reader = app::openReader(*splash, args.dataFolder, std::chrono::milliseconds(2500));
-        // Made while the splash is still up: the browser takes a moment to start.
-        mainForm = std::make_unique<app::TmainForm>(*reader);
+        engine::Reader::Options options;
+        options.dataFolder = args.dataFolder;
+        options.firstFilled = firstFillMark();
+        started = app::startReader(std::move(options));
     } catch (...) {
         app::MyExceptionHandler(std::current_exception());
         return 1;
     }
-    mainForm->show();
+    started.window->show();
     const int status = QCoreApplication::exec();
-    mainForm.reset();
+    started.window.reset();
     return app::programFailed() ? 1 : status;
 }

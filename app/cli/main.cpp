@@ -88,7 +88,7 @@ void progressOnStderr(std::string_view table, std::uint64_t done, std::uint64_t 
 
 int render(const Arguments& a) {
     // One page: an index that is not there yet is not worth building for it.
-    engine::Reader reader({a.dataFolder, {}, {}, progressOnStderr, false});
+    engine::Reader reader({a.dataFolder, {}, {}, progressOnStderr, false, {}});
     reader.activate();
     const std::string start = reader.showBaseContent();
 
@@ -114,7 +114,7 @@ int render(const Arguments& a) {
 }
 
 int import(const Arguments& a) {
-    engine::Reader reader({a.dataFolder, {}, {}, progressOnStderr, false});
+    engine::Reader reader({a.dataFolder, {}, {}, progressOnStderr, false, {}});
     const db::Database& db = reader.database();
     std::cerr << (db.snapshotRebuilt() ? "Built " : "Up to date: ") << db.engineFile().string()
               << "\n";

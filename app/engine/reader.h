@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,9 @@ public:
         // reader builds it in the background (a long collection takes half a minute); a
         // command that shows one page only uses an index that is there.
         bool buildSearchIndex = true;
+        // Called once, when the first page has been filled: its content is in and its address
+        // recorded (the start-up benchmark times the reader to then).
+        std::function<void()> firstFilled;
     };
 
     // Start-up: fixed paths, settings, schema names, the database.
@@ -68,6 +72,15 @@ public:
     std::optional<std::string> back();
     std::optional<std::string> forward();
 
+    // A new load of the page has begun: a fill of the page shown before, still waiting for
+    // the page's answer, records nothing.
+    void loadStarted();
+
+    // After a link that cannot be shown: the address to return to, as back and forward go to
+    // one (the position in the history stays). Never an address that cannot be shown: the entry
+    // before it then, else the start page.
+    std::string returnAfterBadLink();
+
 private:
     void insertHtml(content::PageDocument& document, const content::SearchBox& box);
     // Attaches the index once its background build has finished.
@@ -78,8 +91,8 @@ private:
     ReaderSettings settings_;
     std::unique_ptr<db::Database> db_;
     std::unique_ptr<content::ContentBuilder> builder_;
-    std::string firstFillMark_;
-    std::unique_ptr<content::PageDocument> marking_;
+    std::function<void()> firstFilled_;
+    std::uint64_t loads_ = 0;  // loads begun so far
     std::unique_ptr<db::SearchIndexFile> indexFile_;
     std::unique_ptr<db::BackgroundIndexBuild> indexBuild_;  // destroyed first: it stops the build
 };

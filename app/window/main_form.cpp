@@ -177,8 +177,10 @@ void TmainForm::connectHandlers() {
     // load that was stopped, or refused for another program, brought no new document.
     connect(page_, &QWebEnginePage::loadingChanged, this,
             [this](const QWebEngineLoadingInfo& load) {
-                if (load.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
-                    load.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
+                if (load.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+                    handle([this] { loadStarted(); });
+                } else if (load.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
+                           load.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
                     handle([this] { WebBrowser1DocumentComplete(); });
                 }
             });
@@ -281,7 +283,15 @@ void TmainForm::openElsewhere(const QUrl& url) {
             url.toDisplayString());
 }
 
+void TmainForm::loadStarted() {
+    // The browser reports the new address at once: a fill still to come would build the new
+    // page's content into the old one.
+    Timer1_->stop();
+    reader_.loadStarted();
+}
+
 void TmainForm::navigate(const std::string& address) {
+    loadStarted();
     WebBrowser1_->setUrl(QUrl(fromUtf8(address)));
 }
 
@@ -293,15 +303,7 @@ void TmainForm::linkCannotBeShown() {
     QMessageBox message(QMessageBox::Warning, QStringLiteral("Zarvel"), kBadLinkMessage,
                         QMessageBox::Ok, this);
     message.exec();
-    // Back to the page of the current entry, as back and forward go there: the position in the
-    // history stays.
-    ViewerState& state = reader_.state();
-    if (state.historyUrls.empty()) {
-        navigate(reader_.startPageAddress());
-        return;
-    }
-    state.historyJump = true;
-    navigate(state.historyUrls[static_cast<std::size_t>(state.historyIndex)]);
+    navigate(reader_.returnAfterBadLink());
 }
 
 template <class F>

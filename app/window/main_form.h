@@ -63,6 +63,8 @@ private:
     void Copy1Click();
     void openElsewhere(const QUrl& url);
 
+    // A new load: the fill of the page it leaves is called off.
+    void loadStarted();
     void navigate(const std::string& address);
     content::SearchBox searchBox() const;
     // A link whose address cannot be shown: says so and returns to the current history entry.
