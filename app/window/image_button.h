@@ -6,7 +6,7 @@
 namespace zarvel::app {
 
 // A picture that acts as a button: drawn over the window's frame, a hand cursor, its hint as a
-// tooltip, and no keyboard focus.
+// tooltip, and no keyboard focus. A double click is one click: its second press does nothing.
 class ImageButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -16,9 +16,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QPixmap picture_;
+    bool secondPress_ = false;  // of a double click, until its release
 };
 
 }  // namespace zarvel::app

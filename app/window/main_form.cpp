@@ -18,6 +18,7 @@
 #include "app/core/text_rules.h"
 #include "app/core/viewer_state.h"
 #include "app/engine/reader.h"
+#include "app/window/check_box_label.h"
 #include "app/window/exception_handler.h"
 #include "app/window/image_button.h"
 #include "app/window/persian_font.h"
@@ -99,7 +100,8 @@ void TmainForm::createControls(std::chrono::milliseconds fillDelay) {
     JvImage2_ = imageButton("JvImage2", "home.jpg", QStringLiteral("صفحه اصلي"), 794, 118, 25, 26);
     searchBtn_ = imageButton("searchBtn", "search.jpg", QStringLiteral("جستجو"), 523, 152, 19, 18);
 
-    Label2_ = place(new QLabel(QStringLiteral("جستجوي دقيق"), this), "Label2", 602, 173, 78, 14);
+    Label2_ =
+        place(new CheckBoxLabel(QStringLiteral("جستجوي دقيق"), this), "Label2", 602, 173, 78, 14);
     Label2_->setLayoutDirection(Qt::RightToLeft);
     Label2_->setFont(persianFont(12));
     QPalette green = Label2_->palette();
@@ -136,6 +138,7 @@ void TmainForm::createControls(std::chrono::milliseconds fillDelay) {
     where_cmb2_->setItemDelegate(new FixedHeightDelegate(14, where_cmb2_));
 
     exact_chbox_ = place(new QCheckBox(this), "exact_chbox", 683, 172, 13, 17);
+    Label2_->setBuddy(exact_chbox_);
     exact_chbox_->setLayoutDirection(Qt::RightToLeft);
     exact_chbox_->setAutoFillBackground(true);
     QPalette white = exact_chbox_->palette();
@@ -186,7 +189,9 @@ void TmainForm::connectHandlers() {
             });
     on(Timer1_, &QTimer::timeout, &TmainForm::Timer1Timer);
     on(Copy1_, &QAction::triggered, &TmainForm::Copy1Click);
-    on(ApplicationEvents1_, &browser::ReaderInputFilter::copyRequested, &TmainForm::Copy1Click);
+    on(ApplicationEvents1_, &browser::ReaderInputFilter::copyRequested, &TmainForm::copyKey);
+    on(ApplicationEvents1_, &browser::ReaderInputFilter::keyboardMenuRequested,
+       &TmainForm::ApplicationEvents1KeyboardMenu);
     on(ApplicationEvents1_, &browser::ReaderInputFilter::backRequested, &TmainForm::JvImage3Click);
     on(ApplicationEvents1_, &browser::ReaderInputFilter::forwardRequested,
        &TmainForm::JvImage4Click);
@@ -269,9 +274,26 @@ void TmainForm::ApplicationEvents1ContextMenu(const QPoint& globalPos) {
     PopupMenu1_->popup(globalPos);
 }
 
+void TmainForm::ApplicationEvents1KeyboardMenu() {
+    if (PopupMenu1_->isVisible()) return;
+    document_->caretPoint([this](std::optional<QPoint> caret) {
+        const QPoint at = caret ? WebBrowser1_->mapToGlobal(*caret)
+                                : WebBrowser1_->mapToGlobal(WebBrowser1_->rect().center());
+        PopupMenu1_->popup(at);
+        // Opened from the keyboard: its item is chosen already, Enter copies.
+        PopupMenu1_->setActiveAction(Copy1_);
+    });
+}
+
 void TmainForm::Copy1Click() {
     document_->selectedText(
         [](const QString& text) { QGuiApplication::clipboard()->setText(text); });
+}
+
+void TmainForm::copyKey() {
+    document_->selectedText([](const QString& text) {
+        if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
+    });
 }
 
 void TmainForm::openElsewhere(const QUrl& url) {

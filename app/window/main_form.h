@@ -60,7 +60,11 @@ private:
     void WebBrowser1DocumentComplete();
     void Timer1Timer();
     void ApplicationEvents1ContextMenu(const QPoint& globalPos);
+    // The menu from the keyboard: at the caret, else at the page's centre.
+    void ApplicationEvents1KeyboardMenu();
     void Copy1Click();
+    // The copy key: as Copy, but with nothing selected the clipboard keeps what it holds.
+    void copyKey();
     void openElsewhere(const QUrl& url);
 
     // A new load: the fill of the page it leaves is called off.
