@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include "app/window/user_delays.h"
 #include "content/content_builder.h"
 
 class QAction;
@@ -39,8 +40,7 @@ class TmainForm : public QWidget {
     Q_OBJECT
 public:
     // `fillDelay`: from a finished load to the fill of the page; shorter only in tests.
-    explicit TmainForm(engine::Reader& reader,
-                       std::chrono::milliseconds fillDelay = std::chrono::milliseconds(1000));
+    explicit TmainForm(engine::Reader& reader, std::chrono::milliseconds fillDelay = kFillDelay);
     ~TmainForm() override;
 
 protected:

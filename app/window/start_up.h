@@ -4,16 +4,12 @@
 #include <memory>
 
 #include "app/engine/reader.h"
+#include "app/window/user_delays.h"
 
 namespace zarvel::app {
 
 class TmainForm;
 class TSplashForm;
-
-// The waits a user gets: the splash stays this long at least, and a loaded page is filled this
-// long after its load. Tests shorten them; the program never does.
-inline constexpr std::chrono::milliseconds kSplashTime{2500};
-inline constexpr std::chrono::milliseconds kFillDelay{1000};
 
 // Start-up behind the splash, which this shows: the reader reads its settings and opens the
 // database (reading an Access file into its own copy when needed) in a worker thread, so that
