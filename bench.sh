@@ -75,11 +75,7 @@ fi
 run "$build/bench/zarvel-bench-memory" --cli="$build/app/cli/zarvel-cli" --large="$large" \
     --sample="$sample" --work="$work" --benchmark_color=false
 if [ -x "$build/app/zarvel" ] && [ -x "$build/bench/zarvel-bare-webengine" ]; then
-    display=()
-    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-        display=(xvfb-run -a -s "-screen 0 1280x1024x24")
-    fi
-    run "${display[@]}" "$build/bench/zarvel-bench-startup" --reader="$build/app/zarvel" \
+    run scripts/with-display.sh "$build/bench/zarvel-bench-startup" --reader="$build/app/zarvel" \
         --bare="$build/bench/zarvel-bare-webengine" --large="$large" --work="$work"
 else
     echo "startup: skipped (reader not built)"

@@ -6,12 +6,9 @@ cd "$(dirname "$0")"
 
 scripts/install-deps.sh
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build/release -j "$(nproc)" --target zarvel zarvel-cli
+cmake --build build/release -j "$(nproc)" --target zarvel
 
-if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 args=("$@")
 [[ " ${args[*]-} " == *" --data "* ]] || args=(--data "$PWD/data" "${args[@]}")
-if [ -x build/release/app/zarvel ]; then
-    exec build/release/app/zarvel "${args[@]}"
-fi
-exec build/release/app/cli/zarvel-cli render "${args[@]}"
+# The reader turns off the browser sandbox itself when run as root.
+exec build/release/app/zarvel "${args[@]}"

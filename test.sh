@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the unit and command-line tests, the
-# tests in the real browser (under Xvfb when there is no display), and the same engine tests
-# again in a build with the address and undefined-behaviour sanitizers.
+# tests in the real browser (under Xvfb when there is no display), the installed program and its
+# Debian package (scripts/check-install.sh), and the same engine tests again in a build with the
+# address and undefined-behaviour sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -15,11 +16,9 @@ cmake --build build/release -j "$jobs"
 
 # Qt WebEngine will not start as root with its sandbox on; ordinary users keep it.
 if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
-display=()
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    display=(xvfb-run -a -s "-screen 0 1280x1024x24")
-fi
-"${display[@]}" ctest --test-dir build/release --output-on-failure -j "$jobs"
+scripts/with-display.sh ctest --test-dir build/release --output-on-failure -j "$jobs"
+
+scripts/check-install.sh build/release
 
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DZARVEL_SANITIZE=ON -DZARVEL_GUI=OFF \
       -DZARVEL_WERROR=ON

@@ -1,19 +1,28 @@
-// zarvel: the desktop reader.
-//   zarvel [--data DIR]
+// zarvel: the desktop reader. `zarvel --help` tells its arguments.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include "app/core/build_info.h"
+#include "app/core/collection_path.h"
+#include "app/core/failure.h"
 #include "app/core/folders.h"
+#include "app/core/recent_collections.h"
+#include "app/core/shared_files.h"
+#include "app/db/library_versions.h"
 #include "app/engine/reader.h"
+#include "app/window/collection_chooser.h"
 #include "app/window/exception_handler.h"
 #include "app/window/main_form.h"
 #include "app/window/reader_application.h"
@@ -23,8 +32,42 @@
 namespace {
 
 using namespace zarvel;
+namespace fs = std::filesystem;
 
-constexpr const char* kUsage = "usage: zarvel [--data DIR]\n";
+constexpr const char* kUsage = "usage: zarvel [--data DIR] [COLLECTION]\n";
+
+std::string helpText() {
+    std::string cache;
+    try {
+        cache = userCacheFolder().string();
+    } catch (const Failure&) {
+        cache = "$XDG_CACHE_HOME/zarvel";
+    }
+    return std::string(kUsage) +
+           "Zarvel: the desktop reader of a collection of Persian questions and answers.\n"
+           "\n"
+           "COLLECTION is the collection's database file (.mdb, .accdb, .sqlite or .db) in a\n"
+           "data folder that holds its settings.ini, the data folder itself, or its\n"
+           "settings.ini. Without one, the collection opened last is opened again, or the\n"
+           "sample collection when there is none. Ctrl+O opens another collection.\n"
+           "\n"
+           "Options:\n"
+           "  --data DIR     open the data folder DIR\n"
+           "  -h, --help     print this help and exit\n"
+           "  -v, --version  print the versions of the program and its libraries and exit\n"
+           "  Qt's own options (-platform, -style, ...) are taken as well.\n"
+           "\n"
+           "Files: the last collections opened in " +
+           RecentCollections::defaultFile().string() +
+           ";\n"
+           "the SQLite copies of Access files and the search indexes in " +
+           cache +
+           "\n"
+           "(`zarvel-cli clean-cache` removes them).\n"
+           "\n"
+           "Exit status: 0 the window was closed, 1 failure (the reason on standard error),\n"
+           "2 wrong usage.\n";
+}
 
 bool hasValue(const char* name) {
     const char* value = std::getenv(name);
@@ -37,25 +80,87 @@ bool haveDisplay() {
 }
 
 struct Arguments {
-    std::filesystem::path dataFolder;
+    std::optional<fs::path> dataOption;  // --data DIR
+    std::optional<fs::path> collection;  // COLLECTION
 };
 
-// The reader's own arguments, once Qt has taken its own (-platform, -style, ...).
-Arguments parse(const QStringList& args) {
-    Arguments a;
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (arg == QLatin1String("--data") && i + 1 < args.size()) {
-            a.dataFolder = args[++i].toStdString();
-        } else if (arg.startsWith(QLatin1String("--data="))) {
-            a.dataFolder = arg.mid(7).toStdString();
-        } else {
-            std::fprintf(stderr, "zarvel: unexpected argument %s\n%s", qPrintable(arg), kUsage);
-            std::exit(2);
+// The reader's own arguments (Qt has taken its own once the application exists). Returns the
+// exit status when the program ends here: after --help or --version, or on wrong usage.
+std::optional<int> parse(const QStringList& args, Arguments& out) {
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption data(QStringLiteral("data"), QString(), QStringLiteral("DIR"));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
+    parser.addOptions({data, help, version});
+    parser.addPositionalArgument(QStringLiteral("collection"), QString());
+
+    const auto usageError = [](const QString& message) {
+        std::fprintf(stderr, "zarvel: %s\n%s", qPrintable(message), kUsage);
+        return 2;
+    };
+    if (!parser.parse(args)) return usageError(parser.errorText());
+    if (parser.isSet(help)) {
+        std::fputs(helpText().c_str(), stdout);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        std::printf("zarvel %s\nQt %s, %s\n", build::kVersion, qVersion(),
+                    db::libraryVersions().c_str());
+        return 0;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1) return usageError(QStringLiteral("one collection at a time"));
+    if (parser.values(data).size() > 1) return usageError(QStringLiteral("--data given twice"));
+    if (parser.isSet(data) && !positional.isEmpty())
+        return usageError(QStringLiteral("--data and a collection both given"));
+    if (parser.isSet(data)) out.dataOption = parser.value(data).toStdString();
+    if (!positional.isEmpty()) out.collection = positional.front().toStdString();
+    return std::nullopt;
+}
+
+struct Choice {
+    fs::path dataFolder;
+    std::optional<fs::path> remember;  // what goes to the recent collections once it opens
+};
+
+// What to open. A folder given with --data goes to the reader as it is, which says what is
+// wrong with it; a file given with it is taken as a collection's file.
+Choice choose(const Arguments& a, const RecentCollections* recent) {
+    std::error_code ec;
+    if (a.dataOption && fs::is_regular_file(*a.dataOption, ec))
+        return {collectionFolder(*a.dataOption), *a.dataOption};
+    if (a.dataOption) return {*a.dataOption, *a.dataOption};
+    if (a.collection) return {collectionFolder(*a.collection), *a.collection};
+    if (recent) {
+        for (const fs::path& entry : recent->entries()) {
+            try {
+                return {collectionFolder(entry), entry};
+            } catch (const Failure&) {
+                // Moved or changed since; the next one, or the sample.
+            }
         }
     }
-    if (a.dataFolder.empty()) a.dataFolder = programFolder() / "data";
-    return a;
+    return {bundledSample(), std::nullopt};
+}
+
+std::optional<RecentCollections> loadRecent() {
+    try {
+        return RecentCollections(RecentCollections::defaultFile());
+    } catch (const Failure& e) {
+        std::fprintf(stderr, "zarvel: %s\n", e.what());
+        return std::nullopt;
+    }
+}
+
+void remember(std::optional<RecentCollections>& recent, const fs::path& path) {
+    if (!recent) return;
+    try {
+        recent->add(path);
+    } catch (const Failure& e) {
+        // The collection is open all the same; only the list is not kept.
+        std::fprintf(stderr, "zarvel: %s\n", e.what());
+    }
 }
 
 // ZARVEL_TEST_CLOSE_BOX_MS: the failure box closes itself, for tests of the whole program.
@@ -72,43 +177,85 @@ std::function<void()> firstFillMark() {
     return [file = std::string(mark)] { std::ofstream made(file); };
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-    }
-    if (!haveDisplay()) {
-        std::fputs(
-            "zarvel: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY "
-            "is set); start it from a desktop session, or under xvfb-run\n",
-            stderr);
-        return 1;
-    }
+// The reader with its window, until it closes. `reopen` is set when another collection was
+// chosen: the program then starts again on it.
+int run(int argc, char** argv, std::optional<std::string>& reopen) {
     // Qt WebEngine refuses to run as root with its sandbox on; ordinary users keep it.
     if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
     app::ReaderApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zarvel"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(build::kVersion));
     readTestHooks();
-    const Arguments args = parse(QCoreApplication::arguments());
+    Arguments args;
+    if (const std::optional<int> status = parse(QCoreApplication::arguments(), args))
+        return *status;
 
+    std::optional<RecentCollections> recent = loadRecent();
     app::StartedReader started;
+    std::optional<fs::path> opened;
     try {
+        const Choice choice = choose(args, recent ? &*recent : nullptr);
+        opened = choice.remember;
         QGuiApplication::setWindowIcon(app::windowPicture(QStringLiteral("zarvel.png")));
         engine::Reader::Options options;
-        options.dataFolder = args.dataFolder;
+        options.dataFolder = choice.dataFolder;
         options.firstFilled = firstFillMark();
         started = app::startReader(std::move(options));
     } catch (...) {
         app::MyExceptionHandler(std::current_exception());
         return 1;
     }
-    started.window->show();
+    if (opened) remember(recent, *opened);
+
+    std::unique_ptr<app::TmainForm>& mainForm = started.window;
+    app::CollectionChooser chooser(*mainForm, recent ? recent->entries() : std::vector<fs::path>{});
+    QObject::connect(&chooser, &app::CollectionChooser::chosen, mainForm.get(),
+                     [&reopen, &mainForm](const QString& path) {
+                         reopen = path.toStdString();
+                         mainForm->close();
+                     });
+    mainForm->show();
     const int status = QCoreApplication::exec();
-    started.window.reset();
-    return app::programFailed() ? 1 : status;
+    mainForm.reset();
+    if (app::programFailed()) {
+        reopen.reset();
+        return 1;
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!haveDisplay()) {
+        // Without a window, what the arguments ask is still answered.
+        QStringList raw;
+        for (int i = 0; i < argc; ++i) raw << QString::fromLocal8Bit(argv[i]);
+        Arguments args;
+        if (const std::optional<int> status = parse(raw, args)) return *status;
+        try {
+            std::optional<RecentCollections> recent = loadRecent();
+            choose(args, recent ? &*recent : nullptr);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "zarvel: %s\n", e.what());
+            return 1;
+        }
+        std::fputs(
+            "zarvel: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY "
+            "is set); start it from a desktop session, or under xvfb-run\n",
+            stderr);
+        return 1;
+    }
+    std::optional<std::string> reopen;
+    const int status = run(argc, argv, reopen);
+    if (!reopen) return status;
+    // Another collection: the program starts afresh on it, with a new window and engine.
+    std::string self = programFolder() / "zarvel";
+    char* again[] = {argv[0], reopen->data(), nullptr};
+    ::execv(self.c_str(), again);
+    std::fprintf(stderr, "zarvel: cannot start again on %s: %s\n", reopen->c_str(),
+                 std::strerror(errno));
+    return 1;
 }

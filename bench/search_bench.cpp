@@ -8,7 +8,6 @@
 #include <stdexcept>
 
 #include "app/db/query.h"
-#include "app/db/search_index.h"
 #include "app/engine/reader.h"
 #include "bench/support/bench_support.h"
 #include "browser/memory_document.h"

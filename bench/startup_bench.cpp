@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
         fs::create_directories(runtime);
         const std::vector<std::string> env = {"XDG_CACHE_HOME=" + (work / "cache").string(),
                                               "XDG_RUNTIME_DIR=" + runtime.string(),
+                                              "XDG_CONFIG_HOME=" + (work / "config").string(),
                                               "ZARVEL_BENCH_FIRST_FILL=" + mark.string()};
         const std::vector<std::string> reader = {options.get("reader"), "--data",
                                                  options.get("large")};

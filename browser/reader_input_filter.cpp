@@ -15,6 +15,10 @@ bool isAltArrow(const QKeyEvent& key, int arrow) {
     return key.key() == arrow && (key.modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier;
 }
 
+bool isCtrlKey(const QKeyEvent& key, int letter) {
+    return key.key() == letter && key.modifiers() == Qt::ControlModifier;
+}
+
 // The context-menu key, or Shift+F10.
 bool isMenuKey(const QKeyEvent& key) {
     const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
@@ -92,7 +96,8 @@ bool ReaderInputFilter::eventFilter(QObject* watched, QEvent* event) {
                 emit forwardRequested();
                 return true;
             }
-            if (key.matches(QKeySequence::Find)) {
+            // Ctrl+F finds in the page; the search box has the keys of a browser's address bar.
+            if (isCtrlKey(key, Qt::Key_K) || isCtrlKey(key, Qt::Key_L)) {
                 emit findRequested();
                 return true;
             }

@@ -20,8 +20,6 @@ namespace zarvel::content {
 
 namespace {
 
-enum class PageKind { Letter, Question, SearchResults, Latest, Subject };
-
 constexpr std::string_view kFontMaroon = "<font class=\"h4\" style=\"color:maroon\">";
 
 std::string letterHeader(std::int32_t letter) {
@@ -98,30 +96,47 @@ ContentBuilder::ContentBuilder(const db::Database& db, const Schema& schema,
       questionQuery_(db),
       subjectQuery_(db) {}
 
+// Every page is the same frame: the alphabet bar, the title bar with the header of its kind,
+// the back link to the search results, the subject grid of a list and the question rows.
 std::string ContentBuilder::createContent(std::int32_t currentId, const SearchBox& box,
                                           PageDocument& document) {
-    ViewerState& s = state_;
-    const Schema& sc = schema_;
+    const Request request = readRequest(currentId, box, document);
+    const std::int64_t offset = openQuestions(request, document);
+    std::string page;
+    page.reserve(16384);
+    appendFrameStart(page, headerOf(request, document));
+    appendBackLink(page, document);
+    if (request.showId == "0") appendSubjectGrid(page, request);
+    appendQuestionRows(page, request, offset);
+    appendFrameEnd(page);
+    createPager(state_, currentId, document);
+    return page;
+}
 
-    // 1. Phrase, and the parameters of the shown page.
-    const std::string phrase = getSearchPhrase(box.text, box.exact);
-    const std::string alphabet = extractUrl(document, "alphabet");
-    const std::string showId = extractUrl(document, "showId");
-
-    // 2. Page kind.
-    PageKind kind = PageKind::Subject;
-    if (alphabet == "1" && currentId != -1) {
-        kind = PageKind::Letter;
-    } else if (showId != "0" && !s.searchMode) {
-        kind = PageKind::Question;
+ContentBuilder::Request ContentBuilder::readRequest(std::int32_t currentId, const SearchBox& box,
+                                                    const PageDocument& document) const {
+    Request r;
+    r.currentId = currentId;
+    r.phrase = getSearchPhrase(box.text, box.exact);
+    r.alphabet = extractUrl(document, "alphabet");
+    r.showId = extractUrl(document, "showId");
+    if (r.alphabet == "1" && currentId != -1) {
+        r.kind = PageKind::Letter;
+    } else if (r.showId != "0" && !state_.searchMode) {
+        r.kind = PageKind::Question;
     } else if (currentId == -1) {
-        kind = PageKind::SearchResults;
+        r.kind = PageKind::SearchResults;
     } else if (currentId == 0) {
-        kind = PageKind::Latest;
+        r.kind = PageKind::Latest;
+    } else {
+        r.kind = PageKind::Subject;
     }
+    return r;
+}
 
-    // 3. Question query.
-    switch (kind) {
+void ContentBuilder::setQuestionQuery(const Request& r, const PageDocument& document) {
+    const Schema& sc = schema_;
+    switch (r.kind) {
         case PageKind::Letter:
             questionQuery_.setSql("Select * from " + sc.questionsTable + " Where 1=2");
             break;
@@ -131,7 +146,7 @@ std::string ContentBuilder::createContent(std::int32_t currentId, const SearchBo
                                   std::to_string(extractNumber(document, "showId")));
             break;
         case PageKind::SearchResults:
-            setSearchResultsQuery(questionQuery_, sc, s.scopeIds, phrase);
+            setSearchResultsQuery(questionQuery_, sc, state_.scopeIds, r.phrase);
             break;
         case PageKind::Latest:
             questionQuery_.setSql("Select TOP 10 * from " + sc.questionsTable + " order by " +
@@ -139,12 +154,16 @@ std::string ContentBuilder::createContent(std::int32_t currentId, const SearchBo
             break;
         case PageKind::Subject:
             questionQuery_.setSql("Select * from " + sc.questionsTable + " Where " +
-                                  sc.questionSubjectCol + "=" + std::to_string(currentId));
+                                  sc.questionSubjectCol + "=" + std::to_string(r.currentId));
             break;
     }
-    questionQuery_.open();
+}
 
-    // 4. Count and position. A page number below 1 from an edited address shows page 1.
+// A page number below 1 from an edited address shows page 1.
+std::int64_t ContentBuilder::openQuestions(const Request& r, const PageDocument& document) {
+    ViewerState& s = state_;
+    setQuestionQuery(r, document);
+    questionQuery_.open();
     s.recordCount = questionQuery_.recordCount();
     s.pageCount = s.pageSize > 0 ? (s.recordCount + s.pageSize - 1) / s.pageSize : 0;
     if (s.searchMode) {
@@ -155,33 +174,39 @@ std::string ContentBuilder::createContent(std::int32_t currentId, const SearchBo
     const std::int64_t offset = (std::int64_t{s.currentPage} - 1) * s.pageSize;
     questionQuery_.moveBy(static_cast<std::int32_t>(
         std::min<std::int64_t>(offset, std::numeric_limits<std::int32_t>::max())));
+    return offset;
+}
 
-    // 5. Header.
-    std::string header;
-    switch (kind) {
+std::string ContentBuilder::headerOf(const Request& r, const PageDocument& document) const {
+    switch (r.kind) {
         case PageKind::Letter:
-            header = letterHeader(currentId);
-            break;
+            return letterHeader(r.currentId);
         case PageKind::Question:
-            header = createNavigation(db_, sc, s, extractNumber(document, "id"));
-            break;
+            return createNavigation(db_, schema_, state_, extractNumber(document, "id"));
         case PageKind::SearchResults:
-            header = searchHeader(phrase, s);
-            break;
+            return searchHeader(r.phrase, state_);
         case PageKind::Latest:
-            header = latestHeader(s);
-            break;
+            return latestHeader(state_);
         case PageKind::Subject:
-            header = createNavigation(db_, sc, s, currentId);
-            break;
+            return createNavigation(db_, schema_, state_, r.currentId);
     }
+    return {};
+}
 
-    // 6. Frame, alphabet bar and title bar.
-    std::string page;
-    page.reserve(16384);
+void ContentBuilder::appendFrameStart(std::string& page, const std::string& header) const {
     page +=
         "<table width=\"704px\" dir=\"rtl\" cellpadding=0 cellspacing=0 style=\"border:solid 0px "
         "silver\">";
+    appendAlphabetBar(page);
+    appendTitleBar(page, header);
+    page +=
+        "<tr><td colspan=\"3\" width=\"100%\" height=\"100%\" style=\"border-right:solid 1px "
+        "#449e45 ; border-left:solid 1px #449e45\">";
+    page += "<table border=0><tr><td>";
+}
+
+void ContentBuilder::appendAlphabetBar(std::string& page) const {
+    const ViewerState& s = state_;
     page += "<tr>";
     page += "\t<td colspan=\"3\">";
     page +=
@@ -204,6 +229,10 @@ std::string ContentBuilder::createContent(std::int32_t currentId, const SearchBo
     page += "\t  </table>";
     page += "  </td>";
     page += "</tr>";
+}
+
+void ContentBuilder::appendTitleBar(std::string& page, const std::string& header) const {
+    const ViewerState& s = state_;
     page += "<tr>";
     page += "\t<td colspan=\"3\">";
     page +=
@@ -225,70 +254,77 @@ std::string ContentBuilder::createContent(std::int32_t currentId, const SearchBo
     page += "\t  </table>";
     page += "  </td>";
     page += "</tr>";
-    page +=
-        "<tr><td colspan=\"3\" width=\"100%\" height=\"100%\" style=\"border-right:solid 1px "
-        "#449e45 ; border-left:solid 1px #449e45\">";
-    page += "<table border=0><tr><td>";
+}
 
-    // 7. Back link to the search results.
+// A question opened from the search results links back to their page.
+void ContentBuilder::appendBackLink(std::string& page, const PageDocument& document) const {
     const std::string backPage = extractUrl(document, "backPage");
-    if (backPage != "0") {
-        page +=
-            "<tr><td colspan=\"3\" align=\"left\" valign=\"top\" class=\"Title\" nowrap "
-            "style=\"text-align:left;font-family:tahoma;font-size:12px;font-weight:normal\"><a "
-            "href=\"?id=-1?page=";
-        page += escapeHtml(backPage);
-        page += "\">بازگشت به نتايج جستجو</a></td></tr>";
-    }
+    if (backPage == "0") return;
+    page +=
+        "<tr><td colspan=\"3\" align=\"left\" valign=\"top\" class=\"Title\" nowrap "
+        "style=\"text-align:left;font-family:tahoma;font-size:12px;font-weight:normal\"><a "
+        "href=\"?id=-1?page=";
+    page += escapeHtml(backPage);
+    page += "\">بازگشت به نتايج جستجو</a></td></tr>";
+}
 
-    // 8. Subject grid.
-    if (showId == "0") {
-        subjectQuery_.setSql({});
-        if (alphabet == "1" && currentId != -1) {
-            // A letter number outside the bar finds no subject.
-            subjectQuery_.setSql("Select * from " + sc.subjectsTable + " Where " +
-                                 (isLetterNumber(currentId)
-                                      ? letterCondition(sc.subjectTitleCol, currentId)
-                                      : std::string("1=2")));
-        } else if (currentId != 0) {
-            subjectQuery_.setSql("Select * from " + sc.subjectsTable + " Where " +
-                                 sc.subjectParentCol + "=" + std::to_string(currentId) +
-                                 " order by " + sc.subjectTitleCol);
-        }
-        if (!subjectQuery_.sql().empty()) {
-            page += "<tr><td colspan=\"3\">";
-            page +=
-                "  <table align=\"right\" dir=\"rtl\" cellpadding=5 cellspacing=5 "
-                "style=\"border:solid 0px red\">";
-            page += "    <tr>";
-            subjectQuery_.open();
-            for (int count = 0; !subjectQuery_.eof(); ++count, subjectQuery_.next()) {
-                if (count >= 2 && count % 2 == 0) page += "</tr><tr>";
-                page += "<td align=\"right\" width=\"33%\"><img src=\"";
-                page += s.dataDir;
-                page += "images/folder.gif\">&nbsp;&nbsp;<a class=\"subMenu\" href=\"";
-                page += s.indexPath;
-                page += "?id=" + subjectQuery_.fieldAsText(sc.subjectIdCol);
-                page += "\">";
-                page += subjectQuery_.valueAsText(sc.subjectTitleCol);
-                page += " <font class=\"h4\" style=\"color:gray\"> [";
-                page += std::to_string(subjectQuery_.fieldAsInteger("totalSubMenus"));
-                page += " زيرشاخه و ";
-                page += std::to_string(subjectQuery_.fieldAsInteger("totalQuestions"));
-                page += " سوال]</font>";
-                page += "</a></td>";
-            }
-            page += "    </tr>";
-            page += "  </table>";
-            page += "</td></tr>";
-        }
+// A letter's page lists the subjects whose title starts with it; a subject's, its children.
+// A letter number outside the bar finds no subject.
+void ContentBuilder::setSubjectQuery(const Request& r) {
+    const Schema& sc = schema_;
+    subjectQuery_.setSql({});
+    if (r.alphabet == "1" && r.currentId != -1) {
+        subjectQuery_.setSql("Select * from " + sc.subjectsTable + " Where " +
+                             (isLetterNumber(r.currentId)
+                                  ? letterCondition(sc.subjectTitleCol, r.currentId)
+                                  : std::string("1=2")));
+    } else if (r.currentId != 0) {
+        subjectQuery_.setSql("Select * from " + sc.subjectsTable + " Where " + sc.subjectParentCol +
+                             "=" + std::to_string(r.currentId) + " order by " + sc.subjectTitleCol);
     }
+}
 
-    // 9. Question rows.
-    const bool marked = currentId == -1 || showId != "0";
-    const bool listRows = showId == "0" || s.searchMode;
+void ContentBuilder::appendSubjectGrid(std::string& page, const Request& r) {
+    const ViewerState& s = state_;
+    const Schema& sc = schema_;
+    setSubjectQuery(r);
+    if (subjectQuery_.sql().empty()) return;
+    page += "<tr><td colspan=\"3\">";
+    page +=
+        "  <table align=\"right\" dir=\"rtl\" cellpadding=5 cellspacing=5 "
+        "style=\"border:solid 0px red\">";
+    page += "    <tr>";
+    subjectQuery_.open();
+    for (int count = 0; !subjectQuery_.eof(); ++count, subjectQuery_.next()) {
+        if (count >= 2 && count % 2 == 0) page += "</tr><tr>";
+        page += "<td align=\"right\" width=\"33%\"><img src=\"";
+        page += s.dataDir;
+        page += "images/folder.gif\">&nbsp;&nbsp;<a class=\"subMenu\" href=\"";
+        page += s.indexPath;
+        page += "?id=" + subjectQuery_.fieldAsText(sc.subjectIdCol);
+        page += "\">";
+        page += subjectQuery_.valueAsText(sc.subjectTitleCol);
+        page += " <font class=\"h4\" style=\"color:gray\"> [";
+        page += std::to_string(subjectQuery_.fieldAsInteger("totalSubMenus"));
+        page += " زيرشاخه و ";
+        page += std::to_string(subjectQuery_.fieldAsInteger("totalQuestions"));
+        page += " سوال]</font>";
+        page += "</a></td>";
+    }
+    page += "    </tr>";
+    page += "  </table>";
+    page += "</td></tr>";
+}
+
+// A list shows numbered title links, the phrase marked on search results; a question shows its
+// title and answer, the phrase marked when it was opened from the results.
+void ContentBuilder::appendQuestionRows(std::string& page, const Request& r, std::int64_t offset) {
+    const ViewerState& s = state_;
+    const Schema& sc = schema_;
+    const bool marked = r.currentId == -1 || r.showId != "0";
+    const bool listRows = r.showId == "0" || s.searchMode;
     const std::string backSuffix =
-        currentId == -1 ? "?backPage=" + std::to_string(s.currentPage) : std::string{};
+        r.currentId == -1 ? "?backPage=" + std::to_string(s.currentPage) : std::string{};
     std::int32_t k = 0;
     while (!questionQuery_.eof() && k < s.pageSize) {
         ++k;
@@ -298,8 +334,8 @@ std::string ContentBuilder::createContent(std::int32_t currentId, const SearchBo
         std::string answer =
             rewriteAnswer(questionQuery_.fieldAsText(sc.questionAnswerCol), settings_);
         if (marked) {
-            title = highlightPhrase(title, phrase);
-            answer = highlightPhrase(answer, phrase);
+            title = highlightPhrase(title, r.phrase);
+            answer = highlightPhrase(answer, r.phrase);
         }
         if (listRows) {
             page +=
@@ -320,7 +356,7 @@ std::string ContentBuilder::createContent(std::int32_t currentId, const SearchBo
             page += title;
             page += "</td></tr>";
         }
-        if (showId != "0" && !s.searchMode) {
+        if (r.showId != "0" && !s.searchMode) {
             page += "<tr><td colspan=\"3\" class=\"Answer\">";
             page += answer;
             page += "</td></tr>";
@@ -333,8 +369,10 @@ std::string ContentBuilder::createContent(std::int32_t currentId, const SearchBo
             "style=\"text-align:center\"></td><td colspan=\"2\" class=\"Title\">هيچ سوالي "
             "يافت نشد</td></tr>";
     }
+}
 
-    // 10. Closing and footer.
+void ContentBuilder::appendFrameEnd(std::string& page) const {
+    const ViewerState& s = state_;
     page += "</td></tr></table>";
     page += "</td></tr>";
     page += "<tr><td colspan=\"3\" valign=\"top\">";
@@ -347,10 +385,6 @@ std::string ContentBuilder::createContent(std::int32_t currentId, const SearchBo
     page += "images/footer_right.jpg\"></td></tr>";
     page += "</td></tr>";
     page += "</table><br><br>";
-
-    // 11. Pager.
-    createPager(s, currentId, document);
-    return page;
 }
 
 }  // namespace zarvel::content

@@ -32,6 +32,34 @@ public:
     std::string createContent(std::int32_t currentId, const SearchBox& box, PageDocument& document);
 
 private:
+    enum class PageKind { Letter, Question, SearchResults, Latest, Subject };
+
+    // What the address of the page asks for.
+    struct Request {
+        PageKind kind = PageKind::Subject;
+        std::int32_t currentId = 0;
+        std::string phrase;    // the search phrase of the box, as the search reads it
+        std::string alphabet;  // "1" on a letter's page
+        std::string showId;    // the question shown, "0" on a list
+    };
+
+    Request readRequest(std::int32_t currentId, const SearchBox& box,
+                        const PageDocument& document) const;
+    // Opens the question query of the page and sets the paging fields of the state; gives the
+    // number of rows before the page's first.
+    std::int64_t openQuestions(const Request& request, const PageDocument& document);
+    void setQuestionQuery(const Request& request, const PageDocument& document);
+    std::string headerOf(const Request& request, const PageDocument& document) const;
+
+    void appendFrameStart(std::string& page, const std::string& header) const;
+    void appendAlphabetBar(std::string& page) const;
+    void appendTitleBar(std::string& page, const std::string& header) const;
+    void appendBackLink(std::string& page, const PageDocument& document) const;
+    void appendSubjectGrid(std::string& page, const Request& request);
+    void setSubjectQuery(const Request& request);
+    void appendQuestionRows(std::string& page, const Request& request, std::int64_t offset);
+    void appendFrameEnd(std::string& page) const;
+
     const db::Database& db_;
     const Schema& schema_;
     const ReaderSettings& settings_;

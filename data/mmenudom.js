@@ -237,6 +237,73 @@
         }
     }
 
+    // The keys of a focused item: Up and Down (Home, End) move in its menu, the arrow towards
+    // which its submenu opens opens it, the other arrow and Escape close the menu the item is
+    // in and go back to its opener, Escape on the main menu leaves the menu, Enter follows the
+    // item's link. Says whether the key was the menu's.
+    function keyOn(it, key) {
+        var rec = it.menu;
+        var items = rec.items;
+        var n = items.length;
+        var i = items.indexOf(it);
+        var level = levelOf(rec);
+        if (level < 0) {
+            return false;
+        }
+        var inward = opensLeft(it.sub ? it.sub.model : rec.model) ? 'ArrowLeft' : 'ArrowRight';
+        var outward = opensLeft(rec.model) ? 'ArrowRight' : 'ArrowLeft';
+        function go(next) {
+            cancelClose();
+            clearTimeout(openTimer);
+            openFor = null;
+            closeFrom(level);
+            next.el.focus();
+        }
+        switch (key) {
+        case 'ArrowDown':
+            go(items[(i + 1) % n]);
+            return true;
+        case 'ArrowUp':
+            go(items[(i - 1 + n) % n]);
+            return true;
+        case 'Home':
+            go(items[0]);
+            return true;
+        case 'End':
+            go(items[n - 1]);
+            return true;
+        case 'Enter':
+            follow(it);
+            return true;
+        case 'Escape':
+            if (level === 0) {
+                closeFrom(0);
+                it.el.blur();
+                return true;
+            }
+            break;
+        default:
+            if (key === inward && it.sub) {
+                cancelClose();
+                clearTimeout(openTimer);
+                openFor = null;
+                openFrom(it);
+                if (levelOf(it.sub) >= 0 && it.sub.items.length) {
+                    it.sub.items[0].el.focus();
+                }
+                return true;
+            }
+            if (key !== outward || level === 0) {
+                return false;
+            }
+        }
+        // Back to the opener of this submenu, which closes.
+        var opener = openStack[level - 1].opener;
+        closeFrom(level - 1);
+        opener.el.focus();
+        return true;
+    }
+
     // The pages end every title with a letter in a font of size 0. Drawn, it would still join
     // the title's last letter (a final letter would take its medial form) and stretch the line,
     // so it is taken out of the layout; it stays in the text.
@@ -265,9 +332,8 @@
         el.setAttribute('role', 'menuitem');
         el.setAttribute('data-url', model.url);
         el.setAttribute('data-index', String(index));
-        if (rec.main) {
-            el.tabIndex = 0;
-        }
+        // Tab reaches the items of the main menu; a submenu's are reached with the arrows.
+        el.tabIndex = rec.main ? 0 : -1;
         var pad = num(prop(menu, 'padding'), 0);
         var fontSize = num(prop(menu, 'fontsize'), 12);
         var s = el.style;
@@ -321,8 +387,20 @@
             follow(it);
         });
         el.addEventListener('keydown', function (e) {
-            if (e.key === 'Enter') {
-                follow(it);
+            if (keyOn(it, e.key)) {
+                e.preventDefault();
+                e.stopPropagation();
+            }
+        });
+        el.addEventListener('focus', function () {
+            setOn(it, true);
+        });
+        el.addEventListener('blur', function () {
+            var ownOpen = openStack.some(function (entry) {
+                return entry.opener === it;
+            });
+            if (hovered !== it && !ownOpen) {
+                setOn(it, false);
             }
         });
         if (model.title) {

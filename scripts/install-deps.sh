@@ -8,10 +8,11 @@ packages=(
     qt6-base-dev qt6-webengine-dev libgl1-mesa-dri
     libsqlite3-dev sqlite3
     mdbtools mdbtools-dev libglib2.0-dev
-    libicu-dev
+    libicu-dev libcli11-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth
+    xvfb xauth poppler-utils
     fonts-noto-core fonts-dejavu-core fontconfig
+    desktop-file-utils appstream man-db lintian dpkg-dev file
 )
 packages+=("$@")
 

@@ -41,6 +41,12 @@ fs::path userCacheFolder() {
     throw Failure("Neither XDG_CACHE_HOME nor HOME is set; there is no cache folder");
 }
 
+fs::path userConfigFolder() {
+    if (const char* xdg = envValue("XDG_CONFIG_HOME")) return fs::path(xdg) / "zarvel";
+    if (const char* home = envValue("HOME")) return fs::path(home) / ".config" / "zarvel";
+    throw Failure("Neither XDG_CONFIG_HOME nor HOME is set; there is no config folder");
+}
+
 void makePrivateFolder(const fs::path& folder) {
     std::error_code ec;
     if (folder.has_parent_path() && !fs::exists(folder.parent_path(), ec)) {
@@ -113,7 +119,6 @@ std::string hashName(std::string_view s) {
 void setFixedPaths(ViewerState& state, const fs::path& dataFolder,
                    const fs::path& startPageFolder) {
     const fs::path data = fs::absolute(dataFolder).lexically_normal();
-    state.appDir = withSlash(programFolder().string());
     state.dataFolder = withSlash(data.string());
     state.dataDir = withSlash(addressForm(data));
     state.indexFile = (startPageFolder / "mTemp.html").string();

@@ -14,6 +14,9 @@ std::filesystem::path programFolder();
 // $XDG_CACHE_HOME/zarvel, or ~/.cache/zarvel.
 std::filesystem::path userCacheFolder();
 
+// $XDG_CONFIG_HOME/zarvel, or ~/.config/zarvel.
+std::filesystem::path userConfigFolder();
+
 // Creates the folder (and missing parents) for this user alone: mode 0700. An existing folder
 // must be a real folder owned by this user; anything else is a failure, since another user
 // could then plant or read files in it.

@@ -17,9 +17,14 @@ struct ReaderSettings {
         "این نرم‌افزار را گروه زارول ساخته است";
     std::string creditEmail = "team@zarvel.example";
     std::string creditSite = "https://zarvel.example/";
+
+    // The code page of the text of an Access 97 (Jet 3) file, for files whose text was written
+    // in another one than their header declares; 0 reads each file in the one it declares.
+    int jet3CodePage = 0;
 };
 
-// Keys that are absent keep their defaults; a key given empty is taken as empty.
+// Keys that are absent keep their defaults; a key given empty is taken as empty, except
+// jet3_code_page, which is then 0. A jet3_code_page that is no Windows code page fails.
 ReaderSettings readReaderSettings(const IniFile& settings);
 
 }  // namespace zarvel

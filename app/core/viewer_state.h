@@ -13,7 +13,6 @@ struct ViewerState {
     // that pages carry (absolute, "/"-separated, percent-encoded where an address needs it;
     // `dataDir` ends in "/"). `dataFolder`, `indexFile` and `menuPagePath` are file-system
     // paths for reading and writing the files themselves.
-    std::string appDir;
     std::string dataDir;
     std::string indexPath;
     std::string dataFolder;

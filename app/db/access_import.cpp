@@ -4,19 +4,24 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
+#include <iostream>
 #include <memory>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
 
 #include <mdbtools.h>
 
-#include "app/core/cp1256.h"
+#include "app/core/code_pages.h"
 #include "app/core/failure.h"
 #include "app/core/text_rules.h"
+#include "app/db/cache_file.h"
+#include "app/db/jet_text.h"
 #include "app/db/sqlite_handle.h"
 
 namespace zarvel::db {
@@ -62,11 +67,68 @@ double leDouble(const unsigned char* p) {
     return d;
 }
 
-float leFloat(const unsigned char* p) {
+// A single as the double of its shortest decimal form, the number Access shows: 2583.2092,
+// not 2583.20922851562.
+double leSingle(const unsigned char* p) {
     const std::uint32_t bits = le32(p);
     float f = 0;
     std::memcpy(&f, &bits, sizeof f);
-    return f;
+    char buf[32];
+    const auto written = std::to_chars(buf, buf + sizeof buf, f);
+    double d = f;
+    if (written.ec == std::errc()) std::from_chars(buf, written.ptr, d);
+    return d;
+}
+
+// The result of a calculated column (Access 2010 and later) is stored wrapped: 16 bytes, the
+// length of the result (32 bits), the result, 3 more bytes.
+constexpr std::size_t kCalculatedLengthAt = 16;
+constexpr std::size_t kCalculatedDataAt = 20;
+
+// The result inside a stored calculated value; false when the value is too short to hold one.
+bool unwrapCalculated(std::string_view stored, std::string_view& result) {
+    if (stored.size() < kCalculatedDataAt) return false;
+    const std::uint32_t length =
+        le32(reinterpret_cast<const unsigned char*>(stored.data()) + kCalculatedLengthAt);
+    result = stored.substr(kCalculatedDataAt, length);
+    return true;
+}
+
+// A decimal number of a calculated column as text: a 16-bit length, the scale, a sign byte,
+// then the magnitude, big-endian in groups that are each little-endian: one group of 4 bytes
+// first when the length is not a multiple of 8, then groups of 8.
+bool calculatedDecimal(std::string_view data, std::string& out) {
+    const auto* p = reinterpret_cast<const unsigned char*>(data.data());
+    if (data.size() < 4) return false;
+    const std::size_t declared = le16(p);
+    std::size_t bytes = (declared > 0 ? declared : data.size() - 2);
+    if (bytes < 2) return false;
+    bytes = std::min<std::size_t>((bytes - 2) / 4 * 4, 16);
+    if (bytes + 4 > data.size()) return false;
+    const unsigned scale = p[2];
+    const bool negative = p[3] != 0;
+    if (scale > 38) return false;
+    __extension__ using Magnitude = unsigned __int128;
+    Magnitude value = 0;
+    std::size_t at = 4;
+    if (bytes % 8 != 0) {
+        value = le32(p + at);
+        at += 4;
+    }
+    for (; at < 4 + bytes; at += 8) value = (value << 64) | le64(p + at);
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), char('0' + int(value % 10)));
+        value /= 10;
+    } while (value != 0);
+    if (scale > 0) {
+        if (digits.size() <= scale) digits.insert(0, scale + 1 - digits.size(), '0');
+        digits.insert(digits.size() - scale, 1, '.');
+    }
+    out.clear();
+    if (negative && digits.find_first_not_of("0.") != std::string::npos) out = "-";
+    out += digits;
+    return true;
 }
 
 // Writes UTF-16 code units as UTF-8 into a buffer sized for the worst case (three bytes a
@@ -262,31 +324,81 @@ const char* affinityName(Affinity a) {
     return "BLOB";
 }
 
-// Days since 1899-12-30 as SQLite's date text.
+// Days since 1899-12-30 as SQLite's date text, to the nearest second. Before that day the
+// whole part counts the days back and the fraction is still the time of day: -1.25 is
+// 1899-12-29 06:00.
 std::string dateText(double days) {
     char buf[40];
-    if (days >= 0.0 && days <= 1e6) {
-        std::tm t{};
-        mdb_date_to_tm(days, &t);
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900,
-                      t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    // The dates Access can hold, from the year 100 to 9999.
+    if (std::isfinite(days) && days > -657435.0 && days < 2958466.0) {
+        auto day = static_cast<std::int64_t>(days);
+        auto seconds =
+            static_cast<std::int64_t>(std::llround(std::fabs(days - double(day)) * 86400.0));
+        if (seconds >= 86400) {
+            seconds -= 86400;
+            ++day;
+        }
+        constexpr std::int64_t kUnixEpoch = 25569;  // 1970-01-01
+        const std::chrono::year_month_day date{
+            std::chrono::sys_days{std::chrono::days{day - kUnixEpoch}}};
+        std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02d:%02d:%02d", int(date.year()),
+                      unsigned(date.month()), unsigned(date.day()), int(seconds / 3600),
+                      int(seconds / 60 % 60), int(seconds % 60));
         return buf;
     }
-    // Outside the range libmdb converts: keep the stored number rather than lose it.
+    // Outside them: keep the stored number rather than lose it.
     const auto r = std::to_chars(buf, buf + sizeof buf, days);
     return std::string(buf, r.ptr);
 }
 
+// A property of a column as libmdb read it, or null.
+const char* columnProperty(const MdbColumn& col, const char* name) {
+    if (col.props == nullptr || col.props->hash == nullptr) return nullptr;
+    return static_cast<const char*>(g_hash_table_lookup(col.props->hash, name));
+}
+
+// How a column's values are read: as its own type, or, for a calculated column, as the type
+// of its result, which Access keeps in the column's ResultType property (the column itself
+// says text, long or double whatever the result).
+struct ColumnReading {
+    int type = 0;
+    bool calculated = false;
+};
+
+ColumnReading readingOf(MdbHandle* mdb, const MdbColumn& col) {
+    ColumnReading r{col.col_type, false};
+    // Calculated columns came with Access 2010; their expression is a property of theirs.
+    if (mdb->f->jet_version < MDB_VER_ACCDB_2010) return r;
+    const char* expression = columnProperty(col, "Expression");
+    if (expression == nullptr || *expression == '\0') return r;
+    r.calculated = true;
+    std::int32_t type = 0;
+    if (const char* result = columnProperty(col, "ResultType");
+        result != nullptr && text::tryToInt32(result, type) && type != 0) {
+        r.type = type;
+    }
+    return r;
+}
+
 class TableCopier {
 public:
-    TableCopier(MdbHandle* mdb, MdbTableDef* table, sqlite3* db, const fs::path& access)
-        : mdb_(mdb), table_(table), db_(db), access_(access), name_(table->name), pages_(mdb) {
+    TableCopier(MdbHandle* mdb, MdbTableDef* table, sqlite3* db, const fs::path& access,
+                Jet3Text* jet3)
+        : mdb_(mdb),
+          table_(table),
+          db_(db),
+          access_(access),
+          name_(table->name),
+          jet3_(jet3),
+          pages_(mdb) {
         for (unsigned i = 0; i < table->num_cols; ++i) {
             const auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
             columns_.push_back(col);
+            readings_.push_back(readingOf(mdb, *col));
         }
         buffers_.resize(columns_.size());
         fields_.resize(columns_.size());
+        warned_.resize(columns_.size());
     }
 
     std::vector<std::string> columnNames() const {
@@ -303,7 +415,7 @@ public:
         for (std::size_t i = 0; i < columns_.size(); ++i) {
             const char* sep = i == 0 ? "" : ", ";
             sql += sep + quotedName(columns_[i]->name) + " " +
-                   affinityName(affinityOf(columns_[i]->col_type));
+                   affinityName(affinityOf(readings_[i].type));
             insert += sep + quotedName(columns_[i]->name);
             values += i == 0 ? "?" : ", ?";
         }
@@ -349,7 +461,12 @@ private:
             const MdbField& field = fields_[i];
             const auto index = static_cast<std::size_t>(field.colnum);
             if (index >= columns_.size()) fail("row " + std::to_string(rowNumber) + " is damaged");
-            bindValue(stmt, int(index) + 1, *columns_[index], field, buffers_[index], rowNumber);
+            if (readings_[index].calculated) {
+                bindCalculated(stmt, int(index) + 1, index, field, rowNumber);
+            } else {
+                bindValue(stmt, int(index) + 1, *columns_[index], field, buffers_[index],
+                          rowNumber);
+            }
         }
         check(sqlite3_step(stmt), db_, "Cannot write a row of the table \"" + name_ + "\"");
         sqlite3_reset(stmt);
@@ -394,7 +511,7 @@ private:
                 return;
             case MDB_FLOAT:
                 needs(4);
-                sqlite3_bind_double(stmt, param, leFloat(p));
+                sqlite3_bind_double(stmt, param, leSingle(p));
                 return;
             case MDB_DOUBLE:
                 needs(8);
@@ -408,15 +525,8 @@ private:
             case MDB_NUMERIC: {
                 const GString text(
                     mdb_numeric_to_string(mdb_, field.start, col.col_scale, col.col_prec));
-                const std::string_view s = text ? std::string_view(text.get()) : "";
-                double value = 0;
-                const auto r = std::from_chars(s.data(), s.data() + s.size(), value);
-                if (r.ec == std::errc() && r.ptr == s.data() + s.size() && !s.empty()) {
-                    sqlite3_bind_double(stmt, param, value);
-                } else {
-                    buffer.assign(s);
-                    bindText(stmt, param, buffer);
-                }
+                buffer = text ? text.get() : "";
+                bindNumber(stmt, param, buffer);
                 return;
             }
             case MDB_DATETIME:
@@ -453,13 +563,116 @@ private:
         }
     }
 
-    void decodeText(const unsigned char* p, std::size_t n, std::string& out) const {
-        if (mdb_->f->jet_version == MDB_VER_JET3) {
-            // Jet 3 keeps text in the code page of the machine that wrote it; for these
-            // Persian collections that is Windows-1256.
-            out = text::decodeCp1256(std::string_view(reinterpret_cast<const char*>(p), n));
+    // A calculated column's value as the type of its result. One that cannot be read that way
+    // becomes Null, with a warning once for the column, rather than bytes passed off as text.
+    void bindCalculated(sqlite3_stmt* stmt, int param, std::size_t index, const MdbField& field,
+                        std::uint64_t rowNumber) {
+        const MdbColumn& col = *columns_[index];
+        std::string& buffer = buffers_[index];
+        if (field.is_null) {
+            sqlite3_bind_null(stmt, param);
+            return;
+        }
+        if (field.start < 0 || field.siz < 0 || field.start + field.siz > mdb_->fmt->pg_size) {
+            fail("the value of column \"" + std::string(col.name) + "\" in row " +
+                 std::to_string(rowNumber) + " lies outside its page");
+        }
+        const unsigned char* p = mdb_->pg_buf + field.start;
+        const auto size = static_cast<std::size_t>(field.siz);
+        const int type = readings_[index].type;
+        std::string_view stored(reinterpret_cast<const char*>(p), size);
+        if (type == MDB_MEMO) {
+            readLongValue(col, p, size, rowNumber, scratch_);
+            stored = scratch_;
+        }
+        std::string_view data;
+        if (unwrapCalculated(stored, data) && bindResult(stmt, param, type, data, buffer)) return;
+        sqlite3_bind_null(stmt, param);
+        if (!warned_[index]) {
+            warned_[index] = true;
+            std::cerr << "zarvel: the calculated column \"" << col.name << "\" of the table \""
+                      << name_ << "\" holds a result that cannot be read (first in row "
+                      << rowNumber << "); such values are left empty\n";
+        }
+    }
+
+    // False when `data` is no value of `type`.
+    bool bindResult(sqlite3_stmt* stmt, int param, int type, std::string_view data,
+                    std::string& buffer) {
+        const auto* p = reinterpret_cast<const unsigned char*>(data.data());
+        const std::size_t size = data.size();
+        switch (type) {
+            case MDB_BOOL:
+                if (size < 1) return false;
+                sqlite3_bind_int(stmt, param, p[0] != 0 ? 1 : 0);
+                return true;
+            case MDB_BYTE:
+                if (size < 1) return false;
+                sqlite3_bind_int(stmt, param, p[0]);
+                return true;
+            case MDB_INT:
+                if (size < 2) return false;
+                sqlite3_bind_int(stmt, param, std::int16_t(le16(p)));
+                return true;
+            case MDB_LONGINT:
+                if (size < 4) return false;
+                sqlite3_bind_int(stmt, param, std::int32_t(le32(p)));
+                return true;
+            case MDB_FLOAT:
+                if (size < 4) return false;
+                sqlite3_bind_double(stmt, param, leSingle(p));
+                return true;
+            case MDB_DOUBLE:
+                if (size < 8) return false;
+                sqlite3_bind_double(stmt, param, leDouble(p));
+                return true;
+            case MDB_MONEY:
+                if (size < 8) return false;
+                sqlite3_bind_double(stmt, param, double(std::int64_t(le64(p))) / 10000.0);
+                return true;
+            case MDB_DATETIME:
+                if (size < 8) return false;
+                buffer = dateText(leDouble(p));
+                bindText(stmt, param, buffer);
+                return true;
+            case MDB_REPID: {
+                if (size < 16) return false;
+                const GString text(mdb_uuid_to_string(p, 0));
+                if (!text) return false;
+                buffer = text.get();
+                bindText(stmt, param, buffer);
+                return true;
+            }
+            case MDB_NUMERIC:
+                if (!calculatedDecimal(data, buffer)) return false;
+                bindNumber(stmt, param, buffer);
+                return true;
+            case MDB_TEXT:
+            case MDB_MEMO:
+                decodeText(p, size, buffer);
+                bindText(stmt, param, buffer);
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    void decodeText(const unsigned char* p, std::size_t n, std::string& out) {
+        if (jet3_ != nullptr) {
+            jet3_->decode(p, n, out);
         } else {
             decodeUnicodeText(p, n, out);
+        }
+    }
+
+    // A decimal number as a real when it is one, else as the text libmdb gave.
+    static void bindNumber(sqlite3_stmt* stmt, int param, const std::string& s) {
+        double value = 0;
+        const auto r = std::from_chars(s.data(), s.data() + s.size(), value);
+        if (r.ec == std::errc() && r.ptr == s.data() + s.size() && !s.empty()) {
+            sqlite3_bind_double(stmt, param, value);
+        } else {
+            bindText(stmt, param, s);
         }
     }
 
@@ -519,7 +732,10 @@ private:
     sqlite3* db_;
     const fs::path& access_;
     std::string name_;
+    Jet3Text* jet3_;  // null unless the file is Jet 3
     std::vector<const MdbColumn*> columns_;
+    std::vector<ColumnReading> readings_;
+    std::vector<bool> warned_;
     std::vector<MdbField> fields_;
     std::vector<std::string> buffers_;
     std::string scratch_;
@@ -527,7 +743,31 @@ private:
     Statement insert_;
 };
 
-AccessFile openAccess(const fs::path& access) {
+// libmdb reads the names of a Jet 3 file's tables and columns in Windows-1252 whatever the
+// file, and puts "?" for what that code page lacks: Persian names differing only in پ, چ or
+// گ would become one. They are read in the code page of the file's text instead.
+void readNamesIn(MdbHandle* mdb, int codePage) {
+#if MDBTOOLS_H_HAVE_ICONV_H
+    const std::string name = "CP" + std::to_string(codePage);
+    const auto none = reinterpret_cast<iconv_t>(-1);
+    const iconv_t in = iconv_open("UTF-8", name.c_str());
+    const iconv_t out = iconv_open(name.c_str(), "UTF-8");
+    if (in == none || out == none) {
+        // Without a converter libmdb keeps its own reading.
+        if (in != none) iconv_close(in);
+        if (out != none) iconv_close(out);
+        return;
+    }
+    mdb_iconv_close(mdb);
+    mdb->iconv_in = in;
+    mdb->iconv_out = out;
+#else
+    (void)mdb;
+    (void)codePage;
+#endif
+}
+
+AccessFile openAccess(const fs::path& access, int jet3CodePage) {
     std::error_code ec;
     const auto status = fs::status(access, ec);
     if (!fs::exists(status)) {
@@ -544,6 +784,9 @@ AccessFile openAccess(const fs::path& access) {
     }
     ::close(fd);
     AccessFile mdb(mdb_open(access.c_str(), MDB_NOFLAGS));
+    if (mdb && mdb->f->jet_version == MDB_VER_JET3) {
+        readNamesIn(mdb.get(), zarvel::jet3CodePage(mdb->f->code_page, jet3CodePage));
+    }
     if (!mdb || mdb_read_catalog(mdb.get(), MDB_TABLE) == nullptr) {
         throw Failure("The file " + access.string() +
                       " is not an Access database (.mdb or .accdb) that can be read");
@@ -562,16 +805,6 @@ std::vector<MdbCatalogEntry*> userTables(MdbHandle* mdb) {
         tables.push_back(entry);
     }
     return tables;
-}
-
-// The target is created here, and only here, so that an existing file is never overwritten.
-void createTargetFile(const fs::path& target) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        throw Failure("Cannot create the snapshot " + target.string() + ": " +
-                      std::strerror(errno));
-    }
-    ::close(fd);
 }
 
 struct CopiedTable {
@@ -606,17 +839,22 @@ void createIndexes(sqlite3* db, const std::vector<CopiedTable>& tables,
 
 std::vector<TableCount> importAccessFile(const fs::path& access, const fs::path& target,
                                          const std::vector<IndexedColumn>& indexes,
-                                         const ImportProgress& progress) {
-    AccessFile mdb = openAccess(access);
+                                         const ImportProgress& progress, int jet3CodePage) {
+    AccessFile mdb = openAccess(access, jet3CodePage);
+    // Jet 3 text is in a Windows code page: the one asked for, else the one the file's header
+    // declares, else Windows-1256. Later versions keep Unicode.
+    std::unique_ptr<Jet3Text> jet3;
+    if (mdb->f->jet_version == MDB_VER_JET3) {
+        jet3 = std::make_unique<Jet3Text>(zarvel::jet3CodePage(mdb->f->code_page, jet3CodePage));
+    }
     const std::vector<MdbCatalogEntry*> entries = userTables(mdb.get());
-    createTargetFile(target);
+    // The target is created here, and only here, so that an existing file is never overwritten.
+    createNewFile(target, "snapshot");
     std::vector<TableCount> counts;
     try {
         SqliteHandle db = openSqlite(target.string(), SQLITE_OPEN_READWRITE);
-        // A half-built file is thrown away, never repaired, so it needs no journal.
-        execute(db.get(),
-                "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA locking_mode=EXCLUSIVE;"
-                "PRAGMA cache_size=-65536; BEGIN");
+        setBuildPragmas(db.get(), 65536);
+        execute(db.get(), "BEGIN");
         std::vector<CopiedTable> copied;
         for (MdbCatalogEntry* entry : entries) {
             AccessTable table(mdb_read_table(entry));
@@ -624,7 +862,7 @@ std::vector<TableCount> importAccessFile(const fs::path& access, const fs::path&
                 throw Failure("Cannot read the table \"" + std::string(entry->object_name) +
                               "\" of the Access database " + access.string());
             }
-            TableCopier copier(mdb.get(), table.get(), db.get(), access);
+            TableCopier copier(mdb.get(), table.get(), db.get(), access, jet3.get());
             copier.createTable();
             const std::uint64_t rows = copier.copyRows(progress);
             counts.push_back({table->name, rows});
@@ -632,8 +870,7 @@ std::vector<TableCount> importAccessFile(const fs::path& access, const fs::path&
         }
         createIndexes(db.get(), copied, indexes);
         execute(db.get(), "COMMIT");
-        const int rc = sqlite3_close(db.release());
-        if (rc != SQLITE_OK) check(rc, nullptr, "Cannot finish the snapshot " + target.string());
+        closeOrThrow(std::move(db), "Cannot finish the snapshot " + target.string());
     } catch (...) {
         std::error_code ec;
         fs::remove(target, ec);

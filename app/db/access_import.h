@@ -23,9 +23,11 @@ struct TableCount {
 // Copies every user table of an Access file (.mdb or .accdb) into a new SQLite file at
 // `target`, which must not exist yet. Rows keep the table's stored order as their rowids;
 // text becomes UTF-8. The Access file is opened read-only and never written.
+// The text of a Jet 3 file is read in `jet3CodePage` when not 0, else in the code page the
+// file declares (see jet3CodePage in app/core/code_pages.h).
 std::vector<TableCount> importAccessFile(const std::filesystem::path& access,
                                          const std::filesystem::path& target,
                                          const std::vector<IndexedColumn>& indexes,
-                                         const ImportProgress& progress);
+                                         const ImportProgress& progress, int jet3CodePage = 0);
 
 }  // namespace zarvel::db

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "app/core/failure.h"
+#include "app/db/sqlite_handle.h"
 
 namespace zarvel::db {
 
@@ -81,6 +82,22 @@ fs::path startBuild(const fs::path& final, std::string_view what) {
     removeLeftovers(folder, name, what);
     return folder /
            (name + std::string(kBuildingMark) + std::to_string(::getpid()) + "." + randomPart());
+}
+
+void createNewFile(const fs::path& file, std::string_view what) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        throw Failure("Cannot create the " + std::string(what) + " " + file.string() + ": " +
+                      std::strerror(errno));
+    }
+    ::close(fd);
+}
+
+void setBuildPragmas(sqlite3* db, int cacheKiB) {
+    execute(db,
+            "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA locking_mode=EXCLUSIVE;"
+            "PRAGMA secure_delete=OFF; PRAGMA cache_size=-" +
+                std::to_string(cacheKiB));
 }
 
 void finishBuild(const fs::path& building, const fs::path& final, std::string_view what) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+struct sqlite3;
+
 namespace zarvel::db {
 
 // Files of the cache folder (snapshots, search indexes) are built under a temporary name
@@ -13,6 +15,15 @@ namespace zarvel::db {
 // The temporary name for a new build of `final`. Leftovers of earlier builds whose process has
 // ended are removed first; a build still running in another process is left alone.
 std::filesystem::path startBuild(const std::filesystem::path& final, std::string_view what);
+
+// Creates the file, empty, for the owner alone; fails when it exists, so that no file is ever
+// written over.
+void createNewFile(const std::filesystem::path& file, std::string_view what);
+
+// The settings of a connection that builds a file: a half-built file is thrown away, never
+// repaired, so it needs no journal and no syncing until the end; nothing deleted in it needs
+// overwriting either. `cacheKiB` is the page cache's size.
+void setBuildPragmas(sqlite3* db, int cacheKiB);
 
 // Puts a complete build in place: its data reaches the disk before the rename does.
 void finishBuild(const std::filesystem::path& building, const std::filesystem::path& final,

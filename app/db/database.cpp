@@ -6,6 +6,7 @@
 #include "app/core/failure.h"
 #include "app/core/schema.h"
 #include "app/db/jet_sql.h"
+#include "app/db/match_counter.h"
 #include "app/db/snapshot_cache.h"
 #include "app/db/sql_functions.h"
 
@@ -14,8 +15,6 @@ namespace zarvel::db {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* kMapAll = "PRAGMA mmap_size=1099511627776";
 
 // Enough for the statements of one page and for the menu's two kinds of child list.
 constexpr std::size_t kSpareStatements = 32;
@@ -63,8 +62,8 @@ std::unique_ptr<Database> Database::open(std::string_view connectionString,
         throw Failure("The database file " + source.string() + " is missing");
     switch (kindOf(source)) {
         case SourceKind::Access: {
-            const Snapshot snapshot =
-                accessSnapshot(source, options.cacheFolder, options.indexes, options.progress);
+            const Snapshot snapshot = accessSnapshot(source, options.cacheFolder, options.indexes,
+                                                     options.progress, options.jet3CodePage);
             auto db = openSqliteFile(snapshot.file, options);
             db->rebuilt_ = snapshot.rebuilt;
             return db;
@@ -80,9 +79,7 @@ std::unique_ptr<Database> Database::open(std::string_view connectionString,
 std::unique_ptr<Database> Database::openSqliteFile(const fs::path& file, const Options& options) {
     SqliteHandle db = openSqlite(file.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
     registerReaderFunctions(db.get());
-    // Pages read straight from the mapped file: a search that reads every answer spends most
-    // of its time copying pages otherwise. SQLite caps the size at what it was built with.
-    execute(db.get(), kMapAll);
+    mapWholeFile(db.get());
     // Reading the schema now also turns a file that is not a database into a failure here.
     Dialect dialect;
     dialect.titleColumns = options.titleColumns;
@@ -91,8 +88,7 @@ std::unique_ptr<Database> Database::openSqliteFile(const fs::path& file, const O
                                "upper(sql) LIKE '%WITHOUT ROWID%'");
     int rc = SQLITE_OK;
     while ((rc = sqlite3_step(tables.get())) == SQLITE_ROW) {
-        dialect.tablesWithoutRowid.emplace_back(
-            reinterpret_cast<const char*>(sqlite3_column_text(tables.get(), 0)));
+        dialect.tablesWithoutRowid.emplace_back(columnText(tables.get(), 0));
     }
     check(rc, db.get(), "Cannot read the database " + file.string());
     return std::unique_ptr<Database>(new Database(std::move(db), file, std::move(dialect)));
@@ -107,13 +103,9 @@ void Database::attachSearchIndex(const fs::path& file, SearchIndexLayout layout)
                       SQLITE_TRANSIENT);
     check(sqlite3_step(attach.get()), db_.get(), "Cannot attach the search index " + name);
     attach.reset();
-    execute(db_.get(), "PRAGMA " + std::string(kSearchSchema) + ".mmap_size=1099511627776");
+    mapWholeFile(db_.get(), kSearchSchema);
     registerMatchCounter(db_.get(), file, layout);
     searchIndex_ = std::move(layout);
-}
-
-std::string Database::engineSql(std::string_view jetSql, RowOrder order) const {
-    return jetToSqlite(jetSql, dialect_, order);
 }
 
 ReusableSql Database::reusableSql(std::string_view jetSql, RowOrder order) const {

@@ -13,7 +13,7 @@
 #include "app/db/access_import.h"
 #include "app/db/import_progress.h"
 #include "app/db/jet_sql.h"
-#include "app/db/search_index.h"
+#include "app/db/search_index_layout.h"
 #include "app/db/sqlite_handle.h"
 
 namespace zarvel {
@@ -22,8 +22,10 @@ struct Schema;
 
 namespace zarvel::db {
 
-// The one connection of the reader, opened read-only for the whole run. The data source that
-// the connection string names decides the engine: an Access file (.mdb, .accdb) is read into a
+// The reader's connection to its collection, opened read-only for the whole run; every page
+// query goes through it. (The search index's counter and its background build open connections
+// of their own, to the index file and read-only to the database.) The data source that the
+// connection string names decides the engine: an Access file (.mdb, .accdb) is read into a
 // SQLite snapshot in the cache folder; a SQLite file (.sqlite, .db) is opened as it is.
 class Database {
 public:
@@ -32,6 +34,7 @@ public:
         std::vector<IndexedColumn> indexes;     // carried by Access snapshots
         std::vector<std::string> titleColumns;  // "order by" these sorts in Persian order
         ImportProgress progress;                // while a snapshot is built
+        int jet3CodePage = 0;                   // of Jet 3 text; 0: the one the file declares
     };
 
     static std::unique_ptr<Database> open(std::string_view connectionString,
@@ -43,8 +46,7 @@ public:
 
     sqlite3* handle() const { return db_.get(); }
 
-    // The query in SQLite's dialect.
-    std::string engineSql(std::string_view jetSql, RowOrder order = RowOrder::AsAsked) const;
+    // The query in SQLite's dialect, as a statement that serves again for other values.
     ReusableSql reusableSql(std::string_view jetSql, RowOrder order = RowOrder::AsAsked) const;
 
     // A prepared statement of this text: one that a query gave back, or a new one. Preparing

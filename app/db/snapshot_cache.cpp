@@ -1,16 +1,14 @@
 #include "app/db/snapshot_cache.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <map>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string_view>
+#include <utility>
 
 #include "app/core/failure.h"
 #include "app/core/folders.h"
 #include "app/db/cache_file.h"
+#include "app/db/cache_key.h"
 #include "app/db/sqlite_handle.h"
 
 namespace zarvel::db {
@@ -20,12 +18,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // Raised whenever the importer writes something different, so that older snapshots are rebuilt.
-constexpr int kFormatVersion = 1;
+constexpr int kFormatVersion = 2;
 
 // Access names cannot hold a ".", so no copied table can be called this.
-constexpr const char* kMetaTable = "\"zarvel.snapshot\"";
-
-using Key = std::map<std::string, std::string>;
+constexpr std::string_view kKeyTable = "zarvel.snapshot";
 
 std::string indexList(const std::vector<IndexedColumn>& indexes) {
     std::vector<std::string> items;
@@ -37,68 +33,41 @@ std::string indexList(const std::vector<IndexedColumn>& indexes) {
     return out;
 }
 
-Key keyOf(const fs::path& canonical, const std::vector<IndexedColumn>& indexes) {
-    struct stat st {};
-    if (::stat(canonical.c_str(), &st) != 0) {
-        throw Failure("Cannot examine the Access database " + canonical.string() + ": " +
-                      std::strerror(errno));
-    }
-    const std::int64_t mtime = std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-    return {
-        {"format", std::to_string(kFormatVersion)},
-        {"source", canonical.string()},
-        {"size", std::to_string(st.st_size)},
-        {"mtime_ns", std::to_string(mtime)},
-        {"indexes", indexList(indexes)},
-    };
+CacheKey keyOf(const fs::path& canonical, const std::vector<IndexedColumn>& indexes,
+               int jet3CodePage) {
+    CacheKey key = sourceKey(canonical, "Access database");
+    key["format"] = std::to_string(kFormatVersion);
+    key["indexes"] = indexList(indexes);
+    key["jet3_code_page"] = std::to_string(jet3CodePage);
+    return key;
 }
 
 // Whether the snapshot exists, can be read and was made from this very file. A snapshot that
 // cannot be read is not an error: it is simply built again.
-bool isCurrent(const fs::path& snapshot, const Key& key) {
+bool isCurrent(const fs::path& snapshot, const CacheKey& key) {
     std::error_code ec;
     if (!fs::is_regular_file(snapshot, ec)) return false;
     try {
         SqliteHandle db = openSqlite(snapshot.string(), SQLITE_OPEN_READONLY);
-        Statement stmt = prepare(db.get(), std::string("SELECT name, value FROM ") + kMetaTable);
-        Key stored;
-        int rc = 0;
-        while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
-            const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 1));
-            if (name == nullptr || value == nullptr) return false;
-            stored[name] = value;
-        }
-        check(rc, db.get(), "Cannot read the snapshot " + snapshot.string());
-        return stored == key;
+        return storedKeyIs(db.get(), kKeyTable, key);
     } catch (const Failure&) {
         return false;
     }
 }
 
-void writeKey(const fs::path& snapshot, const Key& key) {
+void markSnapshot(const fs::path& snapshot, const CacheKey& key) {
     SqliteHandle db = openSqlite(snapshot.string(), SQLITE_OPEN_READWRITE);
-    execute(db.get(), std::string("PRAGMA journal_mode=OFF; BEGIN; CREATE TABLE ") + kMetaTable +
-                          " (name TEXT PRIMARY KEY, value TEXT NOT NULL)");
-    Statement insert = prepare(
-        db.get(), std::string("INSERT INTO ") + kMetaTable + " (name, value) VALUES (?, ?)");
-    for (const auto& [name, value] : key) {
-        sqlite3_bind_text(insert.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert.get(), 2, value.c_str(), -1, SQLITE_TRANSIENT);
-        check(sqlite3_step(insert.get()), db.get(),
-              "Cannot mark the snapshot " + snapshot.string());
-        sqlite3_reset(insert.get());
-    }
-    insert.reset();
+    execute(db.get(), "PRAGMA journal_mode=OFF; BEGIN");
+    writeKey(db.get(), kKeyTable, key);
     execute(db.get(), "COMMIT");
-    const int rc = sqlite3_close(db.release());
-    if (rc != SQLITE_OK) check(rc, nullptr, "Cannot finish the snapshot " + snapshot.string());
+    closeOrThrow(std::move(db), "Cannot finish the snapshot " + snapshot.string());
 }
 
 }  // namespace
 
 Snapshot accessSnapshot(const fs::path& access, const fs::path& cacheFolder,
-                        const std::vector<IndexedColumn>& indexes, const ImportProgress& progress) {
+                        const std::vector<IndexedColumn>& indexes, const ImportProgress& progress,
+                        int jet3CodePage) {
     std::error_code ec;
     const fs::path canonical = fs::canonical(access, ec);
     if (ec) {
@@ -113,13 +82,13 @@ Snapshot accessSnapshot(const fs::path& access, const fs::path& cacheFolder,
 
     // The key is taken before reading: a file changed during the import differs from it next
     // time and is read again.
-    const Key key = keyOf(canonical, indexes);
+    const CacheKey key = keyOf(canonical, indexes, jet3CodePage);
     if (isCurrent(snapshot.file, key)) return snapshot;
 
     const fs::path building = startBuild(snapshot.file, "snapshot");
     try {
-        snapshot.counts = importAccessFile(canonical, building, indexes, progress);
-        writeKey(building, key);
+        snapshot.counts = importAccessFile(canonical, building, indexes, progress, jet3CodePage);
+        markSnapshot(building, key);
         finishBuild(building, snapshot.file, "snapshot");
     } catch (...) {
         std::error_code removeError;
@@ -128,6 +97,20 @@ Snapshot accessSnapshot(const fs::path& access, const fs::path& cacheFolder,
     }
     snapshot.rebuilt = true;
     return snapshot;
+}
+
+SnapshotStatus snapshotStatus(const fs::path& access, const fs::path& cacheFolder,
+                              const std::vector<IndexedColumn>& indexes, int jet3CodePage) {
+    std::error_code ec;
+    const fs::path canonical = fs::canonical(access, ec);
+    if (ec) {
+        throw Failure("The Access database " + access.string() +
+                      " cannot be found: " + ec.message());
+    }
+    SnapshotStatus status;
+    status.file = cacheFolder / "snapshots" / (hashName(canonical.string()) + ".sqlite");
+    status.current = isCurrent(status.file, keyOf(canonical, indexes, jet3CodePage));
+    return status;
 }
 
 }  // namespace zarvel::db

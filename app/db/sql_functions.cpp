@@ -85,11 +85,8 @@ void registerReaderFunctions(sqlite3* db) {
     void* utf8 = nullptr;
     {
         Statement encoding = prepare(db, "PRAGMA encoding");
-        if (sqlite3_step(encoding.get()) == SQLITE_ROW) {
-            const auto* name =
-                reinterpret_cast<const char*>(sqlite3_column_text(encoding.get(), 0));
-            if (name != nullptr && std::string_view(name) == "UTF-8") utf8 = &utf8Marker;
-        }
+        if (sqlite3_step(encoding.get()) == SQLITE_ROW && columnText(encoding.get(), 0) == "UTF-8")
+            utf8 = &utf8Marker;
     }
     check(sqlite3_create_function_v2(db, "zarvel_contains", 2, kFlags, utf8, containsFunction,
                                      nullptr, nullptr, nullptr),

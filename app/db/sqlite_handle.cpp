@@ -25,6 +25,14 @@ SqliteHandle openSqlite(const std::string& file, int flags) {
     return db;
 }
 
+void closeOrThrow(SqliteHandle db, std::string_view what) {
+    sqlite3* raw = db.release();
+    const int rc = sqlite3_close(raw);
+    if (rc == SQLITE_OK) return;
+    sqlite3_close_v2(raw);
+    check(rc, nullptr, what);
+}
+
 Statement prepare(sqlite3* db, std::string_view sql) {
     sqlite3_stmt* raw = nullptr;
     const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
@@ -50,6 +58,28 @@ void execute(sqlite3* db, std::string_view sql) {
         sqlite3_free(error);
         throw Failure("Cannot run \"" + std::string(sql) + "\": " + message);
     }
+}
+
+void mapWholeFile(sqlite3* db, std::string_view schema) {
+    execute(db, "PRAGMA " + quotedName(schema) + ".mmap_size=1099511627776");
+}
+
+void stepAndReset(sqlite3_stmt* stmt, sqlite3* db, std::string_view what) {
+    check(sqlite3_step(stmt), db, what);
+    sqlite3_reset(stmt);
+}
+
+std::string_view columnText(sqlite3_stmt* stmt, int column) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return p == nullptr
+               ? std::string_view{}
+               : std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+}
+
+bool integerAt(sqlite3_stmt* stmt, int column, std::int64_t& value) {
+    if (sqlite3_column_type(stmt, column) != SQLITE_INTEGER) return false;
+    value = sqlite3_column_int64(stmt, column);
+    return true;
 }
 
 }  // namespace zarvel::db

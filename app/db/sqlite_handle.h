@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,6 +24,10 @@ void check(int rc, sqlite3* db, std::string_view what);
 
 SqliteHandle openSqlite(const std::string& file, int flags);
 
+// Closes a connection that wrote something, failing when it cannot: a connection closed
+// with a statement still open has not finished. It is freed all the same, once that ends.
+void closeOrThrow(SqliteHandle db, std::string_view what);
+
 Statement prepare(sqlite3* db, std::string_view sql);
 
 // A table or column name as a quoted SQL identifier.
@@ -30,5 +35,19 @@ std::string quotedName(std::string_view name);
 
 // Runs statements that return no rows.
 void execute(sqlite3* db, std::string_view sql);
+
+// Reads the pages of a file of the connection (its main one, or an attached schema) straight
+// from the file mapped into memory: a search that reads every answer spends most of its time
+// copying pages otherwise. SQLite caps the size at what it was built with.
+void mapWholeFile(sqlite3* db, std::string_view schema = "main");
+
+// Runs a prepared statement that returns no rows, and readies it for its next values.
+void stepAndReset(sqlite3_stmt* stmt, sqlite3* db, std::string_view what);
+
+// A column of the current row as text, without copying it; empty for Null.
+std::string_view columnText(sqlite3_stmt* stmt, int column);
+
+// A column of the current row when it holds an integer.
+bool integerAt(sqlite3_stmt* stmt, int column, std::int64_t& value);
 
 }  // namespace zarvel::db

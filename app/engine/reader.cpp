@@ -5,6 +5,7 @@
 #include "app/core/failure.h"
 #include "app/core/folders.h"
 #include "app/core/ini_file.h"
+#include "app/core/shared_files.h"
 #include "browser/fill_cycle.h"
 #include "browser/history.h"
 #include "content/page_document.h"
@@ -34,8 +35,13 @@ Reader::Reader(const Options& options) {
     checkSchemaNames(schema_);
 
     const fs::path cache = options.cacheFolder.empty() ? userCacheFolder() : options.cacheFolder;
-    db_ = db::Database::open(connectionString(schema_, state_.dataFolder),
-                             db::optionsFor(schema_, cache, options.progress));
+    const fs::path data = fs::path(state_.dataFolder).parent_path();
+    state_.dataDir =
+        addressForm(pageFilesFolder(data, options.sharedFolder, pages / "files")) + "/";
+    state_.menuPagePath = menuPageFile(data, options.sharedFolder, cache).string();
+    db::Database::Options dbOptions = db::optionsFor(schema_, cache, options.progress);
+    dbOptions.jet3CodePage = settings_.jet3CodePage;
+    db_ = db::Database::open(connectionString(schema_, state_.dataFolder), dbOptions);
     builder_ = std::make_unique<content::ContentBuilder>(*db_, schema_, settings_, state_);
 
     firstFilled_ = options.firstFilled;

@@ -11,9 +11,10 @@
 #include "app/core/reader_settings.h"
 #include "app/core/schema.h"
 #include "app/core/viewer_state.h"
+#include "app/db/background_index_build.h"
 #include "app/db/database.h"
 #include "app/db/import_progress.h"
-#include "app/db/search_index.h"
+#include "app/db/search_index_file.h"
 #include "content/content_builder.h"
 #include "content/page_document.h"
 #include "page/start_page.h"
@@ -33,6 +34,9 @@ public:
         // reader builds it in the background (a long collection takes half a minute); a
         // command that shows one page only uses an index that is there.
         bool buildSearchIndex = true;
+        // The page files that came with the program, for a data folder that lacks some of
+        // them; nothing: the data folder's own are used as they are.
+        std::optional<std::filesystem::path> sharedFolder;
         // Called once, when the first page has been filled: its content is in and its address
         // recorded (the start-up benchmark times the reader to then).
         std::function<void()> firstFilled;

@@ -1,7 +1,10 @@
 #include "app/window/image_button.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 namespace zarvel::app {
 
@@ -10,12 +13,29 @@ ImageButton::ImageButton(const QPixmap& picture, const QString& hint, QWidget* p
     setToolTip(hint);
     setAccessibleName(hint);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab after the search controls; a click with the mouse leaves the focus
+    // where it was.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void ImageButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawPixmap(rect(), picture_);
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
+}
+
+void ImageButton::keyPressEvent(QKeyEvent* event) {
+    // Enter presses it as Space does.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !event->isAutoRepeat()) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void ImageButton::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QWebEngineLoadingInfo>
@@ -18,12 +17,21 @@
 #include "app/core/text_rules.h"
 #include "app/core/viewer_state.h"
 #include "app/engine/reader.h"
+#include "app/window/busy_cursor.h"
 #include "app/window/check_box_label.h"
 #include "app/window/exception_handler.h"
+#include "app/window/find_bar.h"
+#include "app/window/frame_picture.h"
 #include "app/window/image_button.h"
+#include "app/window/page_export.h"
+#include "app/window/page_zoom.h"
 #include "app/window/persian_font.h"
 #include "app/window/search_edit.h"
+#include "app/window/window_geometry.h"
+#include "app/window/window_keys.h"
+#include "app/window/window_layout.h"
 #include "app/window/window_pictures.h"
+#include "app/window/window_settings.h"
 #include "browser/reader_input_filter.h"
 #include "browser/reader_page.h"
 #include "browser/web_page_document.h"
@@ -33,9 +41,6 @@
 namespace zarvel::app {
 
 namespace {
-
-constexpr int kClientWidth = 905;
-constexpr int kClientHeight = 756;
 
 const QString kBadLinkMessage = QStringLiteral("اين پيوند قابل نمايش نيست");
 
@@ -57,10 +62,11 @@ private:
     int height_;
 };
 
+// Names the control and gives it its place of the window's layout table.
 template <class W>
-W* place(W* widget, const char* name, int left, int top, int width, int height) {
+W* place(W* widget, const char* name) {
     widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(left, top, width, height);
+    widget->setGeometry(controlPlace(name).designed);
     return widget;
 }
 
@@ -71,15 +77,18 @@ TmainForm::TmainForm(engine::Reader& reader, std::chrono::milliseconds fillDelay
     setObjectName(QStringLiteral("mainForm"));
     setWindowTitle(QStringLiteral("Zarvel"));
     setFont(persianFont(12));
-    setFixedSize(kClientWidth, kClientHeight);
+    setMinimumSize(kMinimumClientSize);
+    resize(kDesignedClientSize);
     createControls(fillDelay);
+    createComforts();
     connectHandlers();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    followHandlers();
 }
 
 TmainForm::~TmainForm() {
+    qApp->removeEventFilter(keys_);
     qApp->removeEventFilter(ApplicationEvents1_);
+    placement_->save();
     Timer1_->stop();
     // Scripts still pending answer while the view goes; their answers are dropped.
     document_.reset();
@@ -87,31 +96,28 @@ TmainForm::~TmainForm() {
 
 // In the order of their creation, which is also their order from back to front.
 void TmainForm::createControls(std::chrono::milliseconds fillDelay) {
-    header_image_ = place(new QLabel(this), "header_image", 0, 0, kClientWidth, kClientHeight);
-    header_image_->setPixmap(windowPicture(QStringLiteral("frame.jpg")));
+    header_image_ =
+        place(new FramePicture(windowPicture(QStringLiteral("frame.jpg")), this), "header_image");
 
-    const auto imageButton = [this](const char* name, const char* picture, const QString& hint,
-                                    int left, int top, int width, int height) {
-        return place(new ImageButton(windowPicture(QString::fromLatin1(picture)), hint, this), name,
-                     left, top, width, height);
+    const auto imageButton = [this](const char* name, const char* picture, const QString& hint) {
+        return place(new ImageButton(windowPicture(QString::fromLatin1(picture)), hint, this),
+                     name);
     };
-    JvImage1_ =
-        imageButton("JvImage1", "exit.jpg", QStringLiteral("خروج از برنامه"), 824, 129, 25, 26);
-    JvImage2_ = imageButton("JvImage2", "home.jpg", QStringLiteral("صفحه اصلي"), 794, 118, 25, 26);
-    searchBtn_ = imageButton("searchBtn", "search.jpg", QStringLiteral("جستجو"), 523, 152, 19, 18);
+    JvImage1_ = imageButton("JvImage1", "exit.jpg", QStringLiteral("خروج از برنامه"));
+    JvImage2_ = imageButton("JvImage2", "home.jpg", QStringLiteral("صفحه اصلي"));
+    searchBtn_ = imageButton("searchBtn", "search.jpg", QStringLiteral("جستجو"));
 
-    Label2_ =
-        place(new CheckBoxLabel(QStringLiteral("جستجوي دقيق"), this), "Label2", 602, 173, 78, 14);
+    Label2_ = place(new CheckBoxLabel(QStringLiteral("جستجوي دقيق"), this), "Label2");
     Label2_->setLayoutDirection(Qt::RightToLeft);
     Label2_->setFont(persianFont(12));
     QPalette green = Label2_->palette();
     green.setColor(QPalette::WindowText, QColor(0x00, 0x80, 0x00));
     Label2_->setPalette(green);
 
-    JvImage3_ = imageButton("JvImage3", "back.jpg", QStringLiteral("صفحه قبل"), 2, 156, 20, 22);
-    JvImage4_ = imageButton("JvImage4", "forward.jpg", QStringLiteral("صفحه بعد"), 24, 165, 20, 20);
+    JvImage3_ = imageButton("JvImage3", "back.jpg", QStringLiteral("صفحه قبل"));
+    JvImage4_ = imageButton("JvImage4", "forward.jpg", QStringLiteral("صفحه بعد"));
 
-    WebBrowser1_ = place(new QWebEngineView(this), "WebBrowser1", 2, 208, 899, 505);
+    WebBrowser1_ = place(new QWebEngineView(this), "WebBrowser1");
     page_ = new browser::ReaderPage(WebBrowser1_);
     WebBrowser1_->setPage(page_);
     // The reader offers its own menu over the page; the browser's never shows.
@@ -124,20 +130,20 @@ void TmainForm::createControls(std::chrono::milliseconds fillDelay) {
                 this, [this, failure] { fail(failure); }, Qt::QueuedConnection);
         });
 
-    what_txt_ = place(new SearchEdit(this), "what_txt", 524, 128, 172, 21);
+    what_txt_ = place(new SearchEdit(this), "what_txt");
     what_txt_->setLayoutDirection(Qt::RightToLeft);
     what_txt_->setFont(persianFont(11));
 
-    whereId_cmb_ = place(new QComboBox(this), "whereId_cmb", 624, 99, 70, 22);
+    whereId_cmb_ = place(new QComboBox(this), "whereId_cmb");
     whereId_cmb_->setVisible(false);
     whereId_cmb_->setFocusPolicy(Qt::NoFocus);
 
-    where_cmb2_ = place(new QComboBox(this), "where_cmb2", 545, 150, 151, 22);
+    where_cmb2_ = place(new QComboBox(this), "where_cmb2");
     where_cmb2_->setEditable(false);
     where_cmb2_->setLayoutDirection(Qt::RightToLeft);
     where_cmb2_->setItemDelegate(new FixedHeightDelegate(14, where_cmb2_));
 
-    exact_chbox_ = place(new QCheckBox(this), "exact_chbox", 683, 172, 13, 17);
+    exact_chbox_ = place(new QCheckBox(this), "exact_chbox");
     Label2_->setBuddy(exact_chbox_);
     exact_chbox_->setLayoutDirection(Qt::RightToLeft);
     exact_chbox_->setAutoFillBackground(true);
@@ -161,6 +167,7 @@ void TmainForm::createControls(std::chrono::milliseconds fillDelay) {
     Copy1_ = PopupMenu1_->addAction(QStringLiteral("Copy"));
     Copy1_->setObjectName(QStringLiteral("Copy1"));
 
+    // The order of the search controls; the image buttons follow (focusNextPrevChild).
     setTabOrder(WebBrowser1_, what_txt_);
     setTabOrder(what_txt_, where_cmb2_);
     setTabOrder(where_cmb2_, exact_chbox_);
@@ -213,6 +220,11 @@ void TmainForm::showEvent(QShowEvent* event) {
     activated_ = true;
     // Once the window is on the screen.
     QTimer::singleShot(0, this, [this] { handle([this] { FormActivate(); }); });
+}
+
+void TmainForm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layOutControls(*this);
 }
 
 void TmainForm::FormActivate() {

@@ -30,8 +30,16 @@ class WebPageDocument;
 
 namespace zarvel::app {
 
+class BusyCursor;
+class FindBar;
+class FramePicture;
 class ImageButton;
+class PageExport;
+class PageZoom;
 class SearchEdit;
+class WindowKeys;
+class WindowPlacement;
+class WindowSettings;
 
 // The reader's window: the frame with its image buttons, the search controls and the browser.
 // It wires the engine's operations to the controls; its handlers are named after the control
@@ -43,13 +51,30 @@ public:
     explicit TmainForm(engine::Reader& reader, std::chrono::milliseconds fillDelay = kFillDelay);
     ~TmainForm() override;
 
+    PageZoom& zoom() { return *zoom_; }
+    FindBar& findBar() { return *findBar_; }
+    PageExport& pageExport() { return *export_; }
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void createControls(std::chrono::milliseconds fillDelay);
     void connectHandlers();
+    // The comforts of a desktop reader beyond the frame's controls (main_form_comforts.cpp):
+    // the window's size and place, zoom, find in page, print and PDF, keys, the busy cursor.
+    // Made before the handlers are connected, and followed up once they are, so that what they
+    // do before and after a handler runs in that order.
+    void createComforts();
+    void followHandlers();
 
+public:
+    // Gives the keyboard to the subject menu (F10).
+    void focusSubjectMenu();
+
+private:
     void FormActivate();
     void JvImage1Click();
     void JvImage2Click();
@@ -81,7 +106,7 @@ private:
     void fail(std::exception_ptr failure) noexcept;
 
     engine::Reader& reader_;
-    QLabel* header_image_ = nullptr;
+    FramePicture* header_image_ = nullptr;
     ImageButton* JvImage1_ = nullptr;
     ImageButton* JvImage2_ = nullptr;
     ImageButton* searchBtn_ = nullptr;
@@ -100,6 +125,14 @@ private:
     QAction* Copy1_ = nullptr;
     std::unique_ptr<browser::WebPageDocument> document_;
     bool activated_ = false;
+
+    std::unique_ptr<WindowSettings> settings_;
+    WindowPlacement* placement_ = nullptr;
+    PageZoom* zoom_ = nullptr;
+    FindBar* findBar_ = nullptr;
+    PageExport* export_ = nullptr;
+    WindowKeys* keys_ = nullptr;
+    BusyCursor* busy_ = nullptr;
 };
 
 }  // namespace zarvel::app

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "app/core/shared_files.h"
 #include "app/engine/reader.h"
 #include "app/window/main_form.h"
 #include "app/window/splash_form.h"
@@ -71,6 +72,7 @@ std::unique_ptr<engine::Reader> openReader(TSplashForm& splash, engine::Reader::
     shown.start();
 
     ProgressRelay relay(splash);
+    options.sharedFolder = sharedFolder();
     options.progress = [&relay](std::string_view table, std::uint64_t done, std::uint64_t total) {
         relay.report(table, done, total);
     };

@@ -14,21 +14,29 @@ extern char** environ;
 namespace zarvel::testing {
 
 CliRun runCli(const std::vector<std::string>& args, const std::filesystem::path& home) {
+    return runProgram(ZARVEL_CLI, args, home);
+}
+
+CliRun runProgram(const std::string& program, const std::vector<std::string>& args,
+                  const std::filesystem::path& home) {
     const std::filesystem::path outFile = home / "stdout";
     const std::filesystem::path errFile = home / "stderr";
 
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
-        if (!entry.starts_with("XDG_CACHE_HOME=") && !entry.starts_with("XDG_RUNTIME_DIR=") &&
-            !entry.starts_with("HOME="))
-            env.push_back(entry);
+        bool keep = true;
+        for (const char* name : {"XDG_CACHE_HOME=", "XDG_RUNTIME_DIR=", "XDG_CONFIG_HOME=", "HOME=",
+                                 "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="})
+            keep = keep && !entry.starts_with(name);
+        if (keep) env.push_back(entry);
     }
     env.push_back("HOME=" + home.string());
     env.push_back("XDG_CACHE_HOME=" + (home / "cache").string());
     env.push_back("XDG_RUNTIME_DIR=" + (home / "run").string());
+    env.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
 
-    std::vector<std::string> argv = {ZARVEL_CLI};
+    std::vector<std::string> argv = {program};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> argp;
     for (std::string& a : argv) argp.push_back(a.data());
@@ -47,10 +55,9 @@ CliRun runCli(const std::vector<std::string>& args, const std::filesystem::path&
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        throw std::runtime_error(std::string("cannot start zarvel-cli: ") + std::strerror(rc));
+    if (rc != 0) throw std::runtime_error("cannot start " + program + ": " + std::strerror(rc));
     int wstatus = 0;
-    if (::waitpid(pid, &wstatus, 0) != pid) throw std::runtime_error("cannot wait for zarvel-cli");
+    if (::waitpid(pid, &wstatus, 0) != pid) throw std::runtime_error("cannot wait for " + program);
 
     CliRun run;
     run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;

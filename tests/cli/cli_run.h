@@ -12,8 +12,12 @@ struct CliRun {
     std::string err;
 };
 
-// Runs the built zarvel-cli with these arguments. Its cache and start page folders go under
-// `home`, never the user's own.
+// Runs a program with these arguments, without a display. Its cache, config and start page
+// folders go under `home`, never the user's own.
+CliRun runProgram(const std::string& program, const std::vector<std::string>& args,
+                  const std::filesystem::path& home);
+
+// The built zarvel-cli.
 CliRun runCli(const std::vector<std::string>& args, const std::filesystem::path& home);
 
 }  // namespace zarvel::testing

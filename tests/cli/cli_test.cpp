@@ -51,9 +51,14 @@ TEST_F(Cli, RenderPrintsTheTwoCellsOfTheStartPage) {
 
     const std::string dataDir = page.at("dataDir");
     const std::string indexPath = page.at("indexPath");
-    EXPECT_EQ(dataDir, addressForm(data_) + "/");
     EXPECT_TRUE(indexPath.starts_with((tmp_.path() / "run" / "zarvel").string() + "/"));
     EXPECT_TRUE(indexPath.ends_with("/mTemp.html"));
+    // The sample holds only its settings and database: the pages take the files that came
+    // with the program, through links beside the start page.
+    const fs::path pageFiles = fs::path(indexPath).parent_path() / "files";
+    EXPECT_EQ(dataDir, addressForm(pageFiles) + "/");
+    for (const char* name : {"milonic_src.js", "mmenudom.js", "fonts.css", "images/sep.gif"})
+        EXPECT_TRUE(fs::is_regular_file(pageFiles / name)) << name;
     EXPECT_EQ(page.at("address"), "file://" + indexPath);
     EXPECT_TRUE(
         page.at("page_content")

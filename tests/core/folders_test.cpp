@@ -59,7 +59,6 @@ TEST(Folders, FixedPathsOfTheViewerState) {
     EXPECT_EQ(state.indexPath, "/run/user/1/zarvel/abc/mTemp.html");
     EXPECT_EQ(state.menuPagePath, "/srv/my data/Tirmand.html");
     EXPECT_EQ(state.pageSize, 20);
-    EXPECT_EQ(state.appDir.back(), '/');
 }
 
 TEST(ViewerState, StartsWithTheInitialValues) {

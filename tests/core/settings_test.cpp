@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/core/code_pages.h"
 #include "app/core/failure.h"
 #include "app/core/ini_file.h"
 #include "app/core/reader_settings.h"
@@ -104,6 +105,46 @@ TEST(ReaderSettings, DefaultsUnlessTheSectionSaysOtherwise) {
     EXPECT_EQ(r.sourcePrefix1, "http://a/");
     EXPECT_EQ(r.sourcePrefix2, defaults.sourcePrefix2);
     EXPECT_EQ(r.creditEmail, "me@x.example");
+}
+
+TEST(ReaderSettings, Jet3CodePageIsAWindowsCodePageOrNone) {
+    const auto read = [](const std::string& value) {
+        return readReaderSettings(IniFile::parse("[Reader]\njet3_code_page=" + value + "\n"))
+            .jet3CodePage;
+    };
+    EXPECT_EQ(readReaderSettings(IniFile::parse("")).jet3CodePage, 0);
+    EXPECT_EQ(read(""), 0);
+    EXPECT_EQ(read("1256"), 1256);
+    EXPECT_EQ(read(" 1252 "), 1252);
+    EXPECT_EQ(read("874"), 874);
+    for (const char* bad : {"437", "65001", "0", "-1252", "cp1252", "12 52", "99999999999"}) {
+        try {
+            read(bad);
+            ADD_FAILURE() << bad << " was taken";
+        } catch (const Failure& f) {
+            EXPECT_NE(std::string(f.what()).find("jet3_code_page"), std::string::npos) << f.what();
+        }
+    }
+}
+
+TEST(CodePages, TheChosenOneThenTheDeclaredOneThenWindows1256) {
+    struct Case {
+        int declared;
+        int chosen;
+        int used;
+    };
+    for (const Case c : {Case{1252, 0, 1252}, Case{1256, 0, 1256}, Case{936, 0, 936},
+                         Case{0, 0, 1256}, Case{437, 0, 1256}, Case{65001, 0, 1256},
+                         Case{1252, 1256, 1256}, Case{0, 1251, 1251}, Case{1256, 1252, 1252}}) {
+        EXPECT_EQ(jet3CodePage(c.declared, c.chosen), c.used) << c.declared << " " << c.chosen;
+    }
+    for (const int windows :
+         {874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258}) {
+        EXPECT_TRUE(isWindowsCodePage(windows)) << windows;
+    }
+    for (const int other : {0, 437, 850, 1200, 1259, 20127, 65001}) {
+        EXPECT_FALSE(isWindowsCodePage(other)) << other;
+    }
 }
 
 }  // namespace

@@ -132,6 +132,8 @@ ReaderHarness::ReaderHarness(std::chrono::milliseconds fillDelay) : fillDelay_(f
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_CACHE_HOME", root.filePath(QStringLiteral("cache")).toLocal8Bit());
     qputenv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("runtime")).toLocal8Bit());
+    // The window's size, place and zoom are kept here, for this harness alone.
+    qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toLocal8Bit());
 
     reader_ = std::make_unique<engine::Reader>(options(dataFolder()));
     form_ = std::make_unique<app::TmainForm>(*reader_, fillDelay);
@@ -140,6 +142,14 @@ ReaderHarness::ReaderHarness(std::chrono::milliseconds fillDelay) : fillDelay_(f
 
 ReaderHarness::~ReaderHarness() {
     form_.reset();
+}
+
+bool ReaderHarness::restart() {
+    form_.reset();
+    reader_.reset();
+    reader_ = std::make_unique<engine::Reader>(options(dataFolder()));
+    form_ = std::make_unique<app::TmainForm>(*reader_, fillDelay_);
+    return start();
 }
 
 QString ReaderHarness::dataFolder() const {

@@ -80,6 +80,9 @@ public:
 
     // Shows the window; true once the start page has been filled.
     bool start();
+    // Ends the reader as the program does at its end, and starts it again on the same folders
+    // (the window's kept settings among them); true once the start page has been filled.
+    bool restart();
 
     engine::Reader& reader() { return *reader_; }
     ViewerState& state();

@@ -169,7 +169,8 @@ private slots:
         QCOMPARE(control.layoutDirection() == Qt::RightToLeft, rightToLeft);
         if (qobject_cast<app::ImageButton*>(&control)) {
             QCOMPARE(control.cursor().shape(), Qt::PointingHandCursor);
-            QCOMPARE(control.focusPolicy(), Qt::NoFocus);
+            // Reached with Tab; a click leaves the focus where it was.
+            QCOMPARE(control.focusPolicy(), Qt::TabFocus);
         }
     }
 
@@ -179,7 +180,9 @@ private slots:
         app::TmainForm& form = h.form();
         QCOMPARE(form.windowTitle(), QStringLiteral("Zarvel"));
         QCOMPARE(form.size(), QSize(905, 756));
-        QCOMPARE(form.minimumSize(), form.maximumSize());
+        // It can be resized and maximised, down to where the controls of the two sides meet.
+        QCOMPARE(form.minimumSize(), QSize(640, 480));
+        QVERIFY(form.maximumWidth() > 4000 && form.maximumHeight() > 4000);
 
         // Created in this order, which is also their order from back to front.
         QStringList order;
@@ -189,7 +192,7 @@ private slots:
         }
         QCOMPARE(order, QStringList({"header_image", "JvImage1", "JvImage2", "searchBtn", "Label2",
                                      "JvImage3", "JvImage4", "WebBrowser1", "what_txt",
-                                     "whereId_cmb", "where_cmb2", "exact_chbox"}));
+                                     "whereId_cmb", "where_cmb2", "exact_chbox", "findBar"}));
 
         QCOMPARE(form.font().family(), app::persianFontFamily());
         QCOMPARE(form.font().pixelSize(), 12);
@@ -201,21 +204,22 @@ private slots:
         QVERIFY(h.control<QCheckBox>("exact_chbox").text().isEmpty());
         QVERIFY(!h.control<QComboBox>("where_cmb2").isEditable());
 
-        // Tab moves on through the search controls to the browser.
+        // Tab moves on through the search controls and the image buttons to the browser.
         form.activateWindow();
         QVERIFY(waitUntil([&] { return form.isActiveWindow(); }));
         auto& box = h.control<QWidget>("what_txt");
         box.setFocus(Qt::TabFocusReason);
         QVERIFY(waitUntil([&] { return box.hasFocus(); }));
         QStringList tabs;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 8; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QWidget* focus = QApplication::focusWidget();
             tabs << (focus && h.view().isAncestorOf(focus) ? QStringLiteral("WebBrowser1")
                      : focus                               ? focus->objectName()
                                                            : QString());
         }
-        QCOMPARE(tabs, QStringList({"where_cmb2", "exact_chbox", "WebBrowser1"}));
+        QCOMPARE(tabs, QStringList({"where_cmb2", "exact_chbox", "JvImage1", "JvImage2",
+                                    "searchBtn", "JvImage3", "JvImage4", "WebBrowser1"}));
         h.screenshot("window");
     }
 
@@ -424,10 +428,13 @@ private slots:
         // The browser's own history was never walked: every load was the reader's.
         QVERIFY(h.noFillFollows());
 
-        // The find key takes the focus to the search box.
-        h.pageWidget().setFocus();
-        QTest::keyClick(&h.pageWidget(), Qt::Key_F, Qt::ControlModifier);
-        QVERIFY(waitUntil([&] { return h.control<QWidget>("what_txt").hasFocus(); }));
+        // Ctrl+K and Ctrl+L take the focus to the search box (Ctrl+F finds in the page).
+        for (const Qt::Key key : {Qt::Key_K, Qt::Key_L}) {
+            h.pageWidget().setFocus();
+            QVERIFY(waitUntil([&] { return h.pageWidget().hasFocus(); }));
+            QTest::keyClick(&h.pageWidget(), key, Qt::ControlModifier);
+            QVERIFY(waitUntil([&] { return h.control<QWidget>("what_txt").hasFocus(); }));
+        }
     }
 
     void homeButtonWritesAndShowsTheStartPage() {

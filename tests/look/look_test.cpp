@@ -34,9 +34,11 @@
 #include <QWebEngineView>
 
 #include "app/core/cp1256.h"
+#include "app/window/window_layout.h"
 #include "tests/look/menu_page.h"
 
 using zarvel::look::Subject;
+namespace app = zarvel::app;
 
 namespace {
 
@@ -259,6 +261,7 @@ private slots:
     void buttonsBlendWithTheFrame_data();
     void buttonsBlendWithTheFrame();
     void controlsSitOnPlainLightPlaces();
+    void frameStretchesWhereItIsPlain();
 
 private:
     Rendered render(const QStringList& args);
@@ -1084,63 +1087,60 @@ void LookTest::buttonsBlendWithTheFrame() {
 }
 
 // Every control of the main window sits where the frame is light and plain (the label is
-// transparent, green text), and a mock of the window with the home page goes to the artifacts.
+// transparent, green text), at the places the window itself takes them from; a mock of the
+// window with the home page goes to the artifacts.
 void LookTest::controlsSitOnPlainLightPlaces() {
     const QString dir = sourceDir_ + "/resources/pictures/";
     const QImage frame = QImage(dir + "frame.jpg").convertToFormat(QImage::Format_RGB32);
     QVERIFY(!frame.isNull());
+    QCOMPARE(frame.size(), app::kDesignedClientSize);
 
+    const auto at = [](const char* name) { return app::controlPlace(name).designed; };
     QWidget window;
-    window.setFixedSize(905, 756);
+    window.setFixedSize(app::kDesignedClientSize);
     auto picture = [&](const QString& file, const QRect& place) {
         auto* label = new QLabel(&window);
         label->setPixmap(QPixmap(dir + file));
         label->setGeometry(place);
     };
-    picture("frame.jpg", {0, 0, 905, 756});
-    picture("exit.jpg", {824, 129, 25, 26});
-    picture("home.jpg", {794, 118, 25, 26});
-    picture("search.jpg", {523, 152, 19, 18});
-    picture("back.jpg", {2, 156, 20, 22});
-    picture("forward.jpg", {24, 165, 20, 20});
+    picture("frame.jpg", at("header_image"));
+    picture("exit.jpg", at("JvImage1"));
+    picture("home.jpg", at("JvImage2"));
+    picture("search.jpg", at("searchBtn"));
+    picture("back.jpg", at("JvImage3"));
+    picture("forward.jpg", at("JvImage4"));
     auto* label = new QLabel(QStringLiteral("جستجوي دقيق"), &window);
     label->setStyleSheet("color: green; font-size: 12px; background: transparent;");
     label->setLayoutDirection(Qt::RightToLeft);
-    label->setGeometry(602, 173, 78, 14);
+    label->setGeometry(at("Label2"));
     auto* what = new QLineEdit(QStringLiteral("نماز"), &window);
     what->setLayoutDirection(Qt::RightToLeft);
-    what->setGeometry(524, 128, 172, 21);
+    what->setGeometry(at("what_txt"));
     auto* where = new QComboBox(&window);
     where->addItem(QStringLiteral("همه موضوعات"));
     where->setLayoutDirection(Qt::RightToLeft);
-    where->setGeometry(545, 150, 151, 22);
+    where->setGeometry(at("where_cmb2"));
     auto* exact = new QCheckBox(&window);
     exact->setLayoutDirection(Qt::RightToLeft);
-    exact->setGeometry(683, 172, 13, 17);
+    exact->setGeometry(at("exact_chbox"));
     loadStart();
     fill(home_);
     saveShot("page-home-for-window");
     auto* browser = new QLabel(&window);
     browser->setPixmap(QPixmap(artifacts_ + "/page-home-for-window.png"));
-    browser->setGeometry(2, 208, 899, 505);
+    browser->setGeometry(at("WebBrowser1"));
     QVERIFY(window.grab().save(artifacts_ + "/window.png"));
 
-    const struct {
-        const char* control;
-        QRect place;
-    } places[] = {
-        {"exit", {824, 129, 25, 26}},        {"home", {794, 118, 25, 26}},
-        {"search", {523, 152, 19, 18}},      {"exact label", {602, 173, 78, 14}},
-        {"back", {2, 156, 20, 22}},          {"forward", {24, 165, 20, 20}},
-        {"browser", {2, 208, 899, 505}},     {"search box", {524, 128, 172, 21}},
-        {"scope list", {545, 150, 151, 22}}, {"exact check box", {683, 172, 13, 17}},
-    };
-    for (const auto& p : places) {
+    // Every shown control of the table but the frame itself; the hidden id list has no look.
+    int checked = 0;
+    for (const app::ControlPlace& p : app::controlPlaces()) {
+        if (p.name == "header_image" || p.name == "whereId_cmb") continue;
+        ++checked;
         double sum = 0;
         double squares = 0;
         int n = 0;
         // The frame may outline a place along its edge; inside it stays plain.
-        const QRect inside = p.place.adjusted(1, 1, -1, -1);
+        const QRect inside = p.designed.adjusted(1, 1, -1, -1);
         for (int y = inside.top(); y <= inside.bottom(); ++y) {
             for (int x = inside.left(); x <= inside.right(); ++x) {
                 const double v = qGray(frame.pixel(x, y));
@@ -1153,9 +1153,57 @@ void LookTest::controlsSitOnPlainLightPlaces() {
         const double spread = std::sqrt(qMax(0.0, squares / n - mean * mean));
         QVERIFY2(mean > 200 && spread < 8,
                  qPrintable(QStringLiteral("%1: the frame under it has mean %2, spread %3")
-                                .arg(p.control)
+                                .arg(QLatin1String(p.name.data(), p.name.size()))
                                 .arg(mean)
                                 .arg(spread)));
+    }
+    QCOMPARE(checked, 10);
+}
+
+// The frame stretches by repeating one column and the rows behind the browser: they must be
+// plain, or the grown window would show a smear where the frame has a picture.
+void LookTest::frameStretchesWhereItIsPlain() {
+    const QImage frame =
+        QImage(sourceDir_ + "/resources/pictures/frame.jpg").convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!frame.isNull());
+    const auto differs = [](QRgb a, QRgb b) {
+        return qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
+    };
+    // The column that repeats looks like its neighbours on every row: the frame has nothing
+    // there that its repetition would smear.
+    const int c = app::kFrameStretchColumn;
+    for (int y = 0; y < frame.height(); ++y) {
+        for (const int x : {c - 3, c + 3}) {
+            QVERIFY2(differs(frame.pixel(c, y), frame.pixel(x, y)) < 24,
+                     qPrintable(
+                         QStringLiteral("row %1: column %2 differs from %3").arg(y).arg(c).arg(x)));
+        }
+    }
+    // So does the footer's second column.
+    const int f = app::kFooterStretchColumn;
+    for (int y = app::kFrameStretchRows.bottom() + 1; y < frame.height(); ++y) {
+        for (const int x : {f - 3, f + 3}) {
+            QVERIFY2(differs(frame.pixel(f, y), frame.pixel(x, y)) < 24,
+                     qPrintable(QStringLiteral("footer row %1: column %2 differs from %3")
+                                    .arg(y)
+                                    .arg(f)
+                                    .arg(x)));
+        }
+    }
+    // The rows that stretch are one row repeated, the browser's outline included, so that a
+    // taller window draws them alike.
+    const QRect rows = app::kFrameStretchRows;
+    QCOMPARE(rows.top(), app::controlPlace("WebBrowser1").designed.top());
+    QCOMPARE(rows.bottom(), app::controlPlace("WebBrowser1").designed.bottom());
+    const int middle = rows.center().y();
+    for (int y = rows.top() + 1; y < rows.bottom(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            QVERIFY2(differs(frame.pixel(x, y), frame.pixel(x, middle)) < 24,
+                     qPrintable(QStringLiteral("row %1 differs from row %2 at column %3")
+                                    .arg(y)
+                                    .arg(middle)
+                                    .arg(x)));
+        }
     }
 }
 

@@ -1,0 +1,64 @@
+#include "app/cli/import_command.h"
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+#include "app/core/failure.h"
+#include "app/db/query.h"
+
+namespace zarvel::cli {
+
+namespace {
+
+int import(const std::string& data) {
+    engine::Reader reader(readerOptions(dataFolderOf(data)));
+    const db::Database& db = reader.database();
+    std::cerr << (db.snapshotRebuilt() ? "Built " : "Up to date: ") << db.engineFile().string()
+              << "\n";
+
+    const db::SearchIndexFile& index = reader.searchIndexFile();
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        const bool built = index.build([](std::uint64_t done, std::uint64_t total) {
+            std::fprintf(stderr, "\rIndexing the questions for search: %llu of %llu",
+                         static_cast<unsigned long long>(done),
+                         static_cast<unsigned long long>(total));
+            if (done == total) std::fputc('\n', stderr);
+            std::fflush(stderr);
+        });
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        if (built) {
+            std::fprintf(stderr, "Built the search index %s in %.1f s\n", index.file().c_str(),
+                         took.count());
+        } else {
+            std::cerr << "Up to date: " << index.file().string() << "\n";
+        }
+    } catch (const Failure& e) {
+        // The reader searches without it, only slower.
+        std::cerr << "\nNo search index: " << e.what() << "\n";
+    }
+    for (const std::string& table :
+         {reader.schema().subjectsTable, reader.schema().questionsTable}) {
+        db::Query q(db);
+        q.setSql("Select count(*) as n from " + table);
+        q.open();
+        std::cout << table << "\t" << q.fieldAsInteger("n") << "\n";
+    }
+    return 0;
+}
+
+}  // namespace
+
+Command addImportCommand(CLI::App& program) {
+    auto data = std::make_shared<std::string>();
+    CLI::App* command = program.add_subcommand(
+        "import",
+        "read an Access file into its SQLite copy and build the search index now; "
+        "print each table's rows");
+    addDataOption(*command, *data);
+    return {command, "import [--data DIR|FILE]", [data] { return import(*data); }};
+}
+
+}  // namespace zarvel::cli

@@ -1,0 +1,104 @@
+#include "app/core/shared_files.h"
+
+#include <string>
+#include <unistd.h>
+
+#include "app/core/build_info.h"
+#include "app/core/failure.h"
+#include "app/core/folders.h"
+
+namespace zarvel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool present(const fs::path& p) {
+    std::error_code ec;
+    return fs::exists(p, ec);
+}
+
+// Whether `inner` is `outer` or lies inside it; both made canonical where they exist.
+bool within(const fs::path& inner, const fs::path& outer) {
+    std::error_code ec;
+    const fs::path a = fs::weakly_canonical(inner, ec);
+    const fs::path b = fs::weakly_canonical(outer, ec);
+    auto i = a.begin();
+    for (auto o = b.begin(); o != b.end(); ++o, ++i) {
+        if (o->empty()) continue;  // the trailing "/" of a folder
+        if (i == a.end() || *i != *o) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool hasPageFiles(const fs::path& folder) {
+    for (const char* name : kPageFiles) {
+        if (!present(folder / name)) return false;
+    }
+    return true;
+}
+
+std::optional<fs::path> sharedFolder() {
+    const fs::path installed = programFolder().parent_path() / build::kDataDir;
+    if (hasPageFiles(installed)) return installed.lexically_normal();
+    const fs::path source = build::kSourceData;
+    if (hasPageFiles(source)) return source;
+    return std::nullopt;
+}
+
+fs::path bundledSample() {
+    const std::optional<fs::path> shared = sharedFolder();
+    if (!shared) {
+        throw Failure("The files that come with the program are missing (looked in " +
+                      (programFolder().parent_path() / build::kDataDir).string() + ")");
+    }
+    if (present(*shared / "sample" / "settings.ini")) return *shared / "sample";
+    if (present(*shared / "settings.ini")) return *shared;
+    throw Failure("The sample collection is missing from " + shared->string());
+}
+
+fs::path pageFilesFolder(const fs::path& dataFolder, const std::optional<fs::path>& shared,
+                         const fs::path& links) {
+    if (!shared || hasPageFiles(dataFolder)) return dataFolder;
+    std::error_code ec;
+    fs::create_directory(links, ec);
+    if (ec) throw Failure("Cannot create the folder " + links.string() + ": " + ec.message());
+    for (const char* name : kPageFiles) {
+        const fs::path own = dataFolder / name;
+        const fs::path target = fs::absolute(present(own) ? own : *shared / name);
+        const fs::path link = links / name;
+        // Only links are ever made here; whatever else stands in the way is refused.
+        if (fs::is_symlink(link, ec)) {
+            if (fs::read_symlink(link, ec) == target) continue;
+            fs::remove(link, ec);
+        }
+        fs::create_symlink(target, link, ec);
+        if (ec) {
+            throw Failure("Cannot link the page file " + link.string() + " to " + target.string() +
+                          ": " + ec.message());
+        }
+    }
+    return links;
+}
+
+fs::path menuPageFile(const fs::path& dataFolder, const std::optional<fs::path>& shared,
+                      const fs::path& cacheFolder) {
+    const fs::path own = dataFolder / "Tirmand.html";
+    if (present(own)) return own;
+    const bool sharedFiles = shared && within(dataFolder, *shared);
+    if (!sharedFiles && ::access(dataFolder.c_str(), W_OK) == 0) return own;
+    const fs::path file = cachedMenuPageFile(dataFolder, cacheFolder);
+    makePrivateFolder(file.parent_path());
+    return file;
+}
+
+fs::path cachedMenuPageFile(const fs::path& dataFolder, const fs::path& cacheFolder) {
+    std::error_code ec;
+    std::string key = fs::weakly_canonical(dataFolder, ec).string();
+    while (key.size() > 1 && key.back() == '/') key.pop_back();
+    return cacheFolder / "menus" / (hashName(key) + ".html");
+}
+
+}  // namespace zarvel

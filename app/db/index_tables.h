@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace zarvel::db {
+
+// The tables of a search index file. Besides one FTS5 table for each part:
+//   zarvel_key            what the file was made from (see cache_key.h)
+//   zarvel_parts          part number, its FTS5 table, whether it holds the remaining rows
+//   zarvel_part_subjects  each subject's part
+//   odd_rows              the rows the scan searches (see SearchIndexLayout::oddRows)
+
+// Raised whenever the build writes something different, so that older files are rebuilt.
+inline constexpr int kIndexFormatVersion = 1;
+
+inline constexpr std::string_view kIndexKeyTable = "zarvel_key";
+inline constexpr std::string_view kPartsTable = "zarvel_parts";
+inline constexpr std::string_view kPartSubjectsTable = "zarvel_part_subjects";
+inline constexpr std::string_view kOddRowsTable = "odd_rows";
+
+// The three searched columns, folded, with nothing but the index kept: the rows themselves
+// stay in the database, found by rowid.
+inline constexpr std::string_view kFtsTable =
+    "fts5(title, question, answer, content='', columnsize=0,"
+    " tokenize='trigram case_sensitive 1')";
+
+inline std::string partTable(std::size_t part) {
+    return "zarvel_text_" + std::to_string(part);
+}
+
+}  // namespace zarvel::db

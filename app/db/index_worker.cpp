@@ -1,0 +1,103 @@
+#include "app/db/index_worker.h"
+
+#include <array>
+#include <string>
+
+#include "app/core/failure.h"
+#include "app/core/persian_fold.h"
+#include "app/db/cache_file.h"
+#include "app/db/index_phrase.h"
+#include "app/db/index_tables.h"
+#include "app/db/sqlite_handle.h"
+
+namespace zarvel::db {
+
+namespace {
+
+// Terms an FTS5 table gathers in memory before it writes them out: larger batches mean fewer
+// segments to merge later.
+constexpr int kPendingBytes = 8 << 20;
+// Rows between two looks at `stop`.
+constexpr std::uint64_t kStopStep = 1024;
+constexpr int kCacheKiB = 8192;
+
+constexpr std::string_view kWriteFailure = "Cannot write the search index";
+
+}  // namespace
+
+void runIndexWorker(const std::filesystem::path& database, const SearchColumns& c,
+                    const IndexPartPlan& plan, IndexWorker& worker,
+                    std::atomic<std::uint64_t>& done, const std::atomic<bool>& stop) {
+    SqliteHandle source = openSqlite(database.string(), SQLITE_OPEN_READONLY);
+    createNewFile(worker.file, "search index");
+    SqliteHandle db = openSqlite(worker.file.string(), SQLITE_OPEN_READWRITE);
+    setBuildPragmas(db.get(), kCacheKiB);
+    execute(db.get(), "BEGIN");
+    std::vector<Statement> inserts(plan.parts.size());
+    for (const std::size_t p : worker.parts) {
+        const std::string table = partTable(p);
+        execute(db.get(), "CREATE VIRTUAL TABLE " + table + " USING " + std::string(kFtsTable) +
+                              "; INSERT INTO " + table + " (" + table +
+                              ", rank) VALUES ('hashsize', " + std::to_string(kPendingBytes) + ")");
+        inserts[p] = prepare(db.get(), "INSERT INTO " + table +
+                                           " (rowid, title, question, answer) VALUES (?, ?, ?, ?)");
+    }
+
+    Statement rows = prepare(
+        source.get(), "SELECT rowid, " + quotedName(c.subjectCol) + ", " + quotedName(c.titleCol) +
+                          ", " + quotedName(c.textCol) + ", " + quotedName(c.answerCol) + " FROM " +
+                          quotedName(c.questionsTable) + " ORDER BY rowid");
+    std::array<std::string, 3> folded;
+    std::uint64_t mineDone = 0;
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
+        sqlite3_stmt* row = rows.get();
+        std::size_t part = plan.remainder;
+        std::int64_t subject = 0;
+        if (integerAt(row, 1, subject)) {
+            if (const auto p = plan.partOfSubject.find(subject); p != plan.partOfSubject.end())
+                part = p->second;
+        }
+        const bool placed = part < plan.parts.size();
+        if (placed ? inserts[part] == nullptr : !worker.listsUnplaced) continue;
+
+        const std::int64_t rowid = sqlite3_column_int64(row, 0);
+        bool keeps = placed;
+        std::array<bool, 3> isNull{};
+        for (int k = 0; k < 3 && keeps; ++k) {
+            isNull[std::size_t(k)] = sqlite3_column_type(row, 2 + k) == SQLITE_NULL;
+            if (isNull[std::size_t(k)]) continue;
+            std::string& f = folded[std::size_t(k)];
+            f.assign(columnText(row, 2 + k));
+            keeps = tokenizerKeeps(f);
+            text::foldForSearchInPlace(f);
+        }
+        if (!keeps) {
+            worker.oddRows.push_back(rowid);
+        } else {
+            sqlite3_stmt* insert = inserts[part].get();
+            sqlite3_bind_int64(insert, 1, rowid);
+            for (int k = 0; k < 3; ++k) {
+                const std::string& f = folded[std::size_t(k)];
+                if (isNull[std::size_t(k)]) {
+                    sqlite3_bind_null(insert, 2 + k);
+                } else {
+                    sqlite3_bind_text64(insert, 2 + k, f.data(), f.size(), SQLITE_STATIC,
+                                        SQLITE_UTF8);
+                }
+            }
+            stepAndReset(insert, db.get(), kWriteFailure);
+        }
+        done.fetch_add(1, std::memory_order_relaxed);
+        if (++mineDone % kStopStep == 0 && stop.load(std::memory_order_relaxed)) {
+            throw Failure("The search index build was stopped");
+        }
+    }
+    check(rc, source.get(), "Cannot read the questions for the search index");
+    rows.reset();
+    inserts.clear();
+    execute(db.get(), "COMMIT");
+    closeOrThrow(std::move(db), "Cannot finish the search index");
+}
+
+}  // namespace zarvel::db

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "app/db/index_part_plan.h"
+#include "app/db/search_columns.h"
+
+namespace zarvel::db {
+
+// One worker of an index build: the FTS5 tables of its parts, in a file of its own.
+struct IndexWorker {
+    std::vector<std::size_t> parts;  // of the plan
+    bool listsUnplaced = false;      // also lists the rows that fit in no part
+    std::filesystem::path file;
+    std::vector<std::int64_t> oddRows;  // found by the worker, for the odd-row table
+};
+
+// Runs a worker. It reads every row but folds and writes only those of its parts; rows whose
+// text the tokenizer would change are listed in `oddRows`, not written. Each row it is done
+// with counts in `done`; once `stop` is set it fails.
+void runIndexWorker(const std::filesystem::path& database, const SearchColumns& columns,
+                    const IndexPartPlan& plan, IndexWorker& worker,
+                    std::atomic<std::uint64_t>& done, const std::atomic<bool>& stop);
+
+}  // namespace zarvel::db

@@ -1,0 +1,94 @@
+#include "app/db/search_index_file.h"
+
+#include <map>
+#include <string>
+
+#include "app/core/failure.h"
+#include "app/core/folders.h"
+#include "app/db/cache_file.h"
+#include "app/db/cache_key.h"
+#include "app/db/index_tables.h"
+#include "app/db/sqlite_handle.h"
+
+namespace zarvel::db {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+CacheKey keyOf(const fs::path& database, const SearchColumns& columns) {
+    CacheKey key = sourceKey(database, "database");
+    key["format"] = std::to_string(kIndexFormatVersion);
+    // Committed rows may wait in the write-ahead log, which the file's own stamp misses.
+    key["wal"] = fileStamp(database.string() + "-wal");
+    key["names"] = namesOf(columns);
+    return key;
+}
+
+// The layout stored in a current file; nothing when it does not hang together.
+std::optional<SearchIndexLayout> readLayout(sqlite3* db) {
+    SearchIndexLayout layout;
+    Statement parts = prepare(
+        db, "SELECT part, fts, remainder FROM " + std::string(kPartsTable) + " ORDER BY part");
+    std::map<std::int64_t, std::size_t> byNumber;
+    while (sqlite3_step(parts.get()) == SQLITE_ROW) {
+        byNumber[sqlite3_column_int64(parts.get(), 0)] = layout.parts.size();
+        layout.parts.push_back(
+            {std::string(columnText(parts.get(), 1)), {}, sqlite3_column_int(parts.get(), 2) != 0});
+    }
+    Statement subjects = prepare(
+        db, "SELECT subject, part FROM " + std::string(kPartSubjectsTable) + " ORDER BY subject");
+    while (sqlite3_step(subjects.get()) == SQLITE_ROW) {
+        const auto part = byNumber.find(sqlite3_column_int64(subjects.get(), 1));
+        if (part == byNumber.end()) return std::nullopt;
+        layout.parts[part->second].subjects.push_back(sqlite3_column_int64(subjects.get(), 0));
+    }
+    Statement odd = prepare(db, "SELECT EXISTS (SELECT 1 FROM " + std::string(kOddRowsTable) + ")");
+    check(sqlite3_step(odd.get()), db, "Cannot read the search index");
+    layout.oddRows = sqlite3_column_int(odd.get(), 0) != 0;
+    return layout;
+}
+
+}  // namespace
+
+SearchIndexFile::SearchIndexFile(const fs::path& database, const fs::path& cacheFolder,
+                                 SearchColumns columns)
+    : columns_(std::move(columns)) {
+    std::error_code ec;
+    database_ = fs::canonical(database, ec);
+    if (ec) database_ = fs::absolute(database);
+    file_ = cacheFolder / "search" /
+            (hashName(database_.string() + "\n" + namesOf(columns_)) + ".sqlite");
+}
+
+std::optional<SearchIndexLayout> SearchIndexFile::current() const {
+    std::error_code ec;
+    if (!fs::is_regular_file(file_, ec)) return std::nullopt;
+    try {
+        const CacheKey key = keyOf(database_, columns_);
+        SqliteHandle db = openSqlite(file_.string(), SQLITE_OPEN_READONLY);
+        if (!storedKeyIs(db.get(), kIndexKeyTable, key)) return std::nullopt;
+        return readLayout(db.get());
+    } catch (const Failure&) {
+        return std::nullopt;  // unreadable: built again
+    }
+}
+
+bool SearchIndexFile::build(const IndexProgress& progress, const std::atomic<bool>* cancel,
+                            std::size_t threads) const {
+    if (current()) return false;
+    makePrivateFolder(file_.parent_path());
+    const fs::path building = startBuild(file_, "search index");
+    const CacheKey key = keyOf(database_, columns_);
+    try {
+        buildIndexFile(database_, columns_, building, key, progress, cancel, threads);
+        finishBuild(building, file_, "search index");
+    } catch (...) {
+        std::error_code ec;
+        fs::remove(building, ec);
+        throw;
+    }
+    return true;
+}
+
+}  // namespace zarvel::db

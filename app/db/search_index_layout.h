@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zarvel::db {
+
+// What the queries need to know of a search index: its parts and the subjects each part holds.
+// The questions are divided by the top-level subject they are filed under, one FTS5 table for
+// each, so that a search within one top-level subject reads only that part of the index.
+struct SearchIndexLayout {
+    struct Part {
+        std::string table;                   // the FTS5 table, in the attached schema
+        std::vector<std::int64_t> subjects;  // sorted; empty for the part of the remaining rows
+        bool remainder = false;  // rows whose subject is no subject of the tree: never whole
+    };
+    std::vector<Part> parts;
+    // Rows whose text the tokenizer would not keep byte for byte (a zero character, a byte
+    // that is not UTF-8, U+FFFE or U+FFFF): listed by rowid and searched by the scan.
+    bool oddRows = false;
+};
+
+// The schema name under which the reader's connection attaches the index.
+inline constexpr std::string_view kSearchSchema = "zarvel_search";
+
+}  // namespace zarvel::db

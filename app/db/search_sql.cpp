@@ -1,0 +1,154 @@
+#include "app/db/search_sql.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "app/db/index_tables.h"
+#include "app/db/match_counter.h"
+#include "app/db/query.h"
+
+namespace zarvel::db {
+
+namespace {
+
+// The phrase tested on the three columns of a row, as the scan tests it.
+std::string containsCondition(const SearchColumns& columns, const std::string& table) {
+    const auto column = [&](const std::string& c) { return table + "`" + c + "`"; };
+    return "(zarvel_contains(" + column(columns.titleCol) + ", ?) or zarvel_contains(" +
+           column(columns.textCol) + ", ?) or zarvel_contains(" + column(columns.answerCol) +
+           ", ?))";
+}
+
+std::string idList(const std::vector<std::int64_t>& ids) {
+    std::string out;
+    for (const std::int64_t id : ids) {
+        if (!out.empty()) out += ',';
+        out += std::to_string(id);
+    }
+    return out;
+}
+
+struct Arm {
+    std::string rows;   // the rowid as zarvel_row, then every column of the question
+    std::string count;  // the number of those rows
+    int phrases = 0;    // the "?" of the FTS5 phrase, or of the scan's phrase when `scanned`
+    bool scanned = false;
+    std::string whole;  // the FTS5 table whose every match is a row, counted on its own
+};
+
+// The rows of each part that the scope touches: all of them when the scope holds every subject
+// of the part, else those of the scope's subjects in it.
+std::vector<Arm> partArms(const SearchColumns& columns, const SearchIndexLayout& index,
+                          const std::optional<std::vector<std::int64_t>>& scope) {
+    const std::string& q = columns.questionsTable;
+    const std::string zs(kSearchSchema);
+    const std::string subject = q + "." + columns.subjectCol;
+    std::vector<Arm> arms;
+    for (const SearchIndexLayout::Part& part : index.parts) {
+        const std::string& t = part.table;
+        std::optional<std::vector<std::int64_t>> within;  // nothing: the whole part
+        if (scope) {
+            if (part.remainder) {
+                within = *scope;
+            } else {
+                std::vector<std::int64_t> both;
+                std::set_intersection(scope->begin(), scope->end(), part.subjects.begin(),
+                                      part.subjects.end(), std::back_inserter(both));
+                if (both.empty()) continue;
+                if (both.size() < part.subjects.size()) within = std::move(both);
+            }
+        }
+        Arm arm;
+        arm.phrases = 1;
+        if (!within) {
+            arm.rows = "Select " + t + ".rowid as zarvel_row, " + q + ".* from " + zs + "." + t +
+                       " left join " + q + " on " + q + ".rowid = " + t + ".rowid Where " + t +
+                       " match ?";
+            arm.whole = t;
+        } else {
+            const std::string from = zs + "." + t + " join " + q + " on " + q + ".rowid = " + t +
+                                     ".rowid Where " + t + " match ? and " + subject + " in (" +
+                                     idList(*within) + ")";
+            arm.rows = "Select " + t + ".rowid as zarvel_row, " + q + ".* from " + from;
+            arm.count = "Select count(*) from " + from;
+        }
+        arms.push_back(std::move(arm));
+    }
+    return arms;
+}
+
+// The rows the index leaves out, in the scope, tested as the scan tests them.
+Arm oddRowsArm(const SearchColumns& columns,
+               const std::optional<std::vector<std::int64_t>>& scope) {
+    const std::string& q = columns.questionsTable;
+    std::string from = q + " Where " + q + ".rowid in (Select row from " +
+                       std::string(kSearchSchema) + "." + std::string(kOddRowsTable) + ")";
+    if (scope) from += " and " + q + "." + columns.subjectCol + " in (" + idList(*scope) + ")";
+    from += " and " + containsCondition(columns, q + ".");
+    return {"Select " + q + ".rowid as zarvel_row, " + q + ".* from " + from,
+            "Select count(*) from " + from,
+            3,
+            true,
+            {}};
+}
+
+// The count: the whole parts, side by side, by the index's counter; the others by their own
+// queries. The "?" stay in the order of the rows' query.
+std::string countOf(const std::vector<Arm>& arms) {
+    std::string count;
+    std::string wholeParts;
+    const auto addTerm = [&count](const std::string& term) {
+        count += (count.empty() ? "Select " : " + ") + term;
+    };
+    const auto flushWholeParts = [&] {
+        if (wholeParts.empty()) return;
+        addTerm(std::string(kCountMatchesFunction) + "(" + wholeParts + ")");
+        wholeParts.clear();
+    };
+    for (const Arm& arm : arms) {
+        if (!arm.whole.empty()) {
+            wholeParts += (wholeParts.empty() ? "'" : ", '") + arm.whole + "', ?";
+        } else {
+            flushWholeParts();
+            addTerm("(" + arm.count + ")");
+        }
+    }
+    flushWholeParts();
+    return count + " as n";
+}
+
+}  // namespace
+
+void setScanSearch(Query& query, const SearchColumns& columns, std::string_view scopeIds,
+                   const std::string& phrase) {
+    std::string sql = "Select * from " + columns.questionsTable + " Where ";
+    if (scopeIds != "-1") {
+        // The list holds only whole numbers that the subtree walk wrote.
+        sql += columns.subjectCol + " in (" + std::string(scopeIds) + ") and ";
+    }
+    sql += containsCondition(columns, "");
+    query.setSql(std::move(sql));
+    for (int i = 0; i < 3; ++i) query.addParameter(phrase);
+}
+
+void setIndexedSearch(Query& query, const SearchColumns& columns, const SearchIndexLayout& index,
+                      const std::optional<std::vector<std::int64_t>>& scope,
+                      const std::string& match, const std::string& phrase) {
+    std::vector<Arm> arms = partArms(columns, index, scope);
+    if (index.oddRows) arms.push_back(oddRowsArm(columns, scope));
+    if (arms.empty()) {
+        query.setSql("Select * from " + columns.questionsTable + " Where 1=2");
+        return;
+    }
+    // Each part yields its rows in rowid order, so the union is a merge, read no further than
+    // the page needs.
+    std::string rows;
+    for (const Arm& arm : arms) rows += (rows.empty() ? "" : " union all ") + arm.rows;
+    query.setSql(rows + " order by 1");
+    query.setCountSql(countOf(arms));
+    for (const Arm& arm : arms) {
+        for (int i = 0; i < arm.phrases; ++i) query.addParameter(arm.scanned ? phrase : match);
+    }
+}
+
+}  // namespace zarvel::db

@@ -1,0 +1,98 @@
+#include "app/window/collection_chooser.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "app/core/collection_path.h"
+#include "app/core/failure.h"
+
+namespace zarvel::app {
+
+namespace {
+
+QString fromPath(const std::filesystem::path& p) {
+    return QString::fromStdString(p.string());
+}
+
+}  // namespace
+
+CollectionDialog::CollectionDialog(QWidget* parent,
+                                   const std::vector<std::filesystem::path>& recent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("CollectionDialog"));
+    setWindowTitle(QStringLiteral("باز کردن مجموعه"));
+    setLayoutDirection(Qt::RightToLeft);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("مجموعه‌های اخیر:"), this));
+    recent_ = new QListWidget(this);
+    recent_->setObjectName(QStringLiteral("recentCollections"));
+    // Paths read left to right whatever the window's direction.
+    recent_->setLayoutDirection(Qt::LeftToRight);
+    for (const std::filesystem::path& entry : recent) recent_->addItem(fromPath(entry));
+    if (recent_->count() > 0) recent_->setCurrentRow(0);
+    layout->addWidget(recent_);
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* open = buttons->addButton(QStringLiteral("باز کن"), QDialogButtonBox::AcceptRole);
+    open->setObjectName(QStringLiteral("openRecent"));
+    open->setEnabled(recent_->count() > 0);
+    QPushButton* file = buttons->addButton(QStringLiteral("پرونده…"), QDialogButtonBox::ActionRole);
+    file->setObjectName(QStringLiteral("openFile"));
+    QPushButton* folder = buttons->addButton(QStringLiteral("پوشه…"), QDialogButtonBox::ActionRole);
+    folder->setObjectName(QStringLiteral("openFolder"));
+    buttons->addButton(QStringLiteral("انصراف"), QDialogButtonBox::RejectRole);
+    layout->addWidget(buttons);
+
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(open, &QPushButton::clicked, this, [this] {
+        if (QListWidgetItem* item = recent_->currentItem()) take(item->text());
+    });
+    connect(recent_, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* item) { take(item->text()); });
+    connect(file, &QPushButton::clicked, this, &CollectionDialog::openFile);
+    connect(folder, &QPushButton::clicked, this, &CollectionDialog::openFolder);
+}
+
+void CollectionDialog::take(const QString& path) {
+    try {
+        collectionFolder(path.toStdString());
+    } catch (const Failure& e) {
+        QMessageBox::warning(this, windowTitle(), QString::fromUtf8(e.what()));
+        return;
+    }
+    chosen_ = path;
+    accept();
+}
+
+void CollectionDialog::openFile() {
+    const QString file = QFileDialog::getOpenFileName(
+        this, windowTitle(), QString(),
+        QStringLiteral("Collections (*.mdb *.accdb *.sqlite *.db settings.ini);;All files (*)"));
+    if (!file.isEmpty()) take(file);
+}
+
+void CollectionDialog::openFolder() {
+    const QString folder = QFileDialog::getExistingDirectory(this, windowTitle());
+    if (!folder.isEmpty()) take(folder);
+}
+
+CollectionChooser::CollectionChooser(QWidget& window, std::vector<std::filesystem::path> recent)
+    : window_(window), recent_(std::move(recent)) {
+    auto* shortcut = new QShortcut(QKeySequence::Open, &window);
+    shortcut->setObjectName(QStringLiteral("openCollectionShortcut"));
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, &CollectionChooser::open);
+}
+
+void CollectionChooser::open() {
+    CollectionDialog dialog(&window_, recent_);
+    if (dialog.exec() == QDialog::Accepted) emit chosen(dialog.chosen());
+}
+
+}  // namespace zarvel::app

@@ -1,0 +1,151 @@
+#include "app/window/find_bar.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QToolButton>
+#include <QWebEngineView>
+
+#include "app/window/persian_font.h"
+
+namespace zarvel::app {
+
+namespace {
+
+QToolButton* button(const QString& text, const QString& hint, const char* name, QWidget* parent) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(text);
+    b->setToolTip(hint);
+    b->setAccessibleName(hint);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+}  // namespace
+
+FindBar::FindBar(QWebEngineView& view, QWidget* parent)
+    : QFrame(parent), view_(view), finder_(*view.page()) {
+    setObjectName(QStringLiteral("findBar"));
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
+    setLayoutDirection(Qt::RightToLeft);
+    setFont(persianFont(12));
+
+    text_ = new QLineEdit(this);
+    text_->setObjectName(QStringLiteral("find_txt"));
+    text_->setPlaceholderText(QStringLiteral("جستجو در این صفحه"));
+    text_->setAccessibleName(QStringLiteral("جستجو در این صفحه"));
+    text_->setClearButtonEnabled(true);
+    text_->installEventFilter(this);
+    count_ = new QLabel(this);
+    count_->setObjectName(QStringLiteral("findCount"));
+    count_->setLayoutDirection(Qt::LeftToRight);
+    count_->setMinimumWidth(count_->fontMetrics().horizontalAdvance(QStringLiteral("888 of 888")));
+    previous_ = button(QStringLiteral("▲"), QStringLiteral("مورد قبلی (Shift+Enter)"),
+                       "findPrevious", this);
+    next_ = button(QStringLiteral("▼"), QStringLiteral("مورد بعدی (Enter)"), "findNext", this);
+    close_ = button(QStringLiteral("✕"), QStringLiteral("بستن (Escape)"), "findClose", this);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(6, 3, 6, 3);
+    row->setSpacing(4);
+    row->addWidget(text_, 1);
+    row->addWidget(count_);
+    row->addWidget(previous_);
+    row->addWidget(next_);
+    row->addWidget(close_);
+
+    connect(text_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        QPointer<FindBar> self(this);
+        finder_.find(text, [self](PageFinder::Count c) {
+            if (self) self->showCount(c);
+        });
+    });
+    connect(previous_, &QToolButton::clicked, this, [this] { step(-1); });
+    connect(next_, &QToolButton::clicked, this, [this] { step(+1); });
+    connect(close_, &QToolButton::clicked, this, &FindBar::closeBar);
+
+    view_.installEventFilter(this);
+    hide();
+}
+
+FindBar::~FindBar() = default;
+
+void FindBar::open() {
+    followView();
+    QFrame::show();
+    raise();
+    text_->setFocus(Qt::ShortcutFocusReason);
+    text_->selectAll();
+}
+
+void FindBar::closeBar() {
+    if (isHidden()) return;
+    hide();
+    finder_.clear();
+    count_->clear();
+    view_.setFocus(Qt::OtherFocusReason);
+}
+
+void FindBar::pageChanged() {
+    if (isHidden() || text_->text().isEmpty()) return;
+    QPointer<FindBar> self(this);
+    finder_.refresh(text_->text(), [self](PageFinder::Count c) {
+        if (self) self->showCount(c);
+    });
+}
+
+QString FindBar::countText() const {
+    return count_->text();
+}
+
+void FindBar::step(int delta) {
+    if (text_->text().isEmpty()) return;
+    QPointer<FindBar> self(this);
+    finder_.step(delta, [self](PageFinder::Count c) {
+        if (self) self->showCount(c);
+    });
+}
+
+void FindBar::showCount(PageFinder::Count count) {
+    count_->setText(text_->text().isEmpty()
+                        ? QString()
+                        : QStringLiteral("%1 of %2").arg(count.current).arg(count.matches));
+    // No match: the box says so in the colour browsers use.
+    QPalette palette = text_->palette();
+    palette.setColor(QPalette::Base, !text_->text().isEmpty() && count.matches == 0
+                                         ? QColor(0xFF, 0xE0, 0xE0)
+                                         : this->palette().color(QPalette::Base));
+    text_->setPalette(palette);
+    emit counted(count.matches, count.current);
+}
+
+bool FindBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &view_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        followView();
+    } else if (watched == text_ && event->type() == QEvent::KeyPress) {
+        const auto& key = static_cast<const QKeyEvent&>(*event);
+        if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) {
+            step(key.modifiers() & Qt::ShiftModifier ? -1 : +1);
+            return true;
+        }
+        if (key.key() == Qt::Key_Escape) {
+            closeBar();
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+// Over the page's top left corner, where a right-to-left page has the least to hide.
+void FindBar::followView() {
+    const QSize size(std::min(380, view_.width()), sizeHint().height());
+    setGeometry(QRect(view_.geometry().topLeft() + QPoint(0, 0), size));
+}
+
+}  // namespace zarvel::app

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+
+class QWebEngineView;
+
+namespace zarvel::app {
+
+class WindowSettings;
+
+// The zoom of the pages: one level for every page, in the steps browsers use from 50 % to
+// 300 %, kept between runs.
+class PageZoom : public QObject {
+    Q_OBJECT
+public:
+    static constexpr double kSmallest = 0.5;
+    static constexpr double kLargest = 3.0;
+
+    PageZoom(QWebEngineView& view, WindowSettings& settings);
+
+    double factor() const { return factor_; }
+    void zoomIn();
+    void zoomOut();
+    void reset();
+    void setFactor(double factor);
+
+signals:
+    void changed(double factor);
+
+private:
+    void apply();
+
+    QWebEngineView& view_;
+    WindowSettings& settings_;
+    double factor_ = 1.0;
+};
+
+}  // namespace zarvel::app

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+
+class QKeyEvent;
+class QWidget;
+
+namespace zarvel::app {
+
+// The keys of the window's comforts, anywhere in the window and over the page (seen before
+// the browser gets them): zoom (Ctrl+Plus, Ctrl+Minus, Ctrl+0, Ctrl+wheel), find in page
+// (Ctrl+F), print (Ctrl+P), save as PDF (Ctrl+S), home (Alt+Home) and the subject menu (F10).
+class WindowKeys : public QObject {
+    Q_OBJECT
+public:
+    WindowKeys(QWidget& window, QObject* parent);
+
+signals:
+    void zoomInRequested();
+    void zoomOutRequested();
+    void zoomResetRequested();
+    void findRequested();
+    void printRequested();
+    void saveAsPdfRequested();
+    void homeRequested();
+    void subjectMenuRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool key(const QKeyEvent& key);
+    bool inWindow(const QObject* watched) const;
+
+    QWidget& window_;
+};
+
+}  // namespace zarvel::app

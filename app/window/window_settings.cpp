@@ -1,0 +1,53 @@
+#include "app/window/window_settings.h"
+
+#include <cstdio>
+
+#include <QStandardPaths>
+
+namespace zarvel::app {
+
+namespace {
+
+const QString kGeometry = QStringLiteral("window/geometry");
+const QString kZoom = QStringLiteral("page/zoom");
+
+}  // namespace
+
+QString WindowSettings::filePath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/zarvel/window.ini");
+}
+
+WindowSettings::WindowSettings() : settings_(filePath(), QSettings::IniFormat) {}
+
+WindowSettings::~WindowSettings() {
+    save();
+}
+
+QByteArray WindowSettings::geometry() const {
+    return settings_.value(kGeometry).toByteArray();
+}
+
+void WindowSettings::setGeometry(const QByteArray& geometry) {
+    settings_.setValue(kGeometry, geometry);
+}
+
+double WindowSettings::zoom() const {
+    bool ok = false;
+    const double factor = settings_.value(kZoom, 1.0).toDouble(&ok);
+    return ok ? factor : 1.0;
+}
+
+void WindowSettings::setZoom(double factor) {
+    settings_.setValue(kZoom, factor);
+}
+
+void WindowSettings::save() {
+    settings_.sync();
+    if (settings_.status() != QSettings::NoError) {
+        std::fprintf(stderr, "zarvel: the window settings cannot be written to %s\n",
+                     qPrintable(settings_.fileName()));
+    }
+}
+
+}  // namespace zarvel::app

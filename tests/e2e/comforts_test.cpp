@@ -1,0 +1,586 @@
+// The comforts of the desktop reader in the real browser, driven as a person would: a window
+// that fits the screen and resizes with its controls at their edges, zoom kept between runs,
+// find in page, print and PDF, and the keyboard's reach.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QWebEngineView>
+#include <QWindow>
+
+#include "app/core/viewer_state.h"
+#include "app/window/find_bar.h"
+#include "app/window/image_button.h"
+#include "app/window/page_export.h"
+#include "app/window/page_zoom.h"
+#include "app/window/window_geometry.h"
+#include "tests/e2e/reader_harness.h"
+
+using namespace zarvel;
+using namespace zarvel::e2e;
+
+namespace {
+
+QString u(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QString menuItem(const char* urlEnd) {
+    return QStringLiteral("document.querySelector('.zmenu-main .zmenu-item[data-url$=\"%1\"]')")
+        .arg(QLatin1String(urlEnd));
+}
+
+void open(ReaderHarness& h, const char* parameters) {
+    const std::size_t entries = h.state().historyUrls.size();
+    h.view().setUrl(QUrl(u(h.pageAddress(parameters))));
+    QVERIFY(h.waitForEntries(entries + 1));
+}
+
+// Where each control sits in a window of the designed size, and the edge it keeps to.
+enum class Edge { Left, Right, All };
+struct Designed {
+    const char* name;
+    QRect place;
+    Edge edge;
+};
+const Designed kControls[] = {
+    {"JvImage1", {824, 129, 25, 26}, Edge::Right},
+    {"JvImage2", {794, 118, 25, 26}, Edge::Right},
+    {"searchBtn", {523, 152, 19, 18}, Edge::Right},
+    {"Label2", {602, 173, 78, 14}, Edge::Right},
+    {"JvImage3", {2, 156, 20, 22}, Edge::Left},
+    {"JvImage4", {24, 165, 20, 20}, Edge::Left},
+    {"WebBrowser1", {2, 208, 899, 505}, Edge::All},
+    {"what_txt", {524, 128, 172, 21}, Edge::Right},
+    {"where_cmb2", {545, 150, 151, 22}, Edge::Right},
+    {"exact_chbox", {683, 172, 13, 17}, Edge::Right},
+    {"header_image", {0, 0, 905, 756}, Edge::All},
+};
+
+// Every control at its distance to its edge in a client area of this size.
+void controlsKeepTheirEdges(ReaderHarness& h, QSize client) {
+    QCOMPARE(h.form().size(), client);
+    const int dx = client.width() - 905;
+    const int dy = client.height() - 756;
+    for (const Designed& c : kControls) {
+        const QRect expected = c.edge == Edge::Left    ? c.place
+                               : c.edge == Edge::Right ? c.place.translated(dx, 0)
+                                                       : c.place.adjusted(0, 0, dx, dy);
+        QVERIFY2(h.control<QWidget>(c.name).geometry() == expected,
+                 qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 in %6x%7")
+                                .arg(QLatin1String(c.name))
+                                .arg(h.control<QWidget>(c.name).x())
+                                .arg(h.control<QWidget>(c.name).y())
+                                .arg(h.control<QWidget>(c.name).width())
+                                .arg(h.control<QWidget>(c.name).height())
+                                .arg(client.width())
+                                .arg(client.height())));
+    }
+}
+
+// The frame as drawn at this size is the picture's corners and edges where they were, and a
+// repetition of its plain middle: no part of it is scaled.
+void frameIsUndistorted(ReaderHarness& h) {
+    const QImage frame =
+        QImage(QStringLiteral(":/window/frame.jpg")).convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!frame.isNull());
+    QWidget& picture = h.control<QWidget>("header_image");
+    const QImage drawn = picture.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int w = drawn.width();
+    const int h2 = drawn.height();
+    // The top band with the buttons' panels, right and left, and the footer's right end.
+    // A window narrower than the picture hides its repeated column and then the left band's
+    // right end under the right band. A wider one shares the extra width of the footer out on
+    // both sides of its centred text.
+    const int right = 654;
+    const int left = std::min(250, w - right);
+    const int extra = std::max(0, w - 905);
+    const struct {
+        QRect source;
+        QPoint target;
+    } pieces[] = {
+        {{251, 0, right, 208}, {w - right, 0}},
+        {{0, 0, left, 208}, {0, 0}},
+        {{0, 713, left, 43}, {0, h2 - 43}},
+        {{251, 713, 449, 43}, {251 + extra / 2, h2 - 43}},
+        {{701, 713, 204, 43}, {w - 204, h2 - 43}},
+    };
+    for (const auto& piece : pieces) {
+        if (extra == 0 && piece.source.left() == 251 && piece.source.top() == 713) {
+            QCOMPARE(drawn.copy(QRect({w - right, h2 - 43}, QSize(right, 43))),
+                     frame.copy(QRect(251, 713, right, 43)));
+            continue;
+        }
+        QCOMPARE(drawn.copy(QRect(piece.target, piece.source.size())), frame.copy(piece.source));
+    }
+    // Between the two, the plain column repeats.
+    for (int x = 250; x < w - right; x += 37) {
+        for (int y = 0; y < 208; y += 13) QCOMPARE(drawn.pixel(x, y), frame.pixel(250, y));
+    }
+}
+
+// The zero-width non-joiner (as in "نرم‌افزار") shapes the letters beside it and is no
+// letter itself; extractors put it where the glyphs break, not always where it was.
+QString withoutJoiners(QString s) {
+    return s.remove(QChar(0x200C));
+}
+
+// The text of a PDF file, as a PDF text extractor reads it, with Arabic presentation forms
+// taken back to their letters.
+QString pdfText(const QString& file) {
+    QProcess extractor;
+    extractor.start(QStringLiteral("pdftotext"),
+                    {QStringLiteral("-enc"), QStringLiteral("UTF-8"), file, QStringLiteral("-")});
+    if (!extractor.waitForFinished(60000) || extractor.exitCode() != 0) {
+        qWarning("pdftotext failed: %s", extractor.readAllStandardError().constData());
+        return {};
+    }
+    return withoutJoiners(QString::fromUtf8(extractor.readAllStandardOutput())
+                              .normalized(QString::NormalizationForm_KC));
+}
+
+// The Persian words of three letters or more that the page shows in its content cell.
+QStringList shownWords(ReaderHarness& h) {
+    const QString text = withoutJoiners(
+        h.js(QStringLiteral("return document.getElementById('page_content').innerText;"))
+            .toString());
+    QStringList words;
+    const QRegularExpression word(QStringLiteral("[\\x{0600}-\\x{06FF}]{3,}"));
+    for (auto it = word.globalMatch(text); it.hasNext();) words << it.next().captured();
+    words.removeDuplicates();
+    return words;
+}
+
+// Waits for the next modal dialog of this kind and hands it to `act`.
+template <class Dialog>
+void whenShown(const std::function<void(Dialog&)>& act) {
+    auto* look = new QTimer(qApp);
+    QObject::connect(look, &QTimer::timeout, [look, act] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        look->stop();
+        look->deleteLater();
+        act(*dialog);
+    });
+    look->start(20);
+}
+
+// Folds as the reader's search does, for counting matches in the page's own text.
+QString folded(QString s) {
+    s.replace(QChar(0x064A), QChar(0x06CC)).replace(QChar(0x0649), QChar(0x06CC));
+    return s.replace(QChar(0x0643), QChar(0x06A9)).toLower();
+}
+
+}  // namespace
+
+class ComfortsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { QVERIFY2(!app::programFailed(), "a failure reached the failure handler"); }
+
+    // ---- The window and the screen
+
+    void fittedClientRect_data() {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QMargins>("frame");
+        QTest::addColumn<QRect>("client");
+        QTest::newRow("room for it")
+            << QRect(0, 0, 1920, 1040) << QMargins(1, 30, 1, 1) << QRect(507, 157, 905, 756);
+        // A 1366 x 768 laptop with a 32-pixel panel and a 30-pixel title bar.
+        QTest::newRow("laptop") << QRect(0, 32, 1366, 736) << QMargins(0, 30, 0, 0)
+                                << QRect(230, 62, 905, 706);
+        QTest::newRow("narrow and short")
+            << QRect(0, 0, 800, 600) << QMargins(2, 24, 2, 2) << QRect(2, 24, 796, 574);
+        QTest::newRow("smaller than the least")
+            << QRect(0, 0, 600, 400) << QMargins() << QRect(0, 0, 640, 480);
+    }
+
+    void fittedClientRect() {
+        QFETCH(QRect, available);
+        QFETCH(QMargins, frame);
+        QFETCH(QRect, client);
+        QCOMPARE(app::fittedClientRect({905, 756}, {640, 480}, available, frame), client);
+    }
+
+    // Run on screens of several sizes: the window and its frame lie inside the screen's free
+    // area, at the designed size where it holds them.
+    void windowFitsTheScreen() {
+        ReaderHarness h;
+        QVERIFY(h.start());
+        app::TmainForm& form = h.form();
+        const QRect available = form.screen()->availableGeometry();
+        QVERIFY(waitUntil([&] { return available.contains(form.frameGeometry()); }));
+        const QRect outer = form.frameGeometry();
+        const int frameHeight = outer.height() - form.height();
+        const int frameWidth = outer.width() - form.width();
+        QCOMPARE(form.width(), std::min(905, available.width() - frameWidth));
+        QCOMPARE(form.height(), std::min(756, available.height() - frameHeight));
+        controlsKeepTheirEdges(h, form.size());
+        h.screenshot(QStringLiteral("window on %1x%2")
+                         .arg(form.screen()->size().width())
+                         .arg(form.screen()->size().height()));
+    }
+
+    void resizeKeepsTheControlsAtTheirEdges() {
+        ReaderHarness h;
+        QVERIFY(h.start());
+        controlsKeepTheirEdges(h, {905, 756});
+        frameIsUndistorted(h);
+        h.screenshot(QStringLiteral("window 905x756"));
+        for (const QSize size : {QSize(1180, 900), QSize(905, 640), QSize(700, 500)}) {
+            h.form().resize(size);
+            QVERIFY(waitUntil([&] { return h.form().size() == size; }));
+            controlsKeepTheirEdges(h, size);
+            frameIsUndistorted(h);
+            // The page fills the browser's new room.
+            QVERIFY(waitUntil([&] {
+                return h.js(QStringLiteral("return window.innerWidth;")).toInt() ==
+                       h.view().width();
+            }));
+        }
+        h.screenshot(QStringLiteral("window 700x500"));
+    }
+
+    // On a 1920 x 1080 screen (an offscreen one, whose window system maximises itself).
+    void maximised() {
+        ReaderHarness h;
+        QVERIFY(h.start());
+        h.form().showMaximized();
+        const QSize full = h.form().screen()->availableGeometry().size();
+        QVERIFY(waitUntil([&] { return h.form().size() == full; }));
+        controlsKeepTheirEdges(h, full);
+        frameIsUndistorted(h);
+        h.screenshot(QStringLiteral("window maximised on %1x%2")
+                         .arg(h.form().screen()->size().width())
+                         .arg(h.form().screen()->size().height()));
+        // Kept for the next run, maximised.
+        QVERIFY(h.restart());
+        QVERIFY(waitUntil([&] { return h.form().isMaximized() && h.form().size() == full; }));
+    }
+
+    void sizeAndPlaceAreKeptBetweenRuns() {
+        ReaderHarness h;
+        QVERIFY(h.start());
+        const QRect chosen(40, 30, 1000, 700);
+        h.form().setGeometry(chosen);
+        QVERIFY(waitUntil([&] { return h.form().geometry() == chosen; }));
+        QVERIFY(h.restart());
+        QVERIFY(waitUntil([&] { return h.form().geometry() == chosen; }));
+        controlsKeepTheirEdges(h, chosen.size());
+        // Nothing of it lies in the data folder.
+        QVERIFY(QFile::exists(h.folder().filePath(QStringLiteral("config/zarvel/window.ini"))));
+        QVERIFY(QDir(h.dataFolder()).entryList({QStringLiteral("*.ini")}) ==
+                QStringList{QStringLiteral("settings.ini")});
+    }
+
+    // ---- Zoom
+
+    void zoomFromTheKeysAndTheWheelKeptBetweenRuns() {
+        ReaderHarness h;
+        QVERIFY(h.start());
+        QWidget& page = h.pageWidget();
+        const auto zoom = [&] { return h.view().zoomFactor(); };
+        const auto pageZoom = [&] {
+            // The page's own measure of it: its width in CSS pixels against the view's.
+            return double(h.view().width()) /
+                   h.js(QStringLiteral("return window.innerWidth;")).toDouble();
+        };
+        QCOMPARE(zoom(), 1.0);
+        QTest::keyClick(&page, Qt::Key_Plus, Qt::ControlModifier);
+        QTest::keyClick(&page, Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(zoom(), 1.25);
+        QVERIFY(waitUntil([&] { return qAbs(pageZoom() - 1.25) < 0.02; }));
+        QTest::keyClick(&page, Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(zoom(), 1.1);
+        // Ctrl+wheel over the page, a notch up then two down.
+        const QPoint centre = page.rect().center();
+        const auto wheel = [&](int notches) {
+            QWheelEvent event(centre, page.mapToGlobal(centre), {}, {0, 120 * notches},
+                              Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&page, &event);
+        };
+        wheel(+1);
+        QCOMPARE(zoom(), 1.25);
+        wheel(-1);
+        wheel(-1);
+        QCOMPARE(zoom(), 1.0);
+        // From 50 % to 300 %, no further.
+        for (int i = 0; i < 20; ++i) QTest::keyClick(&page, Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(zoom(), 0.5);
+        for (int i = 0; i < 20; ++i) QTest::keyClick(&page, Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(zoom(), 3.0);
+        QTest::keyClick(&h.control<QWidget>("what_txt"), Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(zoom(), 1.0);
+        for (int i = 0; i < 5; ++i) QTest::keyClick(&page, Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(zoom(), 2.0);
+
+        // Every page, and the next run.
+        open(h, "?id=10");
+        QCOMPARE(zoom(), 2.0);
+        QVERIFY(waitUntil([&] { return qAbs(pageZoom() - 2.0) < 0.02; }));
+        QVERIFY(h.restart());
+        QCOMPARE(h.form().zoom().factor(), 2.0);
+        QVERIFY(waitUntil([&] { return qAbs(pageZoom() - 2.0) < 0.02; }));
+        h.screenshot(QStringLiteral("window at 200 percent"));
+    }
+
+    // ---- Find in page
+
+    void findCountsAndStepsWithYehAndKafAlike() {
+        ReaderHarness h;
+        QVERIFY(h.start());
+        open(h, "?id=12");
+        const QString pageText =
+            folded(h.js(QStringLiteral("return document.body.innerText;")).toString());
+        // Written with the Persian yeh; the page writes it with the Arabic one.
+        const QString word = QStringLiteral("زیرشاخه");
+        const int expected = pageText.count(word);
+        QVERIFY2(expected >= 2, qPrintable(QString::number(expected)));
+        QCOMPARE(h.js(QStringLiteral("return document.body.innerText;")).toString().count(word), 0);
+
+        QTest::keyClick(&h.pageWidget(), Qt::Key_F, Qt::ControlModifier);
+        auto& bar = h.control<app::FindBar>("findBar");
+        auto& box = h.control<QLineEdit>("find_txt");
+        QVERIFY(waitUntil([&] { return bar.isVisible() && box.hasFocus(); }));
+        for (const QChar c : word)
+            QTest::sendKeyEvent(QTest::Click, &box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        const auto count = [&](int current) {
+            return QStringLiteral("%1 of %2").arg(current).arg(expected);
+        };
+        QVERIFY(waitUntil([&] { return bar.countText() == count(1); }));
+        const auto current = [&] {
+            return h
+                .js(QStringLiteral("var c = document.querySelectorAll('.zarvel-find-current');"
+                                   "return Array.prototype.map.call(c, function (e) {"
+                                   "  return e.textContent; }).join('');"))
+                .toString();
+        };
+        QCOMPARE(folded(current()), word);
+        QCOMPARE(h.js(QStringLiteral("return document.querySelectorAll('.zarvel-find').length;"))
+                     .toInt(),
+                 expected);
+
+        QTest::keyClick(&box, Qt::Key_Return);
+        QVERIFY(waitUntil([&] { return bar.countText() == count(2); }));
+        QTest::keyClick(&box, Qt::Key_Return, Qt::ShiftModifier);
+        QVERIFY(waitUntil([&] { return bar.countText() == count(1); }));
+        // Round the ends.
+        QTest::keyClick(&box, Qt::Key_Return, Qt::ShiftModifier);
+        QVERIFY(waitUntil([&] { return bar.countText() == count(expected); }));
+        // The current match is in view.
+        QVERIFY(h.js(QStringLiteral("var r = document.querySelector('.zarvel-find-current')"
+                                    "  .getBoundingClientRect();"
+                                    "return r.top >= 0 && r.bottom <= window.innerHeight;"))
+                    .toBool());
+
+        // The Arabic kaf finds the Persian one.
+        box.selectAll();
+        QTest::sendKeyEvent(QTest::Click, &box, Qt::Key_unknown, QString(QChar(0x0643)),
+                            Qt::NoModifier);
+        const int kafs = pageText.count(QChar(0x06A9));
+        QVERIFY(kafs >= 1);
+        QVERIFY(waitUntil([&] { return bar.countText() == QStringLiteral("1 of %1").arg(kafs); }));
+
+        // A new page is counted again, the bar still open.
+        box.selectAll();
+        for (const QChar c : word)
+            QTest::sendKeyEvent(QTest::Click, &box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QVERIFY(waitUntil([&] { return bar.countText() == count(1); }));
+        open(h, "?id=1?alphabet=1");
+        const int onLetterPage =
+            folded(h.js(QStringLiteral("return document.body.innerText;")).toString()).count(word);
+        QVERIFY(onLetterPage >= 1);
+        QVERIFY(waitUntil(
+            [&] { return bar.countText() == QStringLiteral("1 of %1").arg(onLetterPage); }));
+
+        // Escape closes it and takes the marks away; the page is as it was filled.
+        QTest::keyClick(&box, Qt::Key_Escape);
+        QVERIFY(waitUntil([&] { return !bar.isVisible(); }));
+        QVERIFY(waitUntil([&] {
+            return h.js(QStringLiteral("return document.querySelectorAll('.zarvel-find').length;"))
+                       .toInt() == 0;
+        }));
+        const ReaderHarness::Expected filled =
+            h.expectedPage(h.pageAddress("?id=1?alphabet=1"), {});
+        QVERIFY(h.shows("page_content", filled.content));
+    }
+
+    // ---- Print and PDF
+
+    void savedPdfHoldsTheQuestionsPersianText() {
+        ReaderHarness h;
+        QVERIFY(h.start());
+        open(h, "?id=17?showId=1077");
+        const QStringList words = shownWords(h);
+        QVERIFY2(words.size() >= 8, qPrintable(words.join(QLatin1Char(' '))));
+
+        const QString file = h.folder().filePath(QStringLiteral("question.pdf"));
+        whenShown<QFileDialog>([&](QFileDialog& dialog) {
+            QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptSave);
+            dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(file);
+            static_cast<QDialog&>(dialog).accept();
+        });
+        QSignalSpy saved(&h.form().pageExport(), &app::PageExport::pdfSaved);
+        QTest::keyClick(&h.pageWidget(), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(waitUntil([&] { return saved.count() == 1; }, 60s));
+        QCOMPARE(saved.first().at(0).toString(), file);
+        QVERIFY(saved.first().at(1).toBool());
+
+        const QString text = pdfText(file);
+        QStringList missing;
+        for (const QString& word : words) {
+            if (!text.contains(word)) missing << word;
+        }
+        QVERIFY2(missing.isEmpty(),
+                 qPrintable(QStringLiteral("not in the PDF: ") + missing.join(QLatin1Char(' ')) +
+                            QStringLiteral("\nit holds: ") + text));
+    }
+
+    void printGoesThroughThePrintDialog() {
+        ReaderHarness h;
+        QVERIFY(h.start());
+        open(h, "?id=17?showId=1077");
+        QString docName;
+        whenShown<QPrintDialog>([&](QPrintDialog& dialog) {
+            docName = dialog.printer()->docName();
+            dialog.reject();
+        });
+        QTest::keyClick(&h.pageWidget(), Qt::Key_P, Qt::ControlModifier);
+        QVERIFY(waitUntil([&] { return !docName.isNull(); }));
+        QCOMPARE(docName, h.view().title());
+    }
+
+    // ---- The keyboard's reach
+
+    void subjectMenuFromTheKeyboardAlone() {
+        ReaderHarness h;
+        QVERIFY(h.start());
+        const auto active = [&] {
+            return h
+                .js(QStringLiteral("var e = document.activeElement;"
+                                   "if (!e || !e.getAttribute('data-url')) return '';"
+                                   "return (e.closest('.zmenu-main') ? 'main ' : 'sub ') +"
+                                   "  e.getAttribute('data-url').replace(/^.*\\?/, '?');"))
+                .toString();
+        };
+        const auto openSubmenus = [&] {
+            return h
+                .js(QStringLiteral("return document.querySelectorAll('.zmenu-sub.zmenu-open')"
+                                   ".length;"))
+                .toInt();
+        };
+        const QString first = h.js(QStringLiteral("return document.querySelector('.zmenu-main "
+                                                  "[role=menuitem]').getAttribute('data-url')"
+                                                  ".replace(/^.*\\?/, '?');"))
+                                  .toString();
+        // F10 from the search box.
+        h.control<QWidget>("what_txt").setFocus();
+        QTest::keyClick(&h.control<QWidget>("what_txt"), Qt::Key_F10);
+        QVERIFY(waitUntil([&] { return active() == QStringLiteral("main ") + first; }));
+
+        // Down to the subject with a submenu. The page takes its keys in its own time: each
+        // is waited for before the next.
+        QWidget& page = h.pageWidget();
+        const auto down = [&] {
+            const QString before = active();
+            QTest::keyClick(&page, Qt::Key_Down);
+            return waitUntil([&] { return active() != before; });
+        };
+        for (int i = 0; i < 30 && active() != QStringLiteral("main ?id=10"); ++i) QVERIFY(down());
+        QCOMPARE(active(), QStringLiteral("main ?id=10"));
+        // Into the submenu, which opens to the left, and back out with Escape.
+        QTest::keyClick(&page, Qt::Key_Left);
+        QVERIFY(waitUntil([&] { return active().startsWith(QStringLiteral("sub ")); }));
+        QCOMPARE(openSubmenus(), 1);
+        QTest::keyClick(&page, Qt::Key_Escape);
+        QVERIFY(waitUntil([&] { return active() == QStringLiteral("main ?id=10"); }));
+        QCOMPARE(openSubmenus(), 0);
+        // In again, down one, and Enter opens that subject.
+        QTest::keyClick(&page, Qt::Key_Left);
+        QVERIFY(waitUntil([&] { return active().startsWith(QStringLiteral("sub ")); }));
+        QVERIFY(down());
+        const QString chosen = active().mid(4);
+        QVERIFY(chosen.startsWith(QStringLiteral("?id=")));
+        QTest::keyClick(&page, Qt::Key_Return);
+        QVERIFY(h.waitForEntries(2));
+        QCOMPARE(h.address(), h.pageAddress(chosen.toStdString()));
+        QVERIFY(h.shows("page_content", h.expectedPage(h.address(), {}).content));
+    }
+
+    void altHomeGoesHome() {
+        ReaderHarness h;
+        QVERIFY(h.start());
+        open(h, "?id=10");
+        QTest::keyClick(&h.pageWidget(), Qt::Key_Home, Qt::AltModifier);
+        QVERIFY(h.waitForEntries(3));
+        QCOMPARE(h.address(), h.pageAddress(""));
+    }
+
+    void imageButtonsWorkFromTheKeyboard() {
+        ReaderHarness h;
+        QVERIFY(h.start());
+        open(h, "?id=10");
+        auto& back = h.control<app::ImageButton>("JvImage3");
+        back.setFocus(Qt::TabFocusReason);
+        QVERIFY(waitUntil([&] { return back.hasFocus(); }));
+        QTest::keyClick(&back, Qt::Key_Space);
+        QVERIFY(h.waitForEntries(3));
+        QCOMPARE(h.address(), h.pageAddress(""));
+        auto& forward = h.control<app::ImageButton>("JvImage4");
+        forward.setFocus(Qt::TabFocusReason);
+        QVERIFY(waitUntil([&] { return forward.hasFocus(); }));
+        QTest::keyClick(&forward, Qt::Key_Return);
+        QVERIFY(h.waitForEntries(4));
+        QCOMPARE(h.address(), h.pageAddress("?id=10"));
+    }
+
+    // With the delay users get: the busy cursor from the click to the fill, and not after.
+    void busyCursorWhileAFillIsPending() {
+        ReaderHarness h(1000ms);
+        QVERIFY(h.start());
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QVERIFY(h.clickElement(menuItem("?id=50")));
+        auto& timer = *h.form().findChild<QTimer*>(QStringLiteral("Timer1"));
+        QVERIFY(waitUntil([&] { return timer.isActive(); }));
+        QVERIFY(QGuiApplication::overrideCursor());
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+        QVERIFY(h.waitForEntries(2));
+        QVERIFY(!QGuiApplication::overrideCursor());
+
+        // A message box during a fill wants an answer: no busy cursor over it, none after it.
+        h.js(QStringLiteral(
+            "var a = document.createElement('a'); a.id = 'bad-link'; a.href = '?id=abc';"
+            "a.textContent = 'bad link';"
+            "document.getElementById('page_content').prepend(a);"));
+        bool busyOverTheBox = true;
+        BoxWatcher watcher([&](QMessageBox& message) {
+            busyOverTheBox = QGuiApplication::overrideCursor() != nullptr;
+            message.buttons().first()->click();
+        });
+        QVERIFY(h.clickElement(QStringLiteral("document.getElementById('bad-link')")));
+        QVERIFY(waitUntil([&] { return watcher.seen().count == 1; }));
+        QVERIFY(!busyOverTheBox);
+        QVERIFY(h.waitForEntries(3));
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+};
+
+ZARVEL_E2E_MAIN(ComfortsTest)
+
+#include "comforts_test.moc"
