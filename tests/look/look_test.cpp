@@ -460,7 +460,7 @@ void LookTest::hover(const QString& step) {
     QTest::mouseMove(target, at);
     QTest::qWait(350);  // past the page's open and close delays of 100 ms
     // On a busy machine the page's timers may run late: wait for the submenu the item opens,
-    // which is built when it first opens.
+    // which is built when it first opens, or for every submenu to close.
     if (step != "away") {
         const QString shows = QStringLiteral(
                                   "(function () { var e = document.querySelector("
@@ -471,6 +471,13 @@ void LookTest::hover(const QString& step) {
                                   "})()")
                                   .arg(step);
         QTRY_VERIFY_WITH_TIMEOUT(js(shows).toBool(), kPatience);
+    } else {
+        // Away from the menu every submenu closes, once the page's close delay has run.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            js("Array.prototype.every.call(document.querySelectorAll('.zmenu-sub'),"
+               "  function (m) { return getComputedStyle(m).display === 'none'; })")
+                .toBool(),
+            kPatience);
     }
 }
 
