@@ -401,11 +401,28 @@ void LookTest::fill(const Rendered& page) {
                   i.src = e.getAttribute('background');
                   return i;
               }))");
-    QTRY_VERIFY_WITH_TIMEOUT(
-        js("[].concat(Array.prototype.slice.call(document.images), window.zlookBackgrounds)"
-           "  .every(function (i) { return i.complete; }) && document.fonts.status === 'loaded'")
-            .toBool(),
-        kPatience);
+    // Looked at every 200 ms with the event loop running (no sleeping, which would starve the
+    // browser's work on this thread); what the page said last is the failure's message.
+    const QString state = QStringLiteral(
+        "(function () {"
+        "  var pictures = [].concat(Array.prototype.slice.call(document.images),"
+        "                           window.zlookBackgrounds);"
+        "  return JSON.stringify({fonts: document.fonts.status,"
+        "      loading: pictures.filter(function (i) { return !i.complete; })"
+        "                       .map(function (i) { return i.src; })});"
+        "})()");
+    QString last;
+    QDeadlineTimer deadline(kPatience);
+    for (;;) {
+        last = js(state).toString();
+        const QJsonObject o = parseObject(last);
+        if (o["fonts"].toString() == QLatin1String("loaded") && o["loading"].toArray().isEmpty())
+            break;
+        QVERIFY2(!deadline.hasExpired(), qPrintable("the page is still loading: " + last));
+        QEventLoop loop;
+        QTimer::singleShot(200, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
 }
 
 QVariant LookTest::js(const QString& script) {
