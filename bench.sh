@@ -74,6 +74,7 @@ else
 fi
 run "$build/bench/zarvel-bench-memory" --cli="$build/app/cli/zarvel-cli" --large="$large" \
     --sample="$sample" --work="$work" --benchmark_color=false
+run bench/serve_bench.sh "$build" "$large" "$work"
 if [ -x "$build/app/zarvel" ] && [ -x "$build/bench/zarvel-bare-webengine" ]; then
     run scripts/with-display.sh "$build/bench/zarvel-bench-startup" --reader="$build/app/zarvel" \
         --bare="$build/bench/zarvel-bare-webengine" --large="$large" --work="$work"

@@ -265,6 +265,7 @@ void ContentBuilder::appendBackLink(std::string& page, const PageDocument& docum
         "style=\"text-align:left;font-family:tahoma;font-size:12px;font-weight:normal\"><a "
         "href=\"?id=-1?page=";
     page += escapeHtml(backPage);
+    page += escapeHtml(state_.searchLinkSuffix);
     page += "\">بازگشت به نتايج جستجو</a></td></tr>";
 }
 
@@ -324,7 +325,8 @@ void ContentBuilder::appendQuestionRows(std::string& page, const Request& r, std
     const bool marked = r.currentId == -1 || r.showId != "0";
     const bool listRows = r.showId == "0" || s.searchMode;
     const std::string backSuffix =
-        r.currentId == -1 ? "?backPage=" + std::to_string(s.currentPage) : std::string{};
+        r.currentId == -1 ? "?backPage=" + std::to_string(s.currentPage) + s.searchLinkSuffix
+                          : std::string{};
     std::int32_t k = 0;
     while (!questionQuery_.eof() && k < s.pageSize) {
         ++k;

@@ -18,15 +18,20 @@ std::optional<std::string> pageStrip(const ViewerState& state, std::int32_t curr
 
     const std::string linkStart =
         " <td><a href=\"" + state.indexPath + "?id=" + std::to_string(currentId);
+    // The results' links say what was searched where the page must (the web edition).
+    const std::string linkEnd = currentId == -1 ? state.searchLinkSuffix + "\">" : "\">";
+    const auto link = [&](std::int64_t n) {
+        return linkStart + "?page=" + std::to_string(n) + linkEnd;
+    };
     std::string strip =
         "<table cellpadding=\"3\" cellspacing=\"3\" dir=\"rtl\" align=\"center\" border=\"0\" "
         "style=\"border:solid 0px blue\"><tr>";
     if (current > 1) {
-        strip += linkStart + "?page=1\"> صفحه اول </a></td>";
-        strip += linkStart + "?page=" + std::to_string(current - 1) + "\"> صفحه قبل </a></td>";
+        strip += link(1) + " صفحه اول </a></td>";
+        strip += link(current - 1) + " صفحه قبل </a></td>";
     }
     for (std::int64_t n = first; n <= last; ++n) {
-        strip += linkStart + "?page=" + std::to_string(n) + "\"> ";
+        strip += link(n) + " ";
         if (n == current) {
             strip += "<b><font color=\"red\">" + std::to_string(n) + "</font></b>";
         } else {
@@ -35,8 +40,8 @@ std::optional<std::string> pageStrip(const ViewerState& state, std::int32_t curr
         strip += " </a></td>";
     }
     if (current < state.pageCount) {
-        strip += linkStart + "?page=" + std::to_string(current + 1) + "\"> صفحه بعد </a></td>";
-        strip += linkStart + "?page=" + std::to_string(state.pageCount) + "\"> صفحه آخر </a></td>";
+        strip += link(current + 1) + " صفحه بعد </a></td>";
+        strip += link(state.pageCount) + " صفحه آخر </a></td>";
     }
     strip += "</tr></table>";
     return strip;

@@ -9,8 +9,10 @@ packages=(
     libsqlite3-dev sqlite3
     mdbtools mdbtools-dev libglib2.0-dev
     libicu-dev libcli11-dev
+    libboost-dev libssl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth poppler-utils
+    xvfb xauth poppler-utils openbox
+    wrk curl
     fonts-noto-core fonts-dejavu-core fontconfig
     desktop-file-utils appstream man-db lintian dpkg-dev file
 )

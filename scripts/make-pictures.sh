@@ -169,55 +169,68 @@ icon "$work/icon.png" 256
 png "$work/icon.png" "$windows/zarvel.png"
 
 # ---------------------------------------------------------------------------------------------
-# The main window's frame, 905 x 756. The places of the controls are drawn at their exact
-# rectangles, on plain light panels.
-W=905
-H=756
-text "$work/name.png" "<span font='Noto Sans Bold 30' foreground='white'>Zarvel</span>"
-text "$work/tag.png" "<span font='Noto Sans Arabic 15' foreground='#EAF3F8'>گنجینه پرسش و پاسخ</span>"
-text "$work/foot-text.png" \
-    "<span font='Noto Sans Arabic 10' foreground='#EAF3F8'>Zarvel  •  گنجینه پرسش و پاسخ</span>"
-icon "$work/icon64.png" 64
+# The main window's frame, 905 x 756, and its buttons; drawn once at their size and once at
+# twice it ("NAME@2x.jpg", for screens of high density). The places of the controls are drawn at
+# their exact rectangles, on plain light panels.
 
-vgrad $W 98 "$mid" "$sky" "$work/banner.png"
-vgrad $W 110 '#F7FBFD' "$light" "$work/lightband.png"
-vgrad $W 43 "$mid" "$dark" "$work/footer.png"
+# sc TEXT: every whole number in the text times the scale $S (sizes, points, offsets).
+sc() { python3 -c 'import re, sys; print(re.sub(r"\d+", lambda m: str(int(m.group()) * int(sys.argv[2])), sys.argv[1]))' "$1" "$S"; }
 
-im -size ${W}x${H} xc:'#EEF5F9' \
+# window_pictures SCALE SUFFIX
+window_pictures() {
+S=$1
+local x=$2
+local W=905 H=756
+im -background none -density $((72 * S)) \
+    "pango:<span font='Noto Sans Bold 30' foreground='white'>Zarvel</span>" -trim +repage \
+    "$work/name.png"
+im -background none -density $((72 * S)) \
+    "pango:<span font='Noto Sans Arabic 15' foreground='#EAF3F8'>گنجینه پرسش و پاسخ</span>" \
+    -trim +repage "$work/tag.png"
+im -background none -density $((72 * S)) \
+    "pango:<span font='Noto Sans Arabic 10' foreground='#EAF3F8'>Zarvel  •  گنجینه پرسش و پاسخ</span>" \
+    -trim +repage "$work/foot-text.png"
+icon "$work/icon64.png" $((64 * S))
+
+vgrad $((W * S)) $((98 * S)) "$mid" "$sky" "$work/banner.png"
+vgrad $((W * S)) $((110 * S)) '#F7FBFD' "$light" "$work/lightband.png"
+vgrad $((W * S)) $((43 * S)) "$mid" "$dark" "$work/footer.png"
+
+im -size $((W * S))x$((H * S)) xc:'#EEF5F9' \
     "$work/banner.png" -geometry +0+0 -composite \
-    -fill 'rgba(255,255,255,0.10)' -draw "circle 120,20 120,110" -draw "circle 330,90 330,150" \
-    -fill 'rgba(255,255,255,0.07)' -draw "circle 520,10 520,70" \
-    -fill "$green" -draw "rectangle 0,96 $((W - 1)),97" \
-    "$work/lightband.png" -geometry +0+98 -composite \
-    "$work/icon64.png" -geometry +826+14 -composite \
-    "$work/name.png" -gravity northeast -geometry +92+16 -composite \
-    "$work/tag.png" -gravity northeast -geometry +92+60 -composite \
+    -fill 'rgba(255,255,255,0.10)' -draw "$(sc 'circle 120,20 120,110')" \
+    -draw "$(sc 'circle 330,90 330,150')" \
+    -fill 'rgba(255,255,255,0.07)' -draw "$(sc 'circle 520,10 520,70')" \
+    -fill "$green" -draw "rectangle 0,$((96 * S)) $((W * S - 1)),$((98 * S - 1))" \
+    "$work/lightband.png" -geometry "$(sc +0+98)" -composite \
+    "$work/icon64.png" -geometry "$(sc +826+14)" -composite \
+    "$work/name.png" -gravity northeast -geometry "$(sc +92+16)" -composite \
+    "$work/tag.png" -gravity northeast -geometry "$(sc +92+60)" -composite \
     -gravity northwest \
-    -fill white -stroke "$sky" -strokewidth 1 \
-    -draw "roundrectangle 512,118 708,197 9,9" \
-    -draw "roundrectangle 786,110 857,162 9,9" \
-    -draw "roundrectangle -10,148 50,192 9,9" \
+    -fill white -stroke "$sky" -strokewidth $S \
+    -draw "$(sc 'roundrectangle 512,118 708,197 9,9')" \
+    -draw "$(sc 'roundrectangle 786,110 857,162 9,9')" \
+    -draw "roundrectangle $((-10 * S)),$((148 * S)) $((50 * S)),$((192 * S)) $((9 * S)),$((9 * S))" \
     -fill white -stroke "$mid" \
-    -draw "rectangle 524,128 695,148" \
-    -draw "rectangle 545,150 695,171" \
-    -fill white -stroke "#A9C8DB" -draw "rectangle 683,172 695,188" \
+    -draw "$(sc 'rectangle 524,128 695,148')" \
+    -draw "$(sc 'rectangle 545,150 695,171')" \
+    -fill white -stroke "#A9C8DB" -draw "$(sc 'rectangle 683,172 695,188')" \
     -stroke none \
-    -fill none -stroke "$mid" -draw "rectangle 1,207 901,713" \
+    -fill none -stroke "$mid" -draw "$(sc 'rectangle 1,207 901,713')" \
     -stroke none \
-    "$work/footer.png" -geometry +0+713 -composite \
-    -fill "$green" -draw "rectangle 0,713 $((W - 1)),714" \
-    "$work/foot-text.png" -gravity south -geometry +0+13 -composite \
+    "$work/footer.png" -geometry "$(sc +0+713)" -composite \
+    -fill "$green" -draw "rectangle 0,$((713 * S)) $((W * S - 1)),$((715 * S - 1))" \
+    "$work/foot-text.png" -gravity south -geometry "$(sc +0+13)" -composite \
     "$work/frame.png"
-jpg "$work/frame.png" "$windows/frame.jpg"
+jpg "$work/frame.png" "$windows/frame$x.jpg"
 
 # Buttons: cut from the frame where they sit, so they blend with it, and an icon drawn over.
 # button NAME X Y W H: the icon in $work/NAME-icon.png (drawn 4x, transparent) goes on the cut.
 button() {
-    im "$work/frame.png" -crop "$4x$5+$2+$3" +repage \
-        \( "$work/$1-icon.png" -resize "$4x$5" \) -gravity center -composite "$work/$1.png"
-    jpg "$work/$1.png" "$windows/$1.jpg"
+    im "$work/frame.png" -crop "$(sc "$4x$5+$2+$3")" +repage \
+        \( "$work/$1-icon.png" -resize "$(sc "$4x$5")" \) -gravity center -composite "$work/$1.png"
+    jpg "$work/$1.png" "$windows/$1$x.jpg"
 }
-
 # Exit: a power sign in a dark blue disc.
 im -size 100x104 xc:none -fill "$dark" -draw "circle 50,52 50,6" \
     -fill none -stroke white -strokewidth 9 -draw "arc 27,29 73,75 -50,230" \
@@ -243,6 +256,9 @@ button back 2 156 20 22
 im -size 80x80 xc:none -fill "$mid" -draw "circle 40,40 40,4" \
     -fill white -draw "polygon 62,40 40,20 40,32 18,32 18,48 40,48 40,60" "$work/forward-icon.png"
 button forward 24 165 20 20
+}
+window_pictures 1 ""
+window_pictures 2 "@2x"
 
 # ---------------------------------------------------------------------------------------------
 # Splash, 571 x 492.

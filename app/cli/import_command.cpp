@@ -6,7 +6,9 @@
 #include <memory>
 
 #include "app/core/failure.h"
+#include "app/db/damage_report.h"
 #include "app/db/query.h"
+#include "app/db/sqlite_handle.h"
 
 namespace zarvel::cli {
 
@@ -35,6 +37,8 @@ int import(const std::string& data) {
         } else {
             std::cerr << "Up to date: " << index.file().string() << "\n";
         }
+    } catch (const db::DamagedDatabase& e) {
+        throw Failure(db::reportDamage(db, e.what()));
     } catch (const Failure& e) {
         // The reader searches without it, only slower.
         std::cerr << "\nNo search index: " << e.what() << "\n";
@@ -43,7 +47,11 @@ int import(const std::string& data) {
          {reader.schema().subjectsTable, reader.schema().questionsTable}) {
         db::Query q(db);
         q.setSql("Select count(*) as n from " + table);
-        q.open();
+        try {
+            q.open();
+        } catch (const db::DamagedDatabase& e) {
+            throw Failure(db::reportDamage(db, e.what()));
+        }
         std::cout << table << "\t" << q.fieldAsInteger("n") << "\n";
     }
     return 0;

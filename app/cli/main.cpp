@@ -11,6 +11,7 @@
 #include "app/cli/import_command.h"
 #include "app/cli/info_command.h"
 #include "app/cli/render_command.h"
+#include "app/cli/serve_command.h"
 #include "app/core/build_info.h"
 #include "app/core/folders.h"
 #include "app/db/library_versions.h"
@@ -54,10 +55,9 @@ int main(int argc, char** argv) {
     program.require_subcommand(1);
     program.footer(footer());
     const std::vector<cli::Command> commands = {
-        cli::addRenderCommand(program),
-        cli::addImportCommand(program),
-        cli::addInfoCommand(program),
-        cli::addCleanCacheCommand(program),
+        cli::addRenderCommand(program), cli::addImportCommand(program),
+        cli::addInfoCommand(program),   cli::addCleanCacheCommand(program),
+        cli::addServeCommand(program),
     };
     // The first word picks the command; CLI11 alone would only say that one is required.
     if (argc < 2) {

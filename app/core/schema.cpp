@@ -67,7 +67,8 @@ void checkSchemaNames(const Schema& schema) {
 
 std::string connectionString(const Schema& schema, std::string_view dataFolder) {
     std::string s(kProvider);
-    s += dataFolder;
+    // An absolute name is taken as it stands; any other lies inside the data folder.
+    if (schema.dbName.empty() || schema.dbName.front() != '/') s += dataFolder;
     s += schema.dbName;
     s += kTail;
     return s;

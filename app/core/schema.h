@@ -33,7 +33,8 @@ void checkSchemaNames(const Schema& schema);
 
 bool isPlainIdentifier(std::string_view name);
 
-// "Provider=...;Data Source=<data folder><db_name>;Persist Security Info=False".
+// "Provider=...;Data Source=<data folder><db_name>;Persist Security Info=False"; a db_name
+// that is an absolute path stands alone.
 std::string connectionString(const Schema& schema, std::string_view dataFolder);
 
 // The file that a connection string names.

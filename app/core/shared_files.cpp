@@ -75,6 +75,13 @@ fs::path pageFilesFolder(const fs::path& dataFolder, const std::optional<fs::pat
             fs::remove(link, ec);
         }
         fs::create_symlink(target, link, ec);
+        if (ec == std::errc::file_exists) {
+            // Another reader of the same data folder may have made the same link meanwhile.
+            std::error_code again;
+            if (fs::is_symlink(link, again) && fs::read_symlink(link, again) == target) {
+                ec.clear();
+            }
+        }
         if (ec) {
             throw Failure("Cannot link the page file " + link.string() + " to " + target.string() +
                           ": " + ec.message());

@@ -29,6 +29,9 @@ struct ViewerState {
     // Search: the flag is set only while the search command's own fill runs.
     bool searchMode = false;
     std::string scopeIds;
+    // Carried by the links of a results page and its questions where the page itself must say
+    // what was searched (the web edition: "?phrase=...?scope=5?exact=1"); empty on the desktop.
+    std::string searchLinkSuffix;
 
     std::string breadcrumb;
     std::string menuHtml;

@@ -23,6 +23,7 @@
 #include "app/db/cache_file.h"
 #include "app/db/jet_text.h"
 #include "app/db/sqlite_handle.h"
+#include "app/db/stdout_guard.h"
 
 namespace zarvel::db {
 
@@ -434,6 +435,12 @@ public:
             copyCurrentRow(done);
             if (progress && done % kProgressStep == 0) progress(name_, done, std::max(total, done));
         }
+        // Fewer rows than the table's own count is damage. More is not: Access leaves the
+        // count stale at times.
+        if (done < total) {
+            fail("only " + std::to_string(done) + " of its " + std::to_string(total) +
+                 " rows can be read; the file is damaged");
+        }
         if (progress) progress(name_, done, done);
         return done;
     }
@@ -743,6 +750,48 @@ private:
     Statement insert_;
 };
 
+bool hasAccessSignature(const fs::path& access) {
+    char head[19] = {};
+    const int fd = ::open(access.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const ssize_t n = ::pread(fd, head, sizeof head, 0);
+    ::close(fd);
+    const std::string_view s(head, sizeof head);
+    return n == ssize_t(sizeof head) &&
+           (s.substr(4) == "Standard Jet DB" || s.substr(4) == "Standard ACE DB");
+}
+
+[[noreturn]] void damaged(const fs::path& access, const std::string& why) {
+    throw Failure("The Access database " + access.string() + " is damaged: " + why);
+}
+
+// A file cut short loses pages, and with them catalog rows, so that whole tables go missing
+// without a word from libmdb.
+void checkWholePages(MdbHandle* mdb, const fs::path& access) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(access, ec);
+    const auto pageSize = static_cast<std::uintmax_t>(mdb->fmt->pg_size);
+    if (!ec && size % pageSize != 0) {
+        damaged(access,
+                "it ends inside a page (" + std::to_string(size) + " bytes), so it was cut short");
+    }
+}
+
+// The catalog is a table too, with its own row count.
+void checkWholeCatalog(MdbHandle* mdb, const fs::path& access) {
+    MdbCatalogEntry catalog{};
+    catalog.mdb = mdb;
+    catalog.object_type = MDB_TABLE;
+    catalog.table_pg = 2;  // where every Access file keeps its catalog
+    std::snprintf(catalog.object_name, sizeof catalog.object_name, "MSysObjects");
+    const AccessTable table(mdb_read_table(&catalog));
+    if (table && mdb->num_catalog < table->num_rows) {
+        damaged(access, "only " + std::to_string(mdb->num_catalog) + " of the " +
+                            std::to_string(table->num_rows) +
+                            " entries of its catalog can be read");
+    }
+}
+
 // libmdb reads the names of a Jet 3 file's tables and columns in Windows-1252 whatever the
 // file, and puts "?" for what that code page lacks: Persian names differing only in پ, چ or
 // گ would become one. They are read in the code page of the file's text instead.
@@ -784,13 +833,17 @@ AccessFile openAccess(const fs::path& access, int jet3CodePage) {
     }
     ::close(fd);
     AccessFile mdb(mdb_open(access.c_str(), MDB_NOFLAGS));
+    if (mdb && hasAccessSignature(access)) checkWholePages(mdb.get(), access);
     if (mdb && mdb->f->jet_version == MDB_VER_JET3) {
         readNamesIn(mdb.get(), zarvel::jet3CodePage(mdb->f->code_page, jet3CodePage));
     }
-    if (!mdb || mdb_read_catalog(mdb.get(), MDB_TABLE) == nullptr) {
+    if (!mdb || mdb_read_catalog(mdb.get(), MDB_ANY) == nullptr) {
+        // A file that starts as an Access file does but cannot be read is a damaged one.
+        if (mdb && hasAccessSignature(access)) damaged(access, "its catalog is unreadable");
         throw Failure("The file " + access.string() +
                       " is not an Access database (.mdb or .accdb) that can be read");
     }
+    checkWholeCatalog(mdb.get(), access);
     return mdb;
 }
 
@@ -840,6 +893,7 @@ void createIndexes(sqlite3* db, const std::vector<CopiedTable>& tables,
 std::vector<TableCount> importAccessFile(const fs::path& access, const fs::path& target,
                                          const std::vector<IndexedColumn>& indexes,
                                          const ImportProgress& progress, int jet3CodePage) {
+    const StdoutToStderr libraryNoise;
     AccessFile mdb = openAccess(access, jet3CodePage);
     // Jet 3 text is in a Windows code page: the one asked for, else the one the file's header
     // declares, else Windows-1256. Later versions keep Unicode.
@@ -860,7 +914,8 @@ std::vector<TableCount> importAccessFile(const fs::path& access, const fs::path&
             AccessTable table(mdb_read_table(entry));
             if (!table || mdb_read_columns(table.get()) == nullptr) {
                 throw Failure("Cannot read the table \"" + std::string(entry->object_name) +
-                              "\" of the Access database " + access.string());
+                              "\" of the Access database " + access.string() +
+                              ": its definition is unreadable; the file is damaged");
             }
             TableCopier copier(mdb.get(), table.get(), db.get(), access, jet3.get());
             copier.createTable();

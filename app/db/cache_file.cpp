@@ -100,6 +100,22 @@ void setBuildPragmas(sqlite3* db, int cacheKiB) {
                 std::to_string(cacheKiB));
 }
 
+std::string textEncodingOf(sqlite3* db) {
+    Statement stmt = prepare(db, "PRAGMA encoding");
+    check(sqlite3_step(stmt.get()), db, "Cannot read the database's text encoding");
+    return std::string(columnText(stmt.get(), 0));
+}
+
+void setTextEncoding(sqlite3* db, std::string_view encoding) {
+    for (const std::string_view known : {"UTF-8", "UTF-16le", "UTF-16be"}) {
+        if (encoding == known) {
+            execute(db, "PRAGMA encoding = '" + std::string(known) + "'");
+            return;
+        }
+    }
+    throw Failure("The text encoding " + std::string(encoding) + " is not one of SQLite's");
+}
+
 void finishBuild(const fs::path& building, const fs::path& final, std::string_view what) {
     flushToDisk(building, what);
     if (::rename(building.c_str(), final.c_str()) != 0) {

@@ -25,6 +25,12 @@ void createNewFile(const std::filesystem::path& file, std::string_view what);
 // overwriting either. `cacheKiB` is the page cache's size.
 void setBuildPragmas(sqlite3* db, int cacheKiB);
 
+// A database's text encoding, as PRAGMA encoding names it ("UTF-8", "UTF-16le", "UTF-16be").
+std::string textEncodingOf(sqlite3* db);
+
+// Makes a new, still empty file use this text encoding.
+void setTextEncoding(sqlite3* db, std::string_view encoding);
+
 // Puts a complete build in place: its data reaches the disk before the rename does.
 void finishBuild(const std::filesystem::path& building, const std::filesystem::path& final,
                  std::string_view what);

@@ -5,6 +5,7 @@
 
 #include "app/core/failure.h"
 #include "app/core/schema.h"
+#include "app/db/collection_file.h"
 #include "app/db/jet_sql.h"
 #include "app/db/match_counter.h"
 #include "app/db/snapshot_cache.h"
@@ -49,23 +50,32 @@ SourceKind kindOf(const fs::path& file) {
 }  // namespace
 
 Database::Database(SqliteHandle db, fs::path file, Dialect dialect)
-    : db_(std::move(db)), file_(std::move(file)), dialect_(std::move(dialect)) {}
+    : db_(std::move(db)), file_(file), source_(std::move(file)), dialect_(std::move(dialect)) {}
 
 std::unique_ptr<Database> Database::open(std::string_view connectionString,
                                          const Options& options) {
     const fs::path source = dataSourceOf(connectionString);
-    std::error_code ec;
-    if (source.empty() || fs::is_directory(source, ec)) {
+    if (source.empty() || source.string().back() == '/') {
         throw Failure("The settings name no database file (db_name in settings.ini)");
     }
-    if (!fs::exists(source, ec))
-        throw Failure("The database file " + source.string() + " is missing");
+    std::error_code ec;
+    const fs::file_status status = fs::status(source, ec);
+    if (!fs::exists(status)) throw Failure("The database file " + source.string() + " is missing");
+    if (fs::is_directory(status)) {
+        throw Failure("The database file " + source.string() +
+                      " (db_name in settings.ini) is a folder, not a file");
+    }
+    // A pipe would wait for a writer for ever.
+    if (!fs::is_regular_file(status)) {
+        throw Failure("The database file " + source.string() + " is not a regular file");
+    }
     switch (kindOf(source)) {
         case SourceKind::Access: {
             const Snapshot snapshot = accessSnapshot(source, options.cacheFolder, options.indexes,
                                                      options.progress, options.jet3CodePage);
             auto db = openSqliteFile(snapshot.file, options);
             db->rebuilt_ = snapshot.rebuilt;
+            db->source_ = source;
             return db;
         }
         case SourceKind::Sqlite:
@@ -77,7 +87,7 @@ std::unique_ptr<Database> Database::open(std::string_view connectionString,
 }
 
 std::unique_ptr<Database> Database::openSqliteFile(const fs::path& file, const Options& options) {
-    SqliteHandle db = openSqlite(file.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+    SqliteHandle db = openCollectionFile(file, SQLITE_OPEN_NOMUTEX, options.busyWait);
     registerReaderFunctions(db.get());
     mapWholeFile(db.get());
     // Reading the schema now also turns a file that is not a database into a failure here.
@@ -106,6 +116,7 @@ void Database::attachSearchIndex(const fs::path& file, SearchIndexLayout layout)
     mapWholeFile(db_.get(), kSearchSchema);
     registerMatchCounter(db_.get(), file, layout);
     searchIndex_ = std::move(layout);
+    searchIndexFile_ = file;
 }
 
 ReusableSql Database::reusableSql(std::string_view jetSql, RowOrder order) const {

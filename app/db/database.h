@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <sqlite3.h>
 
 #include "app/db/access_import.h"
+#include "app/db/collection_file.h"
 #include "app/db/import_progress.h"
 #include "app/db/jet_sql.h"
 #include "app/db/search_index_layout.h"
@@ -35,12 +37,13 @@ public:
         std::vector<std::string> titleColumns;  // "order by" these sorts in Persian order
         ImportProgress progress;                // while a snapshot is built
         int jet3CodePage = 0;                   // of Jet 3 text; 0: the one the file declares
+        std::chrono::milliseconds busyWait = kBusyWait;  // for a writer that holds a SQLite file
     };
 
     static std::unique_ptr<Database> open(std::string_view connectionString,
                                           const Options& options);
 
-    // A SQLite file, read-only.
+    // A SQLite file, read-only, with nothing created beside it (see openCollectionFile).
     static std::unique_ptr<Database> openSqliteFile(const std::filesystem::path& file,
                                                     const Options& options);
 
@@ -58,12 +61,18 @@ public:
     // The SQLite file that answers the queries (the snapshot, for an Access file).
     const std::filesystem::path& engineFile() const { return file_; }
 
+    // The file the settings name: the Access file, or the SQLite file itself.
+    const std::filesystem::path& sourceFile() const { return source_; }
+
     // Whether the Access snapshot had to be built for this run.
     bool snapshotRebuilt() const { return rebuilt_; }
 
     // Attaches a current search index, read-only, as the schema kSearchSchema; the search
     // queries use it from then on.
     void attachSearchIndex(const std::filesystem::path& file, SearchIndexLayout layout);
+
+    // The attached search index's file; empty while there is none.
+    const std::filesystem::path& searchIndexFile() const { return searchIndexFile_; }
 
     // The attached search index, or null while there is none.
     const SearchIndexLayout* searchIndex() const { return searchIndex_ ? &*searchIndex_ : nullptr; }
@@ -73,9 +82,11 @@ private:
 
     SqliteHandle db_;
     std::filesystem::path file_;
+    std::filesystem::path source_;
     Dialect dialect_;
     bool rebuilt_ = false;
     std::optional<SearchIndexLayout> searchIndex_;
+    std::filesystem::path searchIndexFile_;
     // Statements given back, the most recent last; finalized before the connection closes.
     mutable std::vector<std::pair<std::string, Statement>> spare_;
 };

@@ -9,6 +9,7 @@
 
 #include "app/core/failure.h"
 #include "app/db/cache_file.h"
+#include "app/db/collection_file.h"
 #include "app/db/index_part_plan.h"
 #include "app/db/index_tables.h"
 #include "app/db/index_worker.h"
@@ -25,14 +26,16 @@ constexpr int kCacheKiB = 8192;
 constexpr std::string_view kWriteFailure = "Cannot write the search index";
 
 IndexPartPlan readPlan(const fs::path& database, const SearchColumns& columns) {
-    SqliteHandle source = openSqlite(database.string(), SQLITE_OPEN_READONLY);
+    SqliteHandle source = openCollectionFile(database, 0);
     try {
         prepare(source.get(), "SELECT rowid FROM " + quotedName(columns.questionsTable));
     } catch (const Failure&) {
         throw Failure("The index keeps questions by rowid, which the table " +
                       columns.questionsTable + " does not have");
     }
-    return planIndexParts(source.get(), columns);
+    IndexPartPlan plan = planIndexParts(source.get(), columns);
+    plan.encoding = textEncodingOf(source.get());
+    return plan;
 }
 
 // The parts go to workers, the largest first to the least loaded one.
@@ -61,15 +64,19 @@ void runWorkers(const fs::path& database, const SearchColumns& columns, const In
                 const std::atomic<bool>* cancel) {
     std::atomic<std::uint64_t> done{0};
     std::atomic<bool> stop{false};
-    std::vector<std::string> failures(workers.size());
+    std::vector<std::exception_ptr> failures(workers.size());
+    // The failure that made the others stop: theirs only say that they were stopped.
+    std::atomic<std::size_t> first{workers.size()};
     std::atomic<std::size_t> finished{0};
     std::vector<std::thread> running;
     for (std::size_t w = 0; w < workers.size(); ++w) {
         running.emplace_back([&, w] {
             try {
                 runIndexWorker(database, columns, plan, workers[w], done, stop);
-            } catch (const std::exception& e) {
-                failures[w] = e.what();
+            } catch (const std::exception&) {
+                failures[w] = std::current_exception();
+                std::size_t none = workers.size();
+                first.compare_exchange_strong(none, w);
                 stop.store(true);
             }
             finished.fetch_add(1);
@@ -81,10 +88,9 @@ void runWorkers(const fs::path& database, const SearchColumns& columns, const In
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     for (std::thread& t : running) t.join();
+    // As it was thrown: a damaged database stays one.
+    if (first.load() < workers.size()) std::rethrow_exception(failures[first.load()]);
     if (cancel != nullptr && cancel->load()) throw Failure("The search index build was stopped");
-    for (const std::string& f : failures) {
-        if (!f.empty()) throw Failure(f);
-    }
 }
 
 void attachWorkers(sqlite3* db, const std::vector<IndexWorker>& workers) {
@@ -161,6 +167,7 @@ void mergeWorkers(const fs::path& building, const IndexPartPlan& plan,
     createNewFile(building, "search index");
     SqliteHandle db = openSqlite(building.string(), SQLITE_OPEN_READWRITE);
     setBuildPragmas(db.get(), kCacheKiB);
+    setTextEncoding(db.get(), plan.encoding);
     attachWorkers(db.get(), workers);
     execute(db.get(), "BEGIN");
     writeKey(db.get(), kIndexKeyTable, key);

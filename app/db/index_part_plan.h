@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct IndexPartPlan {
     std::unordered_map<std::int64_t, std::size_t> partOfSubject;
     std::size_t remainder = 0;  // the part of rows filed under no subject; parts.size(): none
     std::uint64_t total = 0;    // questions
+    // The database's text encoding. The index's files are made in it: SQLite attaches only
+    // files of the encoding of the main one.
+    std::string encoding = "UTF-8";
 };
 
 inline constexpr std::size_t kMaxIndexParts = 24;

@@ -6,6 +6,7 @@
 #include "app/core/failure.h"
 #include "app/core/persian_fold.h"
 #include "app/db/cache_file.h"
+#include "app/db/collection_file.h"
 #include "app/db/index_phrase.h"
 #include "app/db/index_tables.h"
 #include "app/db/sqlite_handle.h"
@@ -28,10 +29,11 @@ constexpr std::string_view kWriteFailure = "Cannot write the search index";
 void runIndexWorker(const std::filesystem::path& database, const SearchColumns& c,
                     const IndexPartPlan& plan, IndexWorker& worker,
                     std::atomic<std::uint64_t>& done, const std::atomic<bool>& stop) {
-    SqliteHandle source = openSqlite(database.string(), SQLITE_OPEN_READONLY);
+    SqliteHandle source = openCollectionFile(database, 0);
     createNewFile(worker.file, "search index");
     SqliteHandle db = openSqlite(worker.file.string(), SQLITE_OPEN_READWRITE);
     setBuildPragmas(db.get(), kCacheKiB);
+    setTextEncoding(db.get(), plan.encoding);
     execute(db.get(), "BEGIN");
     std::vector<Statement> inserts(plan.parts.size());
     for (const std::size_t p : worker.parts) {

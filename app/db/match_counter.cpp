@@ -42,6 +42,7 @@ public:
         std::atomic<std::size_t> next{0};
         std::atomic<std::int64_t> total{0};
         std::vector<std::string> failures(threads);
+        std::atomic<bool> damaged{false};
         const auto run = [&](std::size_t t) {
             try {
                 sqlite3* db = connections_[t].get();
@@ -54,6 +55,9 @@ public:
                     check(sqlite3_step(stmt.get()), db, "Cannot count in the search index");
                     total.fetch_add(sqlite3_column_int64(stmt.get(), 0));
                 }
+            } catch (const DamagedDatabase& e) {
+                failures[t] = e.what();
+                damaged.store(true);
             } catch (const std::exception& e) {
                 failures[t] = e.what();
             }
@@ -63,6 +67,7 @@ public:
         run(0);
         for (std::thread& h : helpers) h.join();
         for (const std::string& f : failures) {
+            if (!f.empty() && damaged.load()) throw DamagedDatabase(f);
             if (!f.empty()) throw Failure(f);
         }
         return total.load();
@@ -89,6 +94,9 @@ void countMatches(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         }
         if (argc % 2 != 0) throw Failure("Parts and phrases come in pairs");
         sqlite3_result_int64(ctx, static_cast<MatchCounter*>(sqlite3_user_data(ctx))->count(work));
+    } catch (const DamagedDatabase& e) {
+        sqlite3_result_error(ctx, e.what(), -1);
+        sqlite3_result_error_code(ctx, SQLITE_CORRUPT);  // so that the caller knows
     } catch (const std::exception& e) {
         sqlite3_result_error(ctx, e.what(), -1);
     }

@@ -5,6 +5,7 @@
 
 #include "app/core/failure.h"
 #include "app/core/folders.h"
+#include "app/db/build_lock.h"
 #include "app/db/cache_file.h"
 #include "app/db/cache_key.h"
 #include "app/db/index_tables.h"
@@ -78,6 +79,9 @@ bool SearchIndexFile::build(const IndexProgress& progress, const std::atomic<boo
                             std::size_t threads) const {
     if (current()) return false;
     makePrivateFolder(file_.parent_path());
+    const BuildLock lock(file_, "search index", cancel);
+    // Another process may have built it meanwhile.
+    if (current()) return false;
     const fs::path building = startBuild(file_, "search index");
     const CacheKey key = keyOf(database_, columns_);
     try {

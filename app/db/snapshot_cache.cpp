@@ -7,6 +7,7 @@
 
 #include "app/core/failure.h"
 #include "app/core/folders.h"
+#include "app/db/build_lock.h"
 #include "app/db/cache_file.h"
 #include "app/db/cache_key.h"
 #include "app/db/sqlite_handle.h"
@@ -83,6 +84,9 @@ Snapshot accessSnapshot(const fs::path& access, const fs::path& cacheFolder,
     // The key is taken before reading: a file changed during the import differs from it next
     // time and is read again.
     const CacheKey key = keyOf(canonical, indexes, jet3CodePage);
+    if (isCurrent(snapshot.file, key)) return snapshot;
+    const BuildLock lock(snapshot.file, "snapshot");
+    // Another process may have built it meanwhile.
     if (isCurrent(snapshot.file, key)) return snapshot;
 
     const fs::path building = startBuild(snapshot.file, "snapshot");

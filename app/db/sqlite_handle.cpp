@@ -4,15 +4,37 @@
 
 namespace zarvel::db {
 
+namespace {
+
+// The engine's message, with what the user can do about a file held or left half-written by
+// another program.
+[[noreturn]] void fail(int rc, std::string message) {
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
+        message +=
+            " (another program is writing to it and held it longer than the reader waits;"
+            " try again once it is done)";
+    }
+    if (rc == SQLITE_READONLY_ROLLBACK) {
+        message +=
+            " (a program stopped in the middle of writing it; opening it once with that"
+            " program finishes or undoes the write, which this reader never does)";
+    }
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) throw DamagedDatabase(message);
+    throw Failure(message);
+}
+
+}  // namespace
+
 void check(int rc, sqlite3* db, std::string_view what) {
     if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return;
     std::string message(what);
     message += ": ";
     message += db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    throw Failure(message);
+    fail(rc, std::move(message));
 }
 
-SqliteHandle openSqlite(const std::string& file, int flags) {
+SqliteHandle openSqlite(const std::string& file, int flags, std::string_view shownName) {
     // Memory statistics take a lock shared by every connection on each allocation, which the
     // search index's counting threads would then queue on. Only possible before SQLite starts.
     static const int noStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
@@ -20,8 +42,12 @@ SqliteHandle openSqlite(const std::string& file, int flags) {
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
     SqliteHandle db(raw);
-    check(rc, db.get(), "Cannot open the database " + file);
+    check(rc, db.get(),
+          "Cannot open the database " + (shownName.empty() ? file : std::string(shownName)));
     sqlite3_extended_result_codes(db.get(), 1);
+    // A misspelt column name in double quotes would otherwise be read as a text.
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     return db;
 }
 
@@ -56,7 +82,7 @@ void execute(sqlite3* db, std::string_view sql) {
     if (rc != SQLITE_OK) {
         std::string message = error != nullptr ? error : sqlite3_errstr(rc);
         sqlite3_free(error);
-        throw Failure("Cannot run \"" + std::string(sql) + "\": " + message);
+        fail(rc, "Cannot run \"" + std::string(sql) + "\": " + message);
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include "app/core/failure.h"
+
 namespace zarvel::db {
 
 struct SqliteCloser {
@@ -19,10 +21,19 @@ struct StatementFinalizer {
 using SqliteHandle = std::unique_ptr<sqlite3, SqliteCloser>;
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
-// Fails with the engine's own message when rc is not one of the two good codes.
+// The engine found a file damaged ("database disk image is malformed", "file is not a
+// database"); whoever knows which files were in use can tell the user which one.
+class DamagedDatabase : public Failure {
+public:
+    using Failure::Failure;
+};
+
+// Fails with the engine's own message when rc is not one of the two good codes; a damaged
+// file is a DamagedDatabase.
 void check(int rc, sqlite3* db, std::string_view what);
 
-SqliteHandle openSqlite(const std::string& file, int flags);
+// `file` may be a URI when flags has SQLITE_OPEN_URI; failures name `shownName` then.
+SqliteHandle openSqlite(const std::string& file, int flags, std::string_view shownName = {});
 
 // Closes a connection that wrote something, failing when it cannot: a connection closed
 // with a statement still open has not finished. It is freed all the same, once that ends.

@@ -6,6 +6,9 @@
 #include "app/core/folders.h"
 #include "app/core/ini_file.h"
 #include "app/core/shared_files.h"
+#include "app/db/damage_report.h"
+#include "app/db/schema_check.h"
+#include "app/db/sqlite_handle.h"
 #include "browser/fill_cycle.h"
 #include "browser/history.h"
 #include "content/page_document.h"
@@ -14,6 +17,21 @@
 namespace zarvel::engine {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Runs a step that reads the database; a file found damaged is named, and dropped when it is
+// one of the cache's, so that the next start builds it again.
+template <class Step>
+decltype(auto) namingDamage(const db::Database& db, Step&& step) {
+    try {
+        return step();
+    } catch (const db::DamagedDatabase& e) {
+        throw Failure(db::reportDamage(db, e.what()));
+    }
+}
+
+}  // namespace
 
 Reader::Reader(const Options& options) {
     std::error_code ec;
@@ -42,6 +60,7 @@ Reader::Reader(const Options& options) {
     db::Database::Options dbOptions = db::optionsFor(schema_, cache, options.progress);
     dbOptions.jet3CodePage = settings_.jet3CodePage;
     db_ = db::Database::open(connectionString(schema_, state_.dataFolder), dbOptions);
+    namingDamage(*db_, [&] { db::checkSchemaAgainstDatabase(*db_, schema_); });
     builder_ = std::make_unique<content::ContentBuilder>(*db_, schema_, settings_, state_);
 
     firstFilled_ = options.firstFilled;
@@ -67,11 +86,13 @@ void Reader::adoptSearchIndex() {
 }
 
 std::vector<page::ScopeEntry> Reader::activate() {
-    std::vector<page::ScopeEntry> entries = page::scopeEntries(*db_, schema_);
-    state_.currentPage = 1;
-    state_.pageCount = 1;
-    page::ensureMenuPage(*db_, schema_, state_);
-    return entries;
+    return namingDamage(*db_, [&] {
+        std::vector<page::ScopeEntry> entries = page::scopeEntries(*db_, schema_);
+        state_.currentPage = 1;
+        state_.pageCount = 1;
+        page::ensureMenuPage(*db_, schema_, state_);
+        return entries;
+    });
 }
 
 std::string Reader::startPageAddress() const {
@@ -90,6 +111,10 @@ std::string Reader::home() {
 }
 
 void Reader::insertHtml(content::PageDocument& document, const content::SearchBox& box) {
+    namingDamage(*db_, [&] { fill(document, box); });
+}
+
+void Reader::fill(content::PageDocument& document, const content::SearchBox& box) {
     adoptSearchIndex();
     browser::FillEnd end;
     end.pageStillShown = [this, load = loads_] { return load == loads_; };
@@ -110,7 +135,9 @@ void Reader::fillAfterLoad(content::PageDocument& document, const content::Searc
 bool Reader::search(content::PageDocument& document, const content::SearchBox& box,
                     std::int32_t scopeId) {
     if (!search::isSearchablePhrase(box.text)) return false;
-    search::runSearch(*db_, schema_, state_, document, scopeId, [&] { insertHtml(document, box); });
+    namingDamage(*db_, [&] {
+        search::runSearch(*db_, schema_, state_, document, scopeId, [&] { fill(document, box); });
+    });
     return true;
 }
 

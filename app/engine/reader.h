@@ -87,6 +87,7 @@ public:
 
 private:
     void insertHtml(content::PageDocument& document, const content::SearchBox& box);
+    void fill(content::PageDocument& document, const content::SearchBox& box);
     // Attaches the index once its background build has finished.
     void adoptSearchIndex();
 

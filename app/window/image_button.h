@@ -13,7 +13,7 @@ class ImageButton : public QAbstractButton {
 public:
     ImageButton(const QPixmap& picture, const QString& hint, QWidget* parent);
 
-    QSize sizeHint() const override { return picture_.size(); }
+    QSize sizeHint() const override { return picture_.deviceIndependentSize().toSize(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -45,11 +45,20 @@ void WindowPlacement::save() {
 }
 
 bool WindowPlacement::eventFilter(QObject* watched, QEvent* event) {
-    // The window system puts its frame around the window after it is shown, and says so with
-    // a move; until the frame is known, each of these is looked at.
-    if (watched == &window_ && !frameKnown_ &&
-        (event->type() == QEvent::Show || event->type() == QEvent::Move)) {
-        fitIntoScreen();
+    // The window manager puts its frame around the window after it is shown, and the window
+    // hears of it when it moves or becomes active; until the frame is known, each of these is
+    // looked at.
+    if (watched == &window_ && !frameKnown_) {
+        switch (event->type()) {
+            case QEvent::Show:
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::WindowActivate:
+                fitIntoScreen();
+                break;
+            default:
+                break;
+        }
     }
     return false;
 }

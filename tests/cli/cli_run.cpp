@@ -13,14 +13,22 @@ extern char** environ;
 
 namespace zarvel::testing {
 
-CliRun runCli(const std::vector<std::string>& args, const std::filesystem::path& home) {
-    return runProgram(ZARVEL_CLI, args, home);
-}
+namespace {
 
-CliRun runProgram(const std::string& program, const std::vector<std::string>& args,
-                  const std::filesystem::path& home) {
-    const std::filesystem::path outFile = home / "stdout";
-    const std::filesystem::path errFile = home / "stderr";
+struct Started {
+    std::string program;
+    pid_t pid = 0;
+    std::filesystem::path out;
+    std::filesystem::path err;
+};
+
+Started start(const std::string& program, const std::vector<std::string>& args,
+              const std::filesystem::path& home, const std::vector<std::string>& environment,
+              const std::string& suffix) {
+    Started s;
+    s.program = program;
+    s.out = home / ("stdout" + suffix);
+    s.err = home / ("stderr" + suffix);
 
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -35,6 +43,7 @@ CliRun runProgram(const std::string& program, const std::vector<std::string>& ar
     env.push_back("XDG_CACHE_HOME=" + (home / "cache").string());
     env.push_back("XDG_RUNTIME_DIR=" + (home / "run").string());
     env.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
+    env.insert(env.end(), environment.begin(), environment.end());
 
     std::vector<std::string> argv = {program};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -48,22 +57,49 @@ CliRun runProgram(const std::string& program, const std::vector<std::string>& ar
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+    posix_spawn_file_actions_addopen(&actions, 1, s.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+    posix_spawn_file_actions_addopen(&actions, 2, s.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+    const int rc = posix_spawn(&s.pid, argp[0], &actions, nullptr, argp.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) throw std::runtime_error("cannot start " + program + ": " + std::strerror(rc));
-    int wstatus = 0;
-    if (::waitpid(pid, &wstatus, 0) != pid) throw std::runtime_error("cannot wait for " + program);
+    return s;
+}
 
+CliRun finish(const Started& s) {
+    int wstatus = 0;
+    if (::waitpid(s.pid, &wstatus, 0) != s.pid) {
+        throw std::runtime_error("cannot wait for " + s.program);
+    }
     CliRun run;
     run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    run.out = readFile(outFile);
-    run.err = readFile(errFile);
+    run.out = readFile(s.out);
+    run.err = readFile(s.err);
     return run;
+}
+
+}  // namespace
+
+CliRun runCli(const std::vector<std::string>& args, const std::filesystem::path& home,
+              const std::vector<std::string>& environment) {
+    return runProgram(ZARVEL_CLI, args, home, environment);
+}
+
+CliRun runProgram(const std::string& program, const std::vector<std::string>& args,
+                  const std::filesystem::path& home, const std::vector<std::string>& environment) {
+    return finish(start(program, args, home, environment, ""));
+}
+
+std::vector<CliRun> runCliTogether(const std::vector<std::vector<std::string>>& runs,
+                                   const std::filesystem::path& home) {
+    std::vector<Started> started;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        started.push_back(start(ZARVEL_CLI, runs[i], home, {}, "." + std::to_string(i)));
+    }
+    std::vector<CliRun> done;
+    for (const Started& s : started) done.push_back(finish(s));
+    return done;
 }
 
 }  // namespace zarvel::testing

@@ -13,11 +13,17 @@ struct CliRun {
 };
 
 // Runs a program with these arguments, without a display. Its cache, config and start page
-// folders go under `home`, never the user's own.
+// folders go under `home`, never the user's own. `environment` adds "NAME=value" entries.
 CliRun runProgram(const std::string& program, const std::vector<std::string>& args,
-                  const std::filesystem::path& home);
+                  const std::filesystem::path& home,
+                  const std::vector<std::string>& environment = {});
 
 // The built zarvel-cli.
-CliRun runCli(const std::vector<std::string>& args, const std::filesystem::path& home);
+CliRun runCli(const std::vector<std::string>& args, const std::filesystem::path& home,
+              const std::vector<std::string>& environment = {});
+
+// Runs these with zarvel-cli at the same time, sharing `home`, and waits for all of them.
+std::vector<CliRun> runCliTogether(const std::vector<std::vector<std::string>>& runs,
+                                   const std::filesystem::path& home);
 
 }  // namespace zarvel::testing

@@ -1,11 +1,13 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/core/folders.h"
+#include "app/db/sqlite_handle.h"
 #include "tests/cli/cli_run.h"
 #include "tests/cli/json_object.h"
 #include "tests/support/engine_fixture.h"
@@ -153,6 +155,222 @@ TEST_F(Cli, ImportPrintsTheRowCounts) {
     std::set<std::string> files;
     for (const auto& e : fs::directory_iterator(data_)) files.insert(e.path().filename().string());
     EXPECT_EQ(files, (std::set<std::string>{"settings.ini", "sample.mdb", "sample.accdb"}));
+}
+
+// A copy of the sample's Access file with one bit flipped: the page that holds rows 30 to 55 of
+// the questions no longer names its table, so libmdb passes it over.
+std::string sampleWithALostPage() {
+    std::string bytes = readFile(testData() / "sample" / "sample.mdb");
+    constexpr std::size_t kPage = 4096;
+    bytes[36 * kPage + 4] ^= 1;
+    return bytes;
+}
+
+std::vector<std::string> filesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    if (!fs::exists(folder)) return names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+    return names;
+}
+
+TEST_F(Cli, ADamagedAccessFileFailsEveryTimeAndIsNotCached) {
+    writeFile(data_ / "sample.mdb", sampleWithALostPage());
+    for (int run = 0; run < 2; ++run) {
+        for (const char* command : {"import", "render"}) {
+            const CliRun r = runCli({command, "--data", data_.string()}, tmp_.path());
+            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_EQ(r.out, "");
+            EXPECT_NE(r.err.find("\"qa\""), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("only 84 of its 110 rows"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("damaged"), std::string::npos) << r.err;
+            EXPECT_EQ(filesIn(tmp_.path() / "cache" / "zarvel" / "snapshots"),
+                      std::vector<std::string>{});
+        }
+    }
+}
+
+TEST_F(Cli, LibmdbOutputNeverReachesStandardOutput) {
+    // MDBOPTS makes libmdb dump every row it reads to standard output, as it does on its own
+    // for some damaged files.
+    const std::vector<std::string> noisy = {"MDBOPTS=debug_row"};
+    CliRun r = runCli({"render", "--data", data_.string(), "?id=17"}, tmp_.path(), noisy);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with("{\"address\":")) << r.out.substr(0, 200);
+    EXPECT_TRUE(parseJsonObject(r.out).has_value());
+    EXPECT_NE(r.err.find("row_var_cols"), std::string::npos);  // the noise went here
+
+    fs::remove_all(tmp_.path() / "cache");
+    r = runCli({"import", "--data", data_.string()}, tmp_.path(), noisy);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "groups\t36\nqa\t110\n");
+}
+
+std::string withDbName(const fs::path& data, const std::string& name) {
+    std::string settings = readFile(data / "settings.ini");
+    settings.replace(settings.find("sample.mdb"), 10, name);
+    return settings;
+}
+
+TEST_F(Cli, ADatabaseNameThatIsNoFileFailsWithoutWaiting) {
+    ASSERT_EQ(::mkfifo((data_ / "pipe.sqlite").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((data_ / "pipe.db").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((data_ / "pipe.mdb").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((data_ / "pipe").c_str(), 0600), 0);
+    fs::create_directory(data_ / "folder.db");
+    struct Case {
+        const char* dbName;
+        const char* says;
+    };
+    for (const Case& c :
+         {Case{"pipe.sqlite", "is not a regular file"}, Case{"pipe.db", "is not a regular file"},
+          Case{"pipe.mdb", "is not a regular file"}, Case{"pipe", "is not a regular file"},
+          Case{"folder.db", "is a folder, not a file"}}) {
+        writeFile(data_ / "settings.ini", withDbName(data_, c.dbName));
+        expectFailure({"render", "--data", data_.string()}, c.says);
+        writeFile(data_ / "settings.ini", readFile(testData() / "sample" / "settings.ini"));
+    }
+}
+
+TEST_F(Cli, AnAbsoluteDatabaseNameIsTakenAsItStands) {
+    const fs::path elsewhere = tmp_.path() / "elsewhere" / "collection.mdb";
+    fs::create_directories(elsewhere.parent_path());
+    fs::copy_file(data_ / "sample.mdb", elsewhere);
+    fs::remove(data_ / "sample.mdb");
+    writeFile(data_ / "settings.ini", withDbName(data_, elsewhere.string()));
+    const CliRun r = runCli({"import", "--data", data_.string()}, tmp_.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "groups\t36\nqa\t110\n");
+
+    fs::remove(elsewhere);
+    expectFailure({"render", "--data", data_.string()},
+                  "The database file " + elsewhere.string() + " is missing");
+}
+
+TEST_F(Cli, SettingsThatAreNoFileFailWithoutWaiting) {
+    fs::remove(data_ / "settings.ini");
+    ASSERT_EQ(::mkfifo((data_ / "settings.ini").c_str(), 0600), 0);
+    expectFailure({"render", "--data", data_.string()}, "is not a regular file");
+    fs::remove(data_ / "settings.ini");
+    fs::create_symlink("/dev/zero", data_ / "settings.ini");
+    expectFailure({"render", "--data", data_.string()}, "is not a regular file");
+    fs::remove(data_ / "settings.ini");
+    fs::create_directory(data_ / "settings.ini");
+    expectFailure({"render", "--data", data_.string()}, "is a folder, not a file");
+}
+
+// A collection in a SQLite file of the given text encoding, with what makeCollection makes.
+fs::path makeCollectionIn(const fs::path& into, const char* encoding) {
+    const fs::path data = makeCollection(into, "");
+    const fs::path file = data / "collection.sqlite";
+    fs::remove(file);
+    db::SqliteHandle db = db::openSqlite(file.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    db::execute(db.get(),
+                std::string("PRAGMA encoding = '") + encoding +
+                    "';"
+                    "CREATE TABLE groups (gid INTEGER, parent, gtitle TEXT, sort_order INTEGER,"
+                    " totalSubMenus INTEGER, totalQuestions INTEGER);"
+                    "CREATE TABLE qa (qid INTEGER, gid INTEGER, qtitle TEXT, qtext TEXT,"
+                    " qanswer TEXT);"
+                    "INSERT INTO groups VALUES (1, 0, 'کتاب‌ها', 1, 0, 3);"
+                    "INSERT INTO qa VALUES (1, 1, 'کتاب خوب', 'کدام کتاب؟', '<p>این کتاب</p>'),"
+                    " (2, 1, 'دفتر', 'يك كتاب', ''), (3, 1, 'قلم', 'نه', 'نه');");
+    return data;
+}
+
+TEST(CliCollections, AnyTextEncodingWorksWithTheSearchIndex) {
+    for (const char* encoding : {"UTF-8", "UTF-16le", "UTF-16be"}) {
+        SCOPED_TRACE(encoding);
+        TempFolder tmp;
+        const fs::path data = makeCollectionIn(tmp.path(), encoding);
+        const std::vector<std::string> search = {"render", "--data", data.string(), "--search",
+                                                 "کتاب"};
+        const CliRun before = runCli(search, tmp.path());
+        ASSERT_EQ(before.status, 0) << before.err;
+        const CliRun import = runCli({"import", "--data", data.string()}, tmp.path());
+        ASSERT_EQ(import.status, 0) << import.err;
+        EXPECT_NE(import.err.find("Built the search index"), std::string::npos) << import.err;
+        EXPECT_EQ(import.out, "groups\t1\nqa\t3\n");
+        for (int run = 0; run < 2; ++run) {
+            const CliRun after = runCli(search, tmp.path());
+            ASSERT_EQ(after.status, 0) << after.err;
+            const auto page = parseJsonObject(after.out);
+            ASSERT_TRUE(page.has_value());
+            EXPECT_NE(page->at("page_content").find(pieces::searchHeader("کتاب", 2, 1, 1)),
+                      std::string::npos)
+                << page->at("page_content");
+            EXPECT_EQ(after.out, before.out);
+        }
+    }
+}
+
+// In write-ahead-log mode a read-only connection would create the log and its index beside
+// the collection; neither the reader nor the index build may.
+TEST(CliCollections, NothingIsCreatedBesideACollectionInWalMode) {
+    TempFolder tmp;
+    const fs::path data = makeCollectionIn(tmp.path(), "UTF-8");
+    {
+        db::SqliteHandle db =
+            db::openSqlite((data / "collection.sqlite").string(), SQLITE_OPEN_READWRITE);
+        db::execute(db.get(), "PRAGMA journal_mode=WAL");
+    }
+    const auto files = [&] {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(data)) names.insert(e.path().filename());
+        names.erase("Tirmand.html");  // the menu page, which the data folder keeps
+        return names;
+    };
+    const std::set<std::string> before = files();
+    ASSERT_EQ(before, (std::set<std::string>{"settings.ini", "collection.sqlite"}));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"render", "--data", data.string(), "--search", "کتاب"},
+          {"import", "--data", data.string()},
+          {"render", "--data", data.string(), "--search", "کتاب"}}) {
+        const CliRun r = runCli(args, tmp.path());
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(files(), before) << args[0];
+    }
+}
+
+TEST_F(Cli, ANameTheTablesLackFailsBeforeAnythingIsBuilt) {
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* says;
+    };
+    for (const Case& c : {Case{"question=qtext", "question=qtextX",
+                               "[tbl_questions] question = qtextX, but the table qa"},
+                          Case{"tbl_subjects=groups", "tbl_subjects=groupz",
+                               "[Database_info] tbl_subjects = groupz, but the database"},
+                          Case{"title=gtitle", "title=qtitle", "[tbl_subjects] title = qtitle"}}) {
+        std::string settings = readFile(testData() / "sample" / "settings.ini");
+        settings.replace(settings.find(c.from), std::string(c.from).size(), c.to);
+        writeFile(data_ / "settings.ini", settings);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"import", "--data", data_.string()},
+              {"render", "--data", data_.string(), "--search", "پرسش"}}) {
+            expectFailure(args, c.says);
+        }
+        EXPECT_FALSE(fs::exists(tmp_.path() / "cache" / "zarvel" / "search"));
+    }
+}
+
+// What one run built is what the next start finds: the snapshot that the index was made from
+// is not replaced by a second build of it.
+TEST(CliTogether, AnImportBesideARenderLeavesNothingToRebuild) {
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        TempFolder tmp;
+        const fs::path data = copySample(tmp.path());
+        const std::vector<CliRun> together = runCliTogether(
+            {{"import", "--data", data.string()}, {"render", "--data", data.string()}}, tmp.path());
+        ASSERT_EQ(together[0].status, 0) << together[0].err;
+        ASSERT_EQ(together[1].status, 0) << together[1].err;
+        const CliRun next = runCli({"import", "--data", data.string()}, tmp.path());
+        EXPECT_NE(next.err.find("Up to date: " + (tmp.path() / "cache").string()),
+                  std::string::npos)
+            << next.err;
+        EXPECT_EQ(next.err.find("Built"), std::string::npos) << next.err;
+    }
 }
 
 TEST(CliOutput, IsValidJsonWhateverTheCollectionHolds) {

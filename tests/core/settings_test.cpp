@@ -1,3 +1,9 @@
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "app/core/code_pages.h"
@@ -5,6 +11,7 @@
 #include "app/core/ini_file.h"
 #include "app/core/reader_settings.h"
 #include "app/core/schema.h"
+#include "app/core/utf8.h"
 #include "tests/support/test_support.h"
 
 namespace zarvel {
@@ -40,6 +47,116 @@ TEST(IniFile, AMissingFileReadsAsEmpty) {
 TEST(IniFile, AFileInTheWindowsCodePageIsDecoded) {
     const IniFile ini = IniFile::parse("[Reader]\ncredit_text=\xC8\xC7\n");
     EXPECT_EQ(ini.value("reader", "credit_text"), "با");
+}
+
+TEST(IniFile, ASemicolonAfterABlankStartsAComment) {
+    struct Case {
+        const char* line;
+        const char* value;
+    };
+    for (const Case& c : {Case{"k=gid ; the id", "gid"}, Case{"k=gid\t;the id", "gid"},
+                          Case{"k=gid        ; a ; b", "gid"}, Case{"k= ; nothing", ""},
+                          Case{"k=a;b", "a;b"}, Case{"k=&amp;x", "&amp;x"},
+                          Case{"k=http://a.example/?x=1;y=2", "http://a.example/?x=1;y=2"}}) {
+        EXPECT_EQ(IniFile::parse(std::string("[s]\n") + c.line + "\n").value("s", "k"), c.value)
+            << c.line;
+    }
+}
+
+// The example of the README, as a user would copy it into a settings file.
+TEST(IniFile, TheReadmeExampleReadsAsItStands) {
+    const std::string readme = testing::readFile(testing::testData() / ".." / ".." / "README.md");
+    const std::size_t start = readme.find("```ini\n");
+    ASSERT_NE(start, std::string::npos);
+    const std::size_t end = readme.find("```", start + 7);
+    ASSERT_NE(end, std::string::npos);
+    const IniFile ini = IniFile::parse(readme.substr(start + 7, end - start - 7));
+    const Schema fromReadme = readSchema(ini);
+    const Schema sample =
+        readSchema(IniFile::load(testing::testData() / "sample" / "settings.ini"));
+    for (std::string Schema::*field :
+         {&Schema::dbName, &Schema::subjectsTable, &Schema::questionsTable, &Schema::subjectIdCol,
+          &Schema::subjectParentCol, &Schema::subjectTitleCol, &Schema::subjectPriorityCol,
+          &Schema::questionIdCol, &Schema::questionSubjectCol, &Schema::questionTitleCol,
+          &Schema::questionTextCol, &Schema::questionAnswerCol}) {
+        EXPECT_EQ(fromReadme.*field, sample.*field);
+    }
+    EXPECT_NO_THROW(checkSchemaNames(fromReadme));
+    EXPECT_EQ(ini.value("Reader", "source_prefix_1"),
+              "http://www.qa-archive.example/persian/squestions/");
+}
+
+std::string utf16(std::string_view utf8, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        char32_t cp = text::nextCodePoint(utf8, pos);
+        const auto unit = [&](char32_t u) {
+            const char hi = static_cast<char>(u >> 8);
+            const char lo = static_cast<char>(u & 0xFF);
+            out += bigEndian ? hi : lo;
+            out += bigEndian ? lo : hi;
+        };
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            unit(0xD800 + (cp >> 10));
+            unit(0xDC00 + (cp & 0x3FF));
+        } else {
+            unit(cp);
+        }
+    }
+    return out;
+}
+
+TEST(IniFile, Utf16WithAByteOrderMarkIsRead) {
+    const std::string settings =
+        "[Database_info]\r\ntbl_subjects=groups\r\n[Reader]\r\n"
+        "credit_text=پرسش و پاسخ 😀\r\n";
+    for (const bool bigEndian : {false, true}) {
+        const IniFile ini = IniFile::parse(utf16(settings, bigEndian));
+        EXPECT_EQ(ini.value("Database_info", "tbl_subjects"), "groups");
+        EXPECT_EQ(ini.value("Reader", "credit_text"), "پرسش و پاسخ 😀");
+    }
+    // Without its mark, UTF-16 is told by its zero bytes.
+    try {
+        IniFile::parse(utf16(settings, false).substr(2));
+        ADD_FAILURE() << "read";
+    } catch (const Failure& f) {
+        EXPECT_NE(std::string(f.what()).find("UTF-16"), std::string::npos) << f.what();
+    }
+}
+
+TEST(IniFile, OnlyARegularFileOfAtMostAMegabyteIsRead) {
+    testing::TempFolder tmp;
+    const std::filesystem::path file = tmp.path() / "settings.ini";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "is not a regular file"},
+        {"endless device", [&] { std::filesystem::create_symlink("/dev/zero", file); },
+         "is not a regular file"},
+        {"folder", [&] { std::filesystem::create_directory(file); }, "is a folder, not a file"},
+        {"large file",
+         [&] { testing::writeFile(file, "[s]\nk=v\n" + std::string(IniFile::kMaxFileBytes, ' ')); },
+         "is larger than 1 MB"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(file);
+        c.make();
+        try {
+            IniFile::load(file);
+            ADD_FAILURE() << c.name << " was read";
+        } catch (const Failure& f) {
+            const std::string message = f.what();
+            EXPECT_NE(message.find(c.says), std::string::npos) << c.name << ": " << message;
+            EXPECT_NE(message.find(file.string()), std::string::npos) << message;
+        }
+    }
+    std::filesystem::remove_all(file);
+    testing::writeFile(file, "[s]\nk=v\n" + std::string(IniFile::kMaxFileBytes - 8, ' '));
+    EXPECT_EQ(IniFile::load(file).value("s", "k"), "v");
 }
 
 TEST(Schema, ReadsTheTwelveNamesWithColumnsUnderTheFixedSectionNames) {
@@ -92,6 +209,11 @@ TEST(Schema, ConnectionStringJoinsThePiecesAndNamesTheFile) {
     EXPECT_EQ(dataSourceOf(cs), "/home/u/zarvel/data/sample.mdb");
     s.dbName.clear();
     EXPECT_EQ(dataSourceOf(connectionString(s, "/d/")), "/d/");
+    // An absolute name stands as it is given; a relative one lies inside the data folder.
+    s.dbName = "/srv/collections/qa.sqlite";
+    EXPECT_EQ(dataSourceOf(connectionString(s, "/d/")), "/srv/collections/qa.sqlite");
+    s.dbName = "sub/qa.sqlite";
+    EXPECT_EQ(dataSourceOf(connectionString(s, "/d/")), "/d/sub/qa.sqlite");
 }
 
 TEST(ReaderSettings, DefaultsUnlessTheSectionSaysOtherwise) {

@@ -446,6 +446,8 @@ TEST(AccessImport, AFailingProgressCallbackStopsTheImportAndLeavesNoFile) {
 
 // --- failures -------------------------------------------------------------------------------
 
+constexpr std::size_t kPage = 4096;  // of both samples
+
 struct BadInput {
     const char* name;
     std::function<void(const fs::path&)> make;  // creates (or not) the file at the path
@@ -471,8 +473,29 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const fs::path& p) {
                      testing::writeFile(p, testing::readFile(sample("sample.mdb")).substr(0, 4096));
                  },
-                 "is not an Access database"},
-        BadInput{"Folder", [](const fs::path& p) { fs::create_directory(p); }, "is not a file"}),
+                 "is damaged"},
+        BadInput{"Folder", [](const fs::path& p) { fs::create_directory(p); }, "is not a file"},
+        // Damage: what libmdb reads of these looks like a smaller database.
+        BadInput{"RowsLost",
+                 [](const fs::path& p) {
+                     // The page of questions 30 to 55 no longer names its table.
+                     std::string bytes = testing::readFile(sample("sample.mdb"));
+                     bytes[36 * kPage + 4] ^= 1;
+                     testing::writeFile(p, bytes);
+                 },
+                 "\"qa\" of the Access database"},
+        BadInput{"CutInsideAPage",
+                 [](const fs::path& p) {
+                     const std::string bytes = testing::readFile(sample("sample.accdb"));
+                     testing::writeFile(p, bytes.substr(0, bytes.size() / 10 + 1000));
+                 },
+                 "is damaged: it ends inside a page"},
+        BadInput{"CutAtAPage",
+                 [](const fs::path& p) {
+                     const std::string bytes = testing::readFile(sample("sample.accdb"));
+                     testing::writeFile(p, bytes.substr(0, bytes.size() / 10 / kPage * kPage));
+                 },
+                 "is damaged"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_P(AccessImportBadInputs, FailClearlyNamingTheFileAndLeaveNoCopy) {
@@ -489,6 +512,37 @@ TEST_P(AccessImportBadInputs, FailClearlyNamingTheFileAndLeaveNoCopy) {
         EXPECT_NE(message.find(GetParam().says), std::string::npos) << message;
     }
     EXPECT_FALSE(fs::exists(target));
+}
+
+TEST(AccessImport, FewerRowsThanCountedFailNamingBothCounts) {
+    testing::TempFolder tmp;
+    const fs::path access = tmp.path() / "input.mdb";
+    std::string bytes = testing::readFile(sample("sample.mdb"));
+    bytes[36 * kPage + 4] ^= 1;
+    testing::writeFile(access, bytes);
+    try {
+        import(access);
+        FAIL() << "no failure";
+    } catch (const Failure& f) {
+        EXPECT_NE(std::string(f.what()).find("only 84 of its 110 rows can be read"),
+                  std::string::npos)
+            << f.what();
+    }
+}
+
+TEST(AccessImport, MoreRowsThanCountedAreNoDamage) {
+    // Access leaves a table's row count behind at times; here the questions' says 100.
+    testing::TempFolder tmp;
+    const fs::path access = tmp.path() / "input.mdb";
+    std::string bytes = testing::readFile(sample("sample.mdb"));
+    constexpr std::size_t kRowCount = 29 * kPage + 16;  // in the definition of "qa"
+    ASSERT_EQ(static_cast<unsigned char>(bytes[kRowCount]), 110);
+    bytes[kRowCount] = 100;
+    testing::writeFile(access, bytes);
+    const auto copy = import(access);
+    ASSERT_EQ(copy->counts.size(), 2u);
+    EXPECT_EQ(copy->counts[1].table, "qa");
+    EXPECT_EQ(copy->counts[1].rows, 110u);
 }
 
 TEST(AccessImport, AnExistingTargetIsNeverOverwritten) {

@@ -1,9 +1,11 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -11,6 +13,7 @@
 
 #include "app/core/failure.h"
 #include "app/core/folders.h"
+#include "app/db/build_lock.h"
 #include "app/db/snapshot_cache.h"
 #include "app/db/sqlite_handle.h"
 #include "tests/support/test_support.h"
@@ -101,6 +104,22 @@ void PrintTo(const Change& c, std::ostream* os) {
     *os << c.name;
 }
 
+// The file with the first letter of the title "قانون دوم نیوتن" made another of the same size.
+std::string withOneLetterChanged(const fs::path& access) {
+    std::string bytes = testing::readFile(access);
+    const std::string title = "\x42\x06\x27\x06\x46\x06";  // "قان" in UTF-16LE
+    const std::size_t at = bytes.find(title);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) bytes[at] = '\x41';  // "ف"
+    return bytes;
+}
+
+std::int64_t changeTime(const fs::path& file) {
+    struct stat st {};
+    ::stat(file.c_str(), &st);
+    return std::int64_t(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+}
+
 class AccessSnapshotChanges : public ::testing::TestWithParam<Change> {};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -118,6 +137,25 @@ INSTANTIATE_TEST_SUITE_P(
                    std::ofstream(s.access, std::ios::binary | std::ios::app)
                        << std::string(4096, '\0');
                    fs::last_write_time(s.access, mtime);  // the size alone tells
+               }},
+        Change{"SameSizeFileMovedInWithTheOldTime",
+               [](CacheCase& s) {
+                   const fs::path moved = s.access.string() + ".new";
+                   testing::writeFile(moved, withOneLetterChanged(s.access));
+                   fs::last_write_time(moved, fs::last_write_time(s.access));
+                   fs::rename(moved, s.access);
+               }},
+        Change{"EditedThenGivenTheOldTime",
+               [](CacheCase& s) {
+                   const auto mtime = fs::last_write_time(s.access);
+                   const std::int64_t changedBefore = changeTime(s.access);
+                   testing::writeFile(s.access, withOneLetterChanged(s.access));
+                   fs::last_write_time(s.access, mtime);  // as "touch -r" does
+                   // The change time moves with the clock's tick, which may be coarse.
+                   for (int i = 0; i < 1000 && changeTime(s.access) == changedBefore; ++i) {
+                       std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                       fs::last_write_time(s.access, mtime);
+                   }
                }},
         Change{"IndexesAskedFor", [](CacheCase&) {}, {{"groups", "gid"}, {"qa", "gid"}}},
         Change{"SnapshotDamaged",
@@ -143,6 +181,31 @@ TEST_P(AccessSnapshotChanges, MakeTheSnapshotBeBuiltAgain) {
     expectGoodSnapshot(again);
     // And the new one is reused in its turn.
     EXPECT_FALSE(setup.snapshot(GetParam().indexes).rebuilt);
+}
+
+// Two processes that both find no snapshot: the second waits for the first and takes its
+// snapshot, instead of putting one of its own in its place.
+TEST(AccessSnapshot, ABuildThatWaitedForAnotherTakesItsSnapshot) {
+    CacheCase setup;
+    // The other's snapshot, made beforehand in a cache of its own.
+    const Snapshot other = accessSnapshot(setup.access, setup.tmp.path() / "other", kIndexes, {});
+    makePrivateFolder(setup.expectedFile().parent_path());
+    auto held = std::make_unique<BuildLock>(setup.expectedFile(), "snapshot");
+    Snapshot got;
+    std::thread waiting([&] { got = setup.snapshot(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const fs::path placing = setup.expectedFile().string() + ".placing";
+    fs::copy_file(other.file, placing);
+    fs::rename(placing, setup.expectedFile());
+    struct stat placed {};
+    ASSERT_EQ(::stat(setup.expectedFile().c_str(), &placed), 0);
+    held.reset();
+    waiting.join();
+    EXPECT_FALSE(got.rebuilt);
+    struct stat after {};
+    ASSERT_EQ(::stat(setup.expectedFile().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, placed.st_ino);
+    expectGoodSnapshot(got);
 }
 
 TEST(AccessSnapshot, AnInterruptedBuildLeavesNothingThatPassesForASnapshot) {

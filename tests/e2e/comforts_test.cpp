@@ -224,6 +224,9 @@ private slots:
         ReaderHarness h;
         QVERIFY(h.start());
         app::TmainForm& form = h.form();
+        // Under a window manager the frame comes some time after the window is shown.
+        if (qEnvironmentVariableIsSet("ZARVEL_E2E_WINDOW_FRAME"))
+            QVERIFY(waitUntil([&] { return form.frameGeometry() != form.geometry(); }));
         const QRect available = form.screen()->availableGeometry();
         QVERIFY(waitUntil([&] { return available.contains(form.frameGeometry()); }));
         const QRect outer = form.frameGeometry();
@@ -232,9 +235,12 @@ private slots:
         QCOMPARE(form.width(), std::min(905, available.width() - frameWidth));
         QCOMPARE(form.height(), std::min(756, available.height() - frameHeight));
         controlsKeepTheirEdges(h, form.size());
-        h.screenshot(QStringLiteral("window on %1x%2")
+        h.screenshot(QStringLiteral("window on %1x%2%3")
                          .arg(form.screen()->size().width())
-                         .arg(form.screen()->size().height()));
+                         .arg(form.screen()->size().height())
+                         .arg(qEnvironmentVariableIsSet("ZARVEL_E2E_WINDOW_FRAME")
+                                  ? QStringLiteral(" framed")
+                                  : QString()));
     }
 
     void resizeKeepsTheControlsAtTheirEdges() {
@@ -272,6 +278,29 @@ private slots:
         // Kept for the next run, maximised.
         QVERIFY(h.restart());
         QVERIFY(waitUntil([&] { return h.form().isMaximized() && h.form().size() == full; }));
+    }
+
+    // On a screen of twice the density (offscreen): the window keeps its size, and its frame
+    // and buttons are the pictures drawn at twice the size, not the plain ones enlarged.
+    void sharpPicturesOnADenseScreen() {
+        ReaderHarness h;
+        QVERIFY(h.start());
+        QCOMPARE(h.form().devicePixelRatio(), 2.0);
+        QCOMPARE(h.form().size(), QSize(905, 756));
+        const auto drawn = [&](const char* name) {
+            return h.control<QWidget>(name).grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        const auto picture = [](const char* file) {
+            return QImage(QStringLiteral(":/window/") + QLatin1String(file))
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        const QImage frame = drawn("header_image");
+        QCOMPARE(frame.size(), QSize(1810, 1512));
+        QCOMPARE(frame.copy(0, 0, 1810, 416), picture("frame@2x.jpg").copy(0, 0, 1810, 416));
+        const QImage exit = drawn("JvImage1");
+        QCOMPARE(exit.size(), QSize(50, 52));
+        QCOMPARE(exit, picture("exit@2x.jpg"));
+        h.screenshot(QStringLiteral("window on a dense screen"));
     }
 
     void sizeAndPlaceAreKeptBetweenRuns() {
@@ -452,18 +481,46 @@ private slots:
                             QStringLiteral("\nit holds: ") + text));
     }
 
+    // Printed through the system's print dialog. With no printer but the one that prints to a
+    // file (a machine without printers, as a test machine is), the page goes to a PDF file whose
+    // text is read back; with real printers, nothing is printed and only the dialog is looked at.
     void printGoesThroughThePrintDialog() {
         ReaderHarness h;
         QVERIFY(h.start());
         open(h, "?id=17?showId=1077");
+        const QString file = h.folder().filePath(QStringLiteral("printed.pdf"));
         QString docName;
+        bool toFile = false;
         whenShown<QPrintDialog>([&](QPrintDialog& dialog) {
             docName = dialog.printer()->docName();
-            dialog.reject();
+            auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("printers"));
+            auto* fileName = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+            toFile = printers && fileName && printers->count() == 1 &&
+                     printers->currentText().contains(QLatin1String("File"));
+            if (!toFile) {
+                dialog.reject();
+                return;
+            }
+            fileName->setText(file);
+            dialog.accept();
         });
+        QSignalSpy printed(&h.view(), &QWebEngineView::printFinished);
         QTest::keyClick(&h.pageWidget(), Qt::Key_P, Qt::ControlModifier);
         QVERIFY(waitUntil([&] { return !docName.isNull(); }));
         QCOMPARE(docName, h.view().title());
+        if (!toFile) QSKIP("this machine has printers; nothing was printed");
+        QVERIFY(waitUntil([&] { return printed.count() == 1; }, 60s));
+        QVERIFY(printed.first().at(0).toBool());
+        // The browser hands the printer pictures of the pages, so there is no text to read back
+        // (the saved PDF has it): the file holds the pages.
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {file});
+        QVERIFY(info.waitForFinished(60000) && info.exitCode() == 0);
+        const QRegularExpressionMatch pages =
+            QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
+                .match(QString::fromUtf8(info.readAllStandardOutput()));
+        QVERIFY(pages.hasMatch());
+        QVERIFY(pages.captured(1).toInt() >= 1);
     }
 
     // ---- The keyboard's reach

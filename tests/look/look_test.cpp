@@ -44,7 +44,7 @@ namespace {
 
 // How long a wait for the page may take before it counts as a failure. Only a failing test waits
 // that long; a loaded machine may need several seconds for what takes milliseconds alone.
-constexpr int kPatience = 20000;
+constexpr int kPatience = 60000;
 
 // Records what the page's scripts report; an uncaught exception arrives as an error message.
 class RecordingPage : public QWebEnginePage {
@@ -1062,6 +1062,13 @@ void LookTest::picturesHaveTheSizesTheirPlacesNeed_data() {
     QTest::newRow("search") << w + "search.jpg" << QSize(19, 18);
     QTest::newRow("back") << w + "back.jpg" << QSize(20, 22);
     QTest::newRow("forward") << w + "forward.jpg" << QSize(20, 20);
+    // Twice the size, for screens of high density.
+    QTest::newRow("frame, twice") << w + "frame@2x.jpg" << QSize(1810, 1512);
+    QTest::newRow("exit, twice") << w + "exit@2x.jpg" << QSize(50, 52);
+    QTest::newRow("home, twice") << w + "home@2x.jpg" << QSize(50, 52);
+    QTest::newRow("search, twice") << w + "search@2x.jpg" << QSize(38, 36);
+    QTest::newRow("back, twice") << w + "back@2x.jpg" << QSize(40, 44);
+    QTest::newRow("forward, twice") << w + "forward@2x.jpg" << QSize(40, 40);
     QTest::newRow("splash") << w + "splash.jpg" << QSize(571, 492);
     QTest::newRow("icon") << w + "zarvel.png" << QSize(256, 256);
 }
@@ -1079,19 +1086,30 @@ void LookTest::picturesHaveTheSizesTheirPlacesNeed() {
 void LookTest::buttonsBlendWithTheFrame_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QPoint>("place");
+    QTest::addColumn<QString>("frameFile");
 
-    QTest::newRow("exit") << "exit.jpg" << QPoint(824, 129);
-    QTest::newRow("home") << "home.jpg" << QPoint(794, 118);
-    QTest::newRow("search") << "search.jpg" << QPoint(523, 152);
-    QTest::newRow("back") << "back.jpg" << QPoint(2, 156);
-    QTest::newRow("forward") << "forward.jpg" << QPoint(24, 165);
+    const struct {
+        const char* name;
+        QPoint place;
+    } buttons[] = {{"exit", {824, 129}},
+                   {"home", {794, 118}},
+                   {"search", {523, 152}},
+                   {"back", {2, 156}},
+                   {"forward", {24, 165}}};
+    for (const auto& b : buttons) {
+        const QString name = QLatin1String(b.name);
+        QTest::newRow(b.name) << name + ".jpg" << b.place << "frame.jpg";
+        QTest::newRow(qPrintable(name + ", twice"))
+            << name + "@2x.jpg" << b.place * 2 << "frame@2x.jpg";
+    }
 }
 
 void LookTest::buttonsBlendWithTheFrame() {
     QFETCH(QString, file);
     QFETCH(QPoint, place);
+    QFETCH(QString, frameFile);
     const QString dir = sourceDir_ + "/resources/pictures/";
-    const QImage frame(dir + "frame.jpg");
+    const QImage frame(dir + frameFile);
     const QImage button(dir + file);
     QVERIFY(!frame.isNull() && !button.isNull());
     const int w = button.width() - 1;

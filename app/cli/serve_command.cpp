@@ -1,0 +1,94 @@
+#include "app/cli/serve_command.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/core/failure.h"
+#include "app/engine/reader.h"
+#include "server/http_server.h"
+#include "server/site.h"
+
+namespace zarvel::cli {
+
+namespace {
+
+struct ServeOptions {
+    std::string data;
+    std::string listen = "127.0.0.1:8080";
+    std::size_t threads = 0;
+};
+
+// Searches of three characters or more need the index; the server builds it before it
+// accepts a request, so that none of them scans.
+void buildSearchIndex(const engine::Reader& reader) {
+    const db::SearchIndexFile& index = reader.searchIndexFile();
+    try {
+        index.build([](std::uint64_t done, std::uint64_t total) {
+            std::fprintf(stderr, "\rIndexing the questions for search: %llu of %llu",
+                         static_cast<unsigned long long>(done),
+                         static_cast<unsigned long long>(total));
+            if (done == total) std::fputc('\n', stderr);
+            std::fflush(stderr);
+        });
+    } catch (const Failure& e) {
+        std::cerr << "\nNo search index (every search reads the whole text): " << e.what() << "\n";
+    }
+}
+
+int serve(const ServeOptions& o) {
+    std::string address;
+    unsigned short port = 0;
+    server::splitListenAddress(o.listen, address, port);  // checked by the option
+    const std::size_t threads =
+        o.threads != 0 ? o.threads
+                       : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 16);
+
+    engine::Reader reader(readerOptions(dataFolderOf(o.data)));
+    buildSearchIndex(reader);
+    reader.activate();
+
+    server::Site::Options options;
+    options.connections = threads;
+    server::Site site(reader, options);
+    server::HttpServer http([&site](const server::HttpRequest& r) { return site.handle(r); },
+                            address, port, {});
+    std::cout << "Serving " << reader.state().dataFolder << " at http://" << http.endpoint()
+              << "/ on " << threads << " threads (Ctrl+C stops)" << std::endl;
+    http.run(threads, true);
+    std::cout << "Stopped" << std::endl;
+    return 0;
+}
+
+}  // namespace
+
+Command addServeCommand(CLI::App& program) {
+    auto options = std::make_shared<ServeOptions>();
+    CLI::App* command = program.add_subcommand(
+        "serve", "serve the collection's pages over HTTP to any browser, until Ctrl+C or SIGTERM");
+    addDataOption(*command, options->data);
+    command
+        ->add_option("--listen", options->listen,
+                     "the address and port to listen on (default: 127.0.0.1:8080)")
+        ->type_name("ADDR:PORT")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                std::string address;
+                unsigned short port = 0;
+                return server::splitListenAddress(text, address, port)
+                           ? std::string()
+                           : std::string("needs ADDR:PORT, such as 127.0.0.1:8080");
+            },
+            "ADDR:PORT"));
+    command
+        ->add_option("--threads", options->threads,
+                     "threads that answer requests (default: one a core, at most 16)")
+        ->check(CLI::Range(1, 256));
+    return {command, "serve [--data DIR|FILE] [--listen ADDR:PORT] [--threads N]",
+            [options] { return serve(*options); }};
+}
+
+}  // namespace zarvel::cli

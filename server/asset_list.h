@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace zarvel::server {
+
+struct Asset {
+    std::string contentType;
+    std::string bytes;
+    std::string etag;  // quoted, as the header carries it
+};
+
+// The files the pages load, read once at start-up: the menu scripts, fonts.css and the
+// pictures of the data folder, the window's pictures, the chrome's style sheet and the web
+// font. A request is answered from this list by its exact path, so no request names a file.
+class AssetList {
+public:
+    // Reads the data folder's files; `fontFolder` holds the Noto Sans Arabic font files.
+    AssetList(const std::filesystem::path& dataFolder, const std::filesystem::path& fontFolder);
+
+    // The asset at this request path ("/images/abcd.jpg"), or null.
+    const Asset* find(std::string_view path) const;
+
+    // Whether the web font was found (the pages then name it in fonts.css).
+    bool hasWebFont() const { return webFont_; }
+
+    std::size_t size() const { return assets_.size(); }
+
+private:
+    void add(std::string path, std::string contentType, std::string bytes);
+
+    std::map<std::string, Asset, std::less<>> assets_;
+    bool webFont_ = false;
+};
+
+// The font folder of Debian's fonts-noto-core.
+std::filesystem::path defaultFontFolder();
+
+// The quoted entity tag of some bytes.
+std::string entityTag(std::string_view bytes);
+
+}  // namespace zarvel::server

@@ -1,0 +1,33 @@
+#include "server/connection_pool.h"
+
+namespace zarvel::server {
+
+ConnectionPool::ConnectionPool(std::size_t size, const std::filesystem::path& engineFile,
+                               const db::Database::Options& options,
+                               const std::filesystem::path& indexFile,
+                               const std::optional<db::SearchIndexLayout>& layout) {
+    for (std::size_t i = 0; i < size; ++i) {
+        std::unique_ptr<db::Database> db = db::Database::openSqliteFile(engineFile, options);
+        if (layout) db->attachSearchIndex(indexFile, *layout);
+        free_.push_back(std::move(db));
+    }
+}
+
+ConnectionPool::Lease::~Lease() {
+    if (!db_) return;
+    {
+        const std::lock_guard lock(pool_->mutex_);
+        pool_->free_.push_back(std::move(db_));
+    }
+    pool_->freed_.notify_one();
+}
+
+ConnectionPool::Lease ConnectionPool::acquire() {
+    std::unique_lock lock(mutex_);
+    freed_.wait(lock, [this] { return !free_.empty(); });
+    std::unique_ptr<db::Database> db = std::move(free_.back());
+    free_.pop_back();
+    return Lease(*this, std::move(db));
+}
+
+}  // namespace zarvel::server

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "server/http_message.h"
+
+namespace zarvel::server {
+
+// HTTP/1.1 on Boost.Beast: reads each request's head within the limits, refuses what the site
+// does not serve (methods other than GET and HEAD, bodies, oversized lines and headers) and
+// passes the rest to the handler, on a few threads.
+class HttpServer {
+public:
+    using Handler = std::function<HttpResponse(const HttpRequest&)>;
+
+    struct Limits {
+        std::size_t targetBytes = 4096;         // a longer request target: 414
+        std::size_t headerBytes = 8192;         // longer header fields, all together: 431
+        std::chrono::seconds readTimeout{10};   // for the whole head of a request
+        std::chrono::seconds writeTimeout{30};  // for the whole response
+        std::size_t requestsPerConnection = 1000;
+        std::size_t connections = 1024;  // more at once are closed at once
+    };
+
+    // Binds at once; a failure to bind is a zarvel::Failure. Port 0 takes a free one.
+    HttpServer(Handler handler, const std::string& address, unsigned short port,
+               const Limits& limits);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    unsigned short port() const;
+    // "127.0.0.1:8080", "[::1]:8080".
+    std::string endpoint() const;
+
+    // Serves on `threads` threads (this one among them) until stop(), or SIGINT or SIGTERM
+    // when `stopOnSignals`. Requests under way when it stops are dropped.
+    void run(std::size_t threads, bool stopOnSignals);
+
+    // From any thread, also before run().
+    void stop();
+
+    struct Impl;  // the sessions reach it
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// "ADDR:PORT" or "[ADDR]:PORT"; false when it is not that.
+bool splitListenAddress(const std::string& text, std::string& address, unsigned short& port);
+
+}  // namespace zarvel::server

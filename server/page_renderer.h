@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/core/reader_settings.h"
+#include "app/core/schema.h"
+#include "app/core/viewer_state.h"
+#include "page/start_page.h"
+#include "server/connection_pool.h"
+
+namespace zarvel::engine {
+class Reader;
+}
+
+namespace zarvel::server {
+
+struct WebQuery;
+
+// The two cells of a page, as the desktop reader fills them for the same address.
+struct PageCells {
+    std::string pageContent;
+    std::string google;
+};
+
+// Renders the start page of a collection for a web request: the page_content and google cells
+// filled exactly as the desktop reader's fill does, each request on a viewer state of its own
+// and a connection of the pool, and the reader's frame as HTML above the page.
+class PageRenderer {
+public:
+    // `reader` is activated (its menu page written); it is only read here.
+    PageRenderer(engine::Reader& reader, std::size_t connections);
+
+    PageCells cells(const WebQuery& query);
+
+    // The whole page: chrome (with an optional message) and the start page with these cells.
+    std::string page(const WebQuery& query, const PageCells& cells,
+                     std::string_view message = {}) const;
+
+    // Whether this query's search reads every question (too short for the index, or no index).
+    bool scans(const WebQuery& query) const;
+
+    // The page template's own texts, for the content security policy.
+    std::vector<std::string_view> fixedParts() const;
+
+    // Names the collection's content: its engine file (the snapshot of an Access file, keyed by
+    // that file), the file's size and time, the search index, the menu page.
+    const std::string& collectionKey() const { return collectionKey_; }
+
+    // The paths the pages give to the data folder's files and to the start page.
+    static constexpr std::string_view kDataPath = "/";
+    static constexpr std::string_view kStartPath = "/";
+
+private:
+    Schema schema_;
+    ReaderSettings settings_;
+    ViewerState base_;
+    bool indexed_ = false;
+    std::vector<page::ScopeEntry> scopes_;
+    // The start page around its cells: up to the body's tag, to page_content's, to google's,
+    // the rest.
+    std::string head_, beforeContent_, beforeGoogle_, tail_;
+    std::string collectionKey_;
+    std::unique_ptr<ConnectionPool> pool_;
+};
+
+}  // namespace zarvel::server

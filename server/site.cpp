@@ -1,0 +1,169 @@
+#include "server/site.h"
+
+#include <iostream>
+
+#include "app/core/failure.h"
+#include "app/core/text_rules.h"
+#include "app/engine/reader.h"
+#include "content/page_address.h"
+#include "search/search_command.h"
+#include "server/content_policy.h"
+#include "server/web_query.h"
+
+namespace zarvel::server {
+
+namespace {
+
+constexpr std::string_view kHtmlType = "text/html; charset=utf-8";
+// Pages change only with the collection, which a new server start reads; a day for the
+// assets, a few minutes for the pages, then a revalidation that costs one header.
+constexpr std::string_view kPageCaching = "public, max-age=300";
+constexpr std::string_view kAssetCaching = "public, max-age=86400";
+constexpr std::string_view kMessageCaching = "no-store";
+
+std::string_view pathOf(std::string_view target) {
+    return target.substr(0, target.find('?'));
+}
+
+// Counts a scan while it runs; refused when the slots are taken.
+class ScanSlot {
+public:
+    ScanSlot(std::atomic<std::size_t>& running, std::size_t slots) : running_(running) {
+        taken_ = running_.fetch_add(1) < slots;
+    }
+    ~ScanSlot() { running_.fetch_sub(1); }
+    ScanSlot(const ScanSlot&) = delete;
+    ScanSlot& operator=(const ScanSlot&) = delete;
+    bool taken() const { return taken_; }
+
+private:
+    std::atomic<std::size_t>& running_;
+    bool taken_ = false;
+};
+
+}  // namespace
+
+std::filesystem::path pageFilesFolder(const ViewerState& state) {
+    // The pages' own form of it, percent-encoded; its files may come from the shared ones.
+    std::string folder = percentDecode(state.dataDir, false).value_or(state.dataFolder);
+    return folder;
+}
+
+bool matchesEntityTag(std::string_view ifNoneMatch, std::string_view tag) {
+    for (std::size_t pos = 0; pos <= ifNoneMatch.size();) {
+        std::size_t end = ifNoneMatch.find(',', pos);
+        if (end == std::string_view::npos) end = ifNoneMatch.size();
+        std::string_view one = text::trim(ifNoneMatch.substr(pos, end - pos));
+        pos = end + 1;
+        if (one == "*") return true;
+        if (one.starts_with("W/")) one.remove_prefix(2);
+        if (one == tag) return true;
+    }
+    return false;
+}
+
+Site::Site(engine::Reader& reader, const Options& options)
+    : renderer_(reader, options.connections),
+      assets_(pageFilesFolder(reader.state()), options.fontFolder),
+      results_(options.resultCacheBytes),
+      scanSlots_(options.scanSlots) {
+    pageTag_ = "\"p" + renderer_.collectionKey() + "\"";
+    std::vector<std::string_view> parts = renderer_.fixedParts();
+    policy_ = contentSecurityPolicy(parts);
+}
+
+void Site::secure(HttpResponse& response, bool html) const {
+    response.headers.emplace_back("X-Content-Type-Options", "nosniff");
+    response.headers.emplace_back("Referrer-Policy", "same-origin");
+    if (html) {
+        response.headers.emplace_back("Content-Security-Policy", policy_);
+        response.headers.emplace_back("X-Frame-Options", "DENY");
+    }
+}
+
+HttpResponse Site::messagePage(int status, const WebQuery& query, std::string_view message) {
+    HttpResponse r;
+    r.status = status;
+    r.contentType = kHtmlType;
+    r.body = renderer_.page(query, {}, message);
+    r.headers.emplace_back("Cache-Control", kMessageCaching);
+    return r;
+}
+
+HttpResponse Site::pageResponse(const HttpRequest& request) {
+    WebQuery query;
+    try {
+        query = parseWebQuery(request.target);
+    } catch (const PhraseTooLong&) {
+        return messagePage(400, {}, kPhraseTooLongMessage);
+    } catch (const BadLink&) {
+        return messagePage(400, {}, kBadLinkMessage);
+    }
+    if (query.phrase && !query.hasId && !search::isSearchablePhrase(*query.phrase)) {
+        return messagePage(200, query, search::kShortPhraseMessage);
+    }
+
+    HttpResponse r;
+    r.headers.emplace_back("ETag", pageTag_);
+    r.headers.emplace_back("Cache-Control", kPageCaching);
+    if (!request.ifNoneMatch.empty() && matchesEntityTag(request.ifNoneMatch, pageTag_)) {
+        r.status = 304;
+        return r;
+    }
+
+    // Only searches are kept: a page costs less than its copy would.
+    const std::string key = query.phrase ? cacheKey(query) : std::string();
+    std::optional<PageCells> cells = query.phrase ? results_.find(key) : std::nullopt;
+    std::optional<ScanSlot> slot;
+    if (!cells && renderer_.scans(query)) {
+        slot.emplace(scansRunning_, scanSlots_);
+        if (!slot->taken()) {
+            HttpResponse busy = messagePage(503, query, kBusyMessage);
+            busy.headers.emplace_back("Retry-After", "2");
+            return busy;
+        }
+    }
+    try {
+        if (!cells) {
+            cells = renderer_.cells(query);
+            if (query.phrase) results_.put(key, *cells);
+        }
+        r.contentType = kHtmlType;
+        r.body = renderer_.page(query, *cells);
+        return r;
+    } catch (const content::BadAddress&) {
+        return messagePage(400, query, kBadLinkMessage);
+    } catch (const std::exception& e) {
+        std::cerr << "zarvel-cli serve: " << request.target << ": " << e.what() << "\n";
+        return messagePage(500, query, kFailureMessage);
+    }
+}
+
+HttpResponse Site::handle(const HttpRequest& request) {
+    const std::string_view path = pathOf(request.target);
+    HttpResponse r;
+    if (path == PageRenderer::kStartPath) {
+        r = pageResponse(request);
+        secure(r, true);
+        return r;
+    }
+    if (const Asset* asset = assets_.find(path)) {
+        r.headers.emplace_back("ETag", asset->etag);
+        r.headers.emplace_back("Cache-Control", kAssetCaching);
+        if (!request.ifNoneMatch.empty() && matchesEntityTag(request.ifNoneMatch, asset->etag)) {
+            r.status = 304;
+        } else {
+            r.contentType = asset->contentType;
+            r.body = asset->bytes;
+        }
+        secure(r, false);
+        return r;
+    }
+    r.status = 404;
+    r.contentType = "text/plain; charset=utf-8";
+    r.body = "Not found\n";
+    secure(r, false);
+    return r;
+}
+
+}  // namespace zarvel::server

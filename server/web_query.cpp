@@ -1,0 +1,137 @@
+#include "server/web_query.h"
+
+#include <array>
+
+#include "app/core/text_rules.h"
+#include "app/core/utf8.h"
+
+namespace zarvel::server {
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The page parameters the engine reads, all whole numbers.
+constexpr std::array<std::string_view, 5> kPageParameters = {"id", "page", "showId", "alphabet",
+                                                             "backPage"};
+
+std::int32_t wholeNumber(std::string_view name, const std::string& value) {
+    // An empty value reads as 0, as in the desktop pages.
+    if (value.empty()) return 0;
+    std::int32_t n = 0;
+    if (!text::tryToInt32(value, n)) {
+        throw BadLink(std::string("The parameter ").append(name).append(" is not a whole number"));
+    }
+    return n;
+}
+
+}  // namespace
+
+std::string percentEncode(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                          (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+        if (keep) {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> percentDecode(std::string_view text, bool plusIsSpace) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '%') {
+            if (i + 2 >= text.size()) return std::nullopt;
+            const int hi = hexValue(text[i + 1]);
+            const int lo = hexValue(text[i + 2]);
+            if (hi < 0 || lo < 0) return std::nullopt;
+            out += static_cast<char>(hi * 16 + lo);
+            i += 2;
+        } else if (c == '+' && plusIsSpace) {
+            out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+WebQuery parseWebQuery(std::string_view target) {
+    WebQuery q;
+    const std::size_t start = target.find('?');
+    if (start == std::string_view::npos) return q;
+    const std::string_view all = target.substr(start + 1);
+
+    std::array<bool, kPageParameters.size()> seen{};
+    bool seenPhrase = false, seenScope = false, seenExact = false;
+    for (std::size_t pos = 0; pos <= all.size();) {
+        std::size_t end = all.find_first_of("?&", pos);
+        if (end == std::string_view::npos) end = all.size();
+        const std::string_view item = all.substr(pos, end - pos);
+        pos = end + 1;
+        if (item.empty()) continue;
+
+        const std::size_t eq = item.find('=');
+        const std::string_view name = item.substr(0, eq);
+        const std::string_view raw = eq == std::string_view::npos ? "" : item.substr(eq + 1);
+        const std::optional<std::string> value = percentDecode(raw, true);
+        if (!value || !text::isValidUtf8(*value)) {
+            throw BadLink(
+                std::string("The parameter ").append(name).append(" is not readable text"));
+        }
+
+        for (std::size_t k = 0; k < kPageParameters.size(); ++k) {
+            if (name != kPageParameters[k] || seen[k]) continue;
+            seen[k] = true;
+            const std::int32_t n = wholeNumber(name, *value);
+            q.parameters.append("?").append(name).append("=").append(*value);
+            if (k == 0) {
+                q.hasId = true;
+                q.id = n;
+            } else if (k == 2) {
+                q.hasShowId = n != 0;
+            }
+        }
+        if (name == "phrase" && !seenPhrase) {
+            seenPhrase = true;
+            if (text::characterCount(*value) > kMaxPhraseCharacters) {
+                throw PhraseTooLong("The search phrase is longer than " +
+                                    std::to_string(kMaxPhraseCharacters) + " characters");
+            }
+            q.phrase = *value;
+        } else if (name == "scope" && !seenScope) {
+            seenScope = true;
+            q.scope = value->empty() ? -1 : wholeNumber(name, *value);
+        } else if (name == "exact" && !seenExact) {
+            seenExact = true;
+            q.exact = !value->empty() && *value != "0";
+        }
+    }
+    return q;
+}
+
+std::string searchLinkSuffix(const WebQuery& query) {
+    if (!query.phrase) return {};
+    std::string s = "?phrase=" + percentEncode(*query.phrase);
+    s += "?scope=" + std::to_string(query.scope);
+    if (query.exact) s += "?exact=1";
+    return s;
+}
+
+}  // namespace zarvel::server

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/core/failure.h"
+
+namespace zarvel::server {
+
+// The longest search phrase the server takes, in characters.
+inline constexpr std::size_t kMaxPhraseCharacters = 200;
+
+// What a request for the start page asks for. The page parameters are the desktop pages' own
+// ("?id=17?page=2"); the search ones come from the search form ("&phrase=...&scope=5&exact=1")
+// or from the links of a results page, which carry them in the pages' "?name=value" form.
+struct WebQuery {
+    // The page parameters that were given, in their order, as the engine reads an address:
+    // "?id=17?page=2". Every value is a whole number.
+    std::string parameters;
+    bool hasId = false;
+    std::int32_t id = 0;
+    bool hasShowId = false;
+
+    std::optional<std::string> phrase;  // UTF-8, as typed
+    std::int32_t scope = -1;
+    bool exact = false;
+};
+
+// A parameter that cannot be read: not a whole number, a broken percent sign, not UTF-8.
+class BadLink : public Failure {
+public:
+    using Failure::Failure;
+};
+
+// A phrase longer than kMaxPhraseCharacters.
+class PhraseTooLong : public Failure {
+public:
+    using Failure::Failure;
+};
+
+// Reads the query part of a request target (from its first "?"): parameters are separated by
+// "?" or "&", values percent-decoded ("+" is a space, as forms send it). The first of a
+// repeated name counts; unknown names are ignored.
+WebQuery parseWebQuery(std::string_view target);
+
+// The search parameters in the pages' form, for the links of a results page and its questions:
+// "?phrase=%D8%A7...?scope=5?exact=1". Empty without a phrase.
+std::string searchLinkSuffix(const WebQuery& query);
+
+// Percent-encoding of everything but letters, digits and "-._~".
+std::string percentEncode(std::string_view text);
+
+// Decodes "%XX" (and "+" when `plusIsSpace`); nothing when a "%" is not followed by two hex
+// digits.
+std::optional<std::string> percentDecode(std::string_view text, bool plusIsSpace);
+
+}  // namespace zarvel::server

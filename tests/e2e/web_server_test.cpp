@@ -1,0 +1,240 @@
+// The web edition in a real browser (Qt WebEngine as the client): the reader's journey through
+// the served pages, and two clients at once.
+
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include "app/engine/reader.h"
+#include "server/http_server.h"
+#include "server/site.h"
+#include "tests/e2e/reader_harness.h"
+
+using namespace zarvel;
+using namespace zarvel::e2e;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The bundled data folder served on a free port of 127.0.0.1.
+class Served {
+public:
+    Served() {
+        const fs::path root = folder_.path().toStdString();
+        fs::copy(ZARVEL_SAMPLE_DATA, root / "data", fs::copy_options::recursive);
+        engine::Reader::Options o;
+        o.dataFolder = root / "data";
+        o.cacheFolder = root / "cache";
+        o.startPageFolder = root / "pages";
+        o.buildSearchIndex = false;
+        reader_ = std::make_unique<engine::Reader>(o);
+        reader_->searchIndexFile().build([](std::uint64_t, std::uint64_t) {});
+        reader_->activate();
+        site_ = std::make_unique<server::Site>(*reader_, server::Site::Options{});
+        http_ = std::make_unique<server::HttpServer>(
+            [this](const server::HttpRequest& r) { return site_->handle(r); }, "127.0.0.1", 0,
+            server::HttpServer::Limits{});
+        thread_ = std::thread([this] { http_->run(4, false); });
+    }
+    ~Served() {
+        http_->stop();
+        thread_.join();
+    }
+    QString url(const QString& target) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(http_->port()).arg(target);
+    }
+
+private:
+    QTemporaryDir folder_;
+    std::unique_ptr<engine::Reader> reader_;
+    std::unique_ptr<server::Site> site_;
+    std::unique_ptr<server::HttpServer> http_;
+    std::thread thread_;
+};
+
+// A page that keeps what the console said: a refused script or style shows there.
+class ConsolePage : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+    QStringList messages;
+
+protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
+                                  const QString&) override {
+        messages << message;
+    }
+};
+
+// One reader's browser, with a profile of its own.
+struct Client {
+    QWebEngineProfile profile;
+    ConsolePage* page = nullptr;
+    QWebEngineView view;
+    int loads = 0;
+
+    explicit Client(const QString& name) : profile(name) {
+        page = new ConsolePage(&profile, &view);
+        view.setPage(page);
+        QObject::connect(&view, &QWebEngineView::loadFinished, [this](bool) { ++loads; });
+        view.resize(1000, 800);
+        view.show();
+    }
+
+    QVariant js(const QString& script) {
+        QVariant result;
+        bool answered = false;
+        page->runJavaScript(script, [&](const QVariant& v) {
+            result = v;
+            answered = true;
+        });
+        waitUntil([&] { return answered; });
+        return result;
+    }
+    QString text(const QString& selector) {
+        return js(QStringLiteral("(function(){var e=document.querySelector('%1');"
+                                 "return e ? e.textContent : '(none)';})()")
+                      .arg(selector))
+            .toString();
+    }
+    QString address() { return view.url().toString(QUrl::FullyEncoded); }
+
+    // Runs the action (a click) and waits for the page it opens.
+    bool follow(const QString& script) {
+        const int before = loads;
+        js(script);
+        return waitUntil([&] { return loads > before; });
+    }
+    bool open(const QString& url) {
+        const int before = loads;
+        view.setUrl(QUrl(url));
+        return waitUntil([&] { return loads > before; });
+    }
+    // A click of the mouse on the element, as a person makes it (the browser's own back then
+    // counts the page as visited).
+    bool clickLink(const QString& selector) {
+        const QVariantList rect =
+            js(QStringLiteral("(function(){var e=document.querySelector('%1'); if(!e) return [];"
+                              "e.scrollIntoView({block:'center'}); var r=e.getBoundingClientRect();"
+                              "return [r.left + r.width / 2, r.top + r.height / 2];})()")
+                   .arg(selector))
+                .toList();
+        if (rect.size() != 2) return false;
+        const QPoint at(static_cast<int>(rect[0].toDouble()), static_cast<int>(rect[1].toDouble()));
+        QWidget* target = view.focusProxy() ? view.focusProxy() : &view;
+        const int before = loads;
+        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+        return waitUntil([&] { return loads > before; });
+    }
+};
+
+const QString kPhrase = QStringLiteral("شماره");
+
+}  // namespace
+
+class WebServerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aReadersJourneyThroughTheServedPages() {
+        Served served;
+        Client c(QStringLiteral("first"));
+
+        // Home: the latest questions, the chrome above, the menu drawn by its scripts.
+        QVERIFY(c.open(served.url(QStringLiteral("/"))));
+        QVERIFY(c.text(QStringLiteral("#page_content")).contains(QStringLiteral("آخرين سوالات")));
+        const bool drawn = waitUntil([&] {
+            return c.js(QStringLiteral(
+                            "document.querySelectorAll('.zmenu-main .zmenu-item').length"))
+                       .toInt() > 0;
+        });
+        QVERIFY2(drawn, qPrintable(c.page->messages.join(QStringLiteral("\n"))));
+        QCOMPARE(c.js(QStringLiteral("getComputedStyle(document.body).direction")).toString(),
+                 QStringLiteral("rtl"));
+        QCOMPARE(c.js(QStringLiteral("document.characterSet")).toString(), QStringLiteral("UTF-8"));
+
+        // A subject from the menu.
+        QVERIFY(c.follow(QStringLiteral(
+            "document.querySelector('.zmenu-main .zmenu-item[data-url$=\"?id=10\"]').click()")));
+        QVERIFY(c.address().endsWith(QStringLiteral("/?id=10")));
+        QVERIFY(c.text(QStringLiteral("#page_content"))
+                    .contains(QStringLiteral("سخت‌افزار")));
+
+        // A subject of three pages, and its strip.
+        QVERIFY(c.open(served.url(QStringLiteral("/?id=17"))));
+        QVERIFY(c.clickLink(QStringLiteral("#google a[href$=\"?id=17?page=2\"]")));
+        QVERIFY(c.address().endsWith(QStringLiteral("/?id=17?page=2")));
+        QCOMPARE(c.text(QStringLiteral("#google font[color=red]")), QStringLiteral("2"));
+
+        // The search form, in a scope, exact on.
+        c.js(QStringLiteral("document.getElementById('what_txt').value = '%1';"
+                            "document.getElementById('where_cmb2').value = '10';"
+                            "document.getElementById('exact_chbox').checked = true;")
+                 .arg(kPhrase));
+        QVERIFY(c.follow(QStringLiteral("document.getElementById('searchBtn').click()")));
+        QVERIFY(c.address().contains(QStringLiteral("phrase=")));
+        QVERIFY(c.address().contains(QStringLiteral("scope=10")));
+        QVERIFY(c.address().contains(QStringLiteral("exact=1")));
+        QVERIFY(c.text(QStringLiteral("#page_content")).contains(QStringLiteral("جستجوي عبارت")));
+        QCOMPARE(c.js(QStringLiteral("document.getElementById('what_txt').value")).toString(),
+                 kPhrase);
+        c.view.grab().save(artifactsFolder() + QStringLiteral("/web-results.png"));
+
+        // Page 2 of the results: the address says everything.
+        QVERIFY(c.clickLink(QStringLiteral("#google a[href*=\"?id=-1?page=2\"]")));
+        const QString page2 = c.address();
+        QVERIFY(page2.contains(QStringLiteral("?id=-1?page=2?phrase=")));
+        QVERIFY(c.text(QStringLiteral("#page_content")).contains(QStringLiteral("2 از")));
+
+        // A question of it, and its back link.
+        QVERIFY(c.clickLink(QStringLiteral("#page_content a[href*=\"showId=\"]")));
+        const QString question = c.address();
+        QVERIFY(question.contains(QStringLiteral("backPage=2")));
+        QVERIFY(c.text(QStringLiteral(".Answer")) != QStringLiteral("(none)"));
+        QVERIFY(c.clickLink(QStringLiteral("#page_content a[href*=\"?id=-1?page=2\"]")));
+        QCOMPARE(c.address(), page2);
+        QVERIFY(c.text(QStringLiteral("#page_content")).contains(QStringLiteral("جستجوي عبارت")));
+
+        // The browser's own back.
+        const int before = c.loads;
+        c.view.back();
+        QVERIFY(waitUntil([&] { return c.loads > before; }));
+        QCOMPARE(c.address(), question);
+        QVERIFY(waitUntil(
+            [&] { return c.text(QStringLiteral(".Answer")) != QStringLiteral("(none)"); }));
+        pump(300ms);
+        c.view.grab().save(artifactsFolder() + QStringLiteral("/web-question.png"));
+
+        // Nothing the pages asked for was refused.
+        for (const QString& m : c.page->messages) {
+            QVERIFY2(!m.contains(QStringLiteral("Content Security Policy")), qPrintable(m));
+        }
+    }
+
+    void twoClientsAtOnceSeeEachTheirOwnPages() {
+        Served served;
+        Client a(QStringLiteral("a"));
+        Client b(QStringLiteral("b"));
+        const int aBefore = a.loads, bBefore = b.loads;
+        a.view.setUrl(QUrl(served.url(QStringLiteral("/?id=17?page=3"))));
+        b.view.setUrl(QUrl(served.url(QStringLiteral("/?phrase=%1&scope=-1").arg(kPhrase))));
+        QVERIFY(waitUntil([&] { return a.loads > aBefore && b.loads > bBefore; }));
+        QVERIFY(!a.text(QStringLiteral("#page_content")).contains(QStringLiteral("جستجوي عبارت")));
+        QCOMPARE(a.text(QStringLiteral("#google font[color=red]")), QStringLiteral("3"));
+        QVERIFY(b.text(QStringLiteral("#page_content")).contains(QStringLiteral("جستجوي عبارت")));
+        QCOMPARE(a.js(QStringLiteral("document.getElementById('what_txt').value")).toString(),
+                 QString());
+        QCOMPARE(b.js(QStringLiteral("document.getElementById('what_txt').value")).toString(),
+                 kPhrase);
+    }
+};
+
+ZARVEL_E2E_MAIN(WebServerTest)
+
+#include "web_server_test.moc"

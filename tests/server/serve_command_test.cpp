@@ -1,0 +1,145 @@
+// zarvel-cli serve as a program: prepares the collection, says where it listens, stops on a
+// signal.
+
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <regex>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/cli/cli_run.h"
+#include "tests/server/test_server.h"
+#include "tests/support/engine_fixture.h"
+
+extern char** environ;
+
+namespace zarvel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// zarvel-cli serve, its standard output on a pipe and its standard error in a file.
+class ServeProcess {
+public:
+    ServeProcess(const std::vector<std::string>& args, const fs::path& home)
+        : err_(home / "serve.err") {
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry = *e;
+            if (!entry.starts_with("XDG_CACHE_HOME=") && !entry.starts_with("XDG_RUNTIME_DIR=") &&
+                !entry.starts_with("HOME="))
+                env.push_back(entry);
+        }
+        env.push_back("HOME=" + home.string());
+        env.push_back("XDG_CACHE_HOME=" + (home / "cache").string());
+        env.push_back("XDG_RUNTIME_DIR=" + (home / "run").string());
+        std::vector<std::string> argv = {ZARVEL_CLI, "serve"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> argp, envp;
+        for (std::string& a : argv) argp.push_back(a.data());
+        argp.push_back(nullptr);
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        int fds[2];
+        if (::pipe(fds) != 0) throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        const int rc = posix_spawn(&pid_, argp[0], &actions, nullptr, argp.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        out_ = fds[0];
+        if (rc != 0) throw std::runtime_error(std::string("cannot start: ") + std::strerror(rc));
+    }
+    ~ServeProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        ::close(out_);
+    }
+
+    // The next line of standard output; empty at its end.
+    std::string line() {
+        std::string s;
+        char c = 0;
+        while (::read(out_, &c, 1) == 1) {
+            if (c == '\n') return s;
+            s += c;
+        }
+        return s;
+    }
+
+    // Sends the signal and waits for the exit status (-1: did not exit normally).
+    int stop(int signal) {
+        ::kill(pid_, signal);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string err() const { return readFile(err_); }
+
+private:
+    fs::path err_;
+    pid_t pid_ = 0;
+    int out_ = -1;
+};
+
+TEST(ServeCommand, BuildsTheIndexFirstSaysWhereItListensAndStopsOnEitherSignal) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        TempFolder tmp;
+        const fs::path data = copySample(tmp.path());
+        ServeProcess serve({"--data", data.string(), "--listen", "127.0.0.1:0", "--threads", "2"},
+                           tmp.path());
+        const std::string first = serve.line();
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(first, m, std::regex("at http://127\\.0\\.0\\.1:([0-9]+)/")))
+            << first << serve.err();
+        // The snapshot and the index were made, with progress, before it listened.
+        const std::string err = serve.err();
+        EXPECT_NE(err.find("Reading qa:"), std::string::npos) << err;
+        EXPECT_NE(err.find("Indexing the questions for search"), std::string::npos) << err;
+
+        const auto port = static_cast<unsigned short>(std::stoi(m[1]));
+        const HttpReply reply = get(port, "/?id=17");
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_NE(reply.body.find("id=\"page_content\">"), std::string::npos);
+
+        EXPECT_EQ(serve.stop(signal), 0);
+        EXPECT_EQ(serve.line(), "Stopped");
+    }
+}
+
+TEST(ServeCommand, RefusesBadOptions) {
+    TempFolder tmp;
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"serve", "--listen", "localhost"},
+                                               {"serve", "--listen", "127.0.0.1:99999"},
+                                               {"serve", "--threads", "0"},
+                                               {"serve", "--threads", "many"},
+                                               {"serve", "--bogus"}}) {
+        const CliRun run = runCli(args, tmp.path());
+        EXPECT_EQ(run.status, 2) << args[1];
+        EXPECT_NE(run.err.find("zarvel-cli serve [--data"), std::string::npos) << run.err;
+    }
+    const CliRun run = runCli({"serve", "--data", (tmp.path() / "none").string()}, tmp.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("does not exist"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zarvel::testing

@@ -1,0 +1,94 @@
+#include "tests/server/test_server.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <gtest/gtest.h>
+
+#include "app/core/text_rules.h"
+#include "tests/support/engine_fixture.h"
+
+namespace zarvel::testing {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace fs = std::filesystem;
+
+HttpReply exchange(unsigned short port, const std::string& bytes, bool head) {
+    net::io_context ioc;
+    net::ip::tcp::socket socket(ioc);
+    socket.connect({net::ip::make_address("127.0.0.1"), port});
+    beast::error_code ec;
+    net::write(socket, net::buffer(bytes), ec);
+    HttpReply reply;
+    beast::flat_buffer buffer;
+    http::response_parser<http::string_body> parser;
+    parser.body_limit(64 * 1024 * 1024);
+    parser.skip(head);
+    http::read(socket, buffer, parser, ec);
+    if (ec) {
+        reply.closed = true;
+        return reply;
+    }
+    const auto& res = parser.get();
+    reply.status = static_cast<int>(res.result_int());
+    for (const auto& field : res) {
+        reply.headers[text::lowerAscii(std::string(field.name_string()))] =
+            std::string(field.value());
+    }
+    reply.body = res.body();
+    return reply;
+}
+
+HttpReply get(unsigned short port, const std::string& target, const std::string& headers,
+              const std::string& method) {
+    return exchange(port,
+                    method + " " + target +
+                        " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + headers + "\r\n",
+                    method == "HEAD");
+}
+
+TestServer::TestServer(server::Site::Options options, server::HttpServer::Limits limits)
+    : data_(copySample(tmp_.path())) {
+    // The bundled data folder's scripts, style sheet and pictures, which the pages load.
+    const fs::path bundled = testData().parent_path().parent_path() / "data";
+    for (const char* file : {"milonic_src.js", "mmenudom.js", "fonts.css"}) {
+        fs::copy_file(bundled / file, data_ / file, fs::copy_options::overwrite_existing);
+    }
+    fs::copy(bundled / "images", data_ / "images",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    engine::Reader::Options o;
+    o.dataFolder = data_;
+    // Where zarvel-cli finds them with HOME and XDG_CACHE_HOME under tmp_ (see runCli).
+    o.cacheFolder = tmp_.path() / "cache" / "zarvel";
+    o.startPageFolder = tmp_.path() / "pages";
+    o.buildSearchIndex = false;
+    reader_ = std::make_unique<engine::Reader>(o);
+    reader_->searchIndexFile().build([](std::uint64_t, std::uint64_t) {});
+    reader_->activate();
+    site_ = std::make_unique<server::Site>(*reader_, options);
+    http_ = std::make_unique<server::HttpServer>(
+        [this](const server::HttpRequest& r) { return site_->handle(r); }, "127.0.0.1", 0, limits);
+    thread_ = std::thread([this] { http_->run(4, false); });
+}
+
+TestServer::~TestServer() {
+    http_->stop();
+    thread_.join();
+}
+
+std::string servedCell(const std::string& page, const std::string& id) {
+    const std::string open = "id=\"" + id + "\">";
+    const std::size_t at = page.find(open);
+    if (at == std::string::npos) return "(no cell " + id + ")";
+    const std::size_t begin = at + open.size();
+    // Both cells end their row in the page template.
+    const std::size_t end = page.find("</td>\r\n</tr>", begin);
+    return page.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
+}  // namespace zarvel::testing

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/engine/reader.h"
+#include "server/http_server.h"
+#include "server/site.h"
+#include "tests/support/test_support.h"
+
+namespace zarvel::testing {
+
+struct HttpReply {
+    int status = 0;
+    std::map<std::string, std::string> headers;  // names in lower case
+    std::string body;
+    bool closed = false;  // the server closed the connection without an answer
+
+    std::string header(const std::string& lowerName) const {
+        const auto it = headers.find(lowerName);
+        return it == headers.end() ? std::string() : it->second;
+    }
+};
+
+// Sends these bytes to 127.0.0.1:port as they are and reads the one answer (or the close).
+HttpReply exchange(unsigned short port, const std::string& bytes, bool head = false);
+
+// A GET (or HEAD) of this target, with extra header lines ("Name: value\r\n").
+HttpReply get(unsigned short port, const std::string& target, const std::string& headers = {},
+              const std::string& method = "GET");
+
+// A copy of the sample with its snapshot and index built, where `zarvel-cli` run with `home`
+// finds them too, served on a free port of 127.0.0.1 until the object goes.
+class TestServer {
+public:
+    explicit TestServer(server::Site::Options options = {}, server::HttpServer::Limits limits = {});
+    ~TestServer();
+
+    unsigned short port() const { return http_->port(); }
+    const std::filesystem::path& data() const { return data_; }
+    const std::filesystem::path& home() const { return tmp_.path(); }
+    server::Site& site() { return *site_; }
+    engine::Reader& reader() { return *reader_; }
+
+private:
+    TempFolder tmp_;
+    std::filesystem::path data_;
+    std::unique_ptr<engine::Reader> reader_;
+    std::unique_ptr<server::Site> site_;
+    std::unique_ptr<server::HttpServer> http_;
+    std::thread thread_;
+};
+
+// The inner HTML of the cell with this id in a served page (the text after its opening tag up
+// to the cell's end), as the page was sent.
+std::string servedCell(const std::string& page, const std::string& id);
+
+}  // namespace zarvel::testing
