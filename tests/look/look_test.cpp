@@ -1215,7 +1215,7 @@ void LookTest::frameStretchesWhereItIsPlain() {
     // there that its repetition would smear.
     const int c = app::kFrameStretchColumn;
     for (int y = 0; y < frame.height(); ++y) {
-        for (const int x : {c - 3, c + 3}) {
+        for (int x = c - 15; x <= c + 15; x += 5) {
             QVERIFY2(differs(frame.pixel(c, y), frame.pixel(x, y)) < 24,
                      qPrintable(
                          QStringLiteral("row %1: column %2 differs from %3").arg(y).arg(c).arg(x)));
@@ -1224,7 +1224,7 @@ void LookTest::frameStretchesWhereItIsPlain() {
     // So does the footer's second column.
     const int f = app::kFooterStretchColumn;
     for (int y = app::kFrameStretchRows.bottom() + 1; y < frame.height(); ++y) {
-        for (const int x : {f - 3, f + 3}) {
+        for (int x = f - 15; x <= f + 15; x += 5) {
             QVERIFY2(differs(frame.pixel(f, y), frame.pixel(x, y)) < 24,
                      qPrintable(QStringLiteral("footer row %1: column %2 differs from %3")
                                     .arg(y)
