@@ -401,11 +401,28 @@ void LookTest::fill(const Rendered& page) {
                   i.src = e.getAttribute('background');
                   return i;
               }))");
-    QTRY_VERIFY_WITH_TIMEOUT(
-        js("[].concat(Array.prototype.slice.call(document.images), window.zlookBackgrounds)"
-           "  .every(function (i) { return i.complete; }) && document.fonts.status === 'loaded'")
-            .toBool(),
-        kPatience);
+    // Looked at every 200 ms with the event loop running (no sleeping, which would starve the
+    // browser's work on this thread); what the page said last is the failure's message.
+    const QString state = QStringLiteral(
+        "(function () {"
+        "  var pictures = [].concat(Array.prototype.slice.call(document.images),"
+        "                           window.zlookBackgrounds);"
+        "  return JSON.stringify({fonts: document.fonts.status,"
+        "      loading: pictures.filter(function (i) { return !i.complete; })"
+        "                       .map(function (i) { return i.src; })});"
+        "})()");
+    QString last;
+    QDeadlineTimer deadline(kPatience);
+    for (;;) {
+        last = js(state).toString();
+        const QJsonObject o = parseObject(last);
+        if (o["fonts"].toString() == QLatin1String("loaded") && o["loading"].toArray().isEmpty())
+            break;
+        QVERIFY2(!deadline.hasExpired(), qPrintable("the page is still loading: " + last));
+        QEventLoop loop;
+        QTimer::singleShot(200, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
 }
 
 QVariant LookTest::js(const QString& script) {
@@ -460,7 +477,7 @@ void LookTest::hover(const QString& step) {
     QTest::mouseMove(target, at);
     QTest::qWait(350);  // past the page's open and close delays of 100 ms
     // On a busy machine the page's timers may run late: wait for the submenu the item opens,
-    // which is built when it first opens.
+    // which is built when it first opens, or for every submenu to close.
     if (step != "away") {
         const QString shows = QStringLiteral(
                                   "(function () { var e = document.querySelector("
@@ -471,6 +488,13 @@ void LookTest::hover(const QString& step) {
                                   "})()")
                                   .arg(step);
         QTRY_VERIFY_WITH_TIMEOUT(js(shows).toBool(), kPatience);
+    } else {
+        // Away from the menu every submenu closes, once the page's close delay has run.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            js("Array.prototype.every.call(document.querySelectorAll('.zmenu-sub'),"
+               "  function (m) { return getComputedStyle(m).display === 'none'; })")
+                .toBool(),
+            kPatience);
     }
 }
 
@@ -1191,7 +1215,7 @@ void LookTest::frameStretchesWhereItIsPlain() {
     // there that its repetition would smear.
     const int c = app::kFrameStretchColumn;
     for (int y = 0; y < frame.height(); ++y) {
-        for (const int x : {c - 3, c + 3}) {
+        for (int x = c - 15; x <= c + 15; x += 5) {
             QVERIFY2(differs(frame.pixel(c, y), frame.pixel(x, y)) < 24,
                      qPrintable(
                          QStringLiteral("row %1: column %2 differs from %3").arg(y).arg(c).arg(x)));
@@ -1200,7 +1224,7 @@ void LookTest::frameStretchesWhereItIsPlain() {
     // So does the footer's second column.
     const int f = app::kFooterStretchColumn;
     for (int y = app::kFrameStretchRows.bottom() + 1; y < frame.height(); ++y) {
-        for (const int x : {f - 3, f + 3}) {
+        for (int x = f - 15; x <= f + 15; x += 5) {
             QVERIFY2(differs(frame.pixel(f, y), frame.pixel(x, y)) < 24,
                      qPrintable(QStringLiteral("footer row %1: column %2 differs from %3")
                                     .arg(y)
