@@ -25,8 +25,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A count is short: it may take every core for that time.
-constexpr std::size_t kMaxThreads = 16;
+// Past eight, more threads shorten a count little on a busy machine, and each holds a
+// connection; the web edition runs many searches at once.
+constexpr std::size_t kMaxThreads = 8;
 
 // One count statement: ?1 and ?2 the first and last rowid of a stretch when `ranged`, then
 // the texts from ?3 on.
