@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -24,7 +26,6 @@
 #include "app/window/exception_handler.h"
 #include "app/window/main_form.h"
 #include "app/window/reader_application.h"
-#include "app/window/splash_form.h"
 #include "app/window/start_up.h"
 #include "app/window/window_pictures.h"
 
@@ -168,6 +169,14 @@ void readTestHooks() {
         app::closeFailureBoxAfter(std::chrono::milliseconds(std::atoi(ms)));
 }
 
+// ZARVEL_BENCH_FIRST_FILL: a file to make once the first page is filled, for the start-up
+// benchmark, which times the program from its start to then.
+std::function<void()> firstFillMark() {
+    const char* mark = std::getenv("ZARVEL_BENCH_FIRST_FILL");
+    if (!mark || !*mark) return {};
+    return [file = std::string(mark)] { std::ofstream made(file); };
+}
+
 // The reader with its window, until it closes. `reopen` is set when another collection was
 // chosen: the program then starts again on it.
 int run(int argc, char** argv, std::optional<std::string>& reopen) {
@@ -184,23 +193,23 @@ int run(int argc, char** argv, std::optional<std::string>& reopen) {
         return *status;
 
     std::optional<RecentCollections> recent = loadRecent();
-    std::unique_ptr<engine::Reader> reader;
-    std::unique_ptr<app::TmainForm> mainForm;
+    app::StartedReader started;
     std::optional<fs::path> opened;
     try {
         const Choice choice = choose(args, recent ? &*recent : nullptr);
         opened = choice.remember;
         QGuiApplication::setWindowIcon(app::windowPicture(QStringLiteral("zarvel.png")));
-        auto splash = std::make_unique<app::TSplashForm>();
-        reader = app::openReader(*splash, choice.dataFolder, std::chrono::milliseconds(2500));
-        // Made while the splash is still up: the browser takes a moment to start.
-        mainForm = std::make_unique<app::TmainForm>(*reader);
+        engine::Reader::Options options;
+        options.dataFolder = choice.dataFolder;
+        options.firstFilled = firstFillMark();
+        started = app::startReader(std::move(options));
     } catch (...) {
         app::MyExceptionHandler(std::current_exception());
         return 1;
     }
     if (opened) remember(recent, *opened);
 
+    std::unique_ptr<app::TmainForm>& mainForm = started.window;
     app::CollectionChooser chooser(*mainForm, recent ? recent->entries() : std::vector<fs::path>{});
     QObject::connect(&chooser, &app::CollectionChooser::chosen, mainForm.get(),
                      [&reopen, &mainForm](const QString& path) {

@@ -34,7 +34,7 @@ std::string authorCredits(const ReaderSettings& r) {
 }
 
 void insertHtml(ViewerState& state, content::ContentBuilder& builder, const content::SearchBox& box,
-                const ReaderSettings& settings, content::PageDocument& document) {
+                const ReaderSettings& settings, content::PageDocument& document, FillEnd end) {
     std::string html;
     if (state.searchMode) {
         state.currentId = -1;
@@ -45,9 +45,14 @@ void insertHtml(ViewerState& state, content::ContentBuilder& builder, const cont
         html = builder.createContent(state.currentId, box, document);
     }
     // The address is recorded once the content is in, found or not; a failure of the
-    // injection ends the fill without an entry.
+    // injection ends the fill without an entry, and so does a load that began meanwhile: the
+    // fill belonged to the page it left.
     document.setInnerHtml("page_content", std::move(html),
-                          [&state, &document](bool) { recordHistory(state, document.address()); });
+                          [&state, &document, end = std::move(end)](bool) {
+                              if (end.pageStillShown && !end.pageStillShown()) return;
+                              recordHistory(state, document.address());
+                              if (end.recorded) end.recorded();
+                          });
 }
 
 }  // namespace zarvel::browser

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,10 +19,19 @@ namespace zarvel::browser {
 // The search box text that adds the author credits below the results.
 inline constexpr std::string_view kCreditsTrigger = "tavel_norin";
 
+// The end of a fill, once the page has taken the content (which may come after insertHtml has
+// returned).
+struct FillEnd {
+    // False when the page of the fill has been left meanwhile: the fill then records nothing.
+    std::function<bool()> pageStillShown;
+    // Called after the record.
+    std::function<void()> recorded;
+};
+
 // Fills the shown page: builds the content for the page's "id" (or the search results while
 // the search runs), writes it into "page_content" and records the address in the history.
 void insertHtml(ViewerState& state, content::ContentBuilder& builder, const content::SearchBox& box,
-                const ReaderSettings& settings, content::PageDocument& document);
+                const ReaderSettings& settings, content::PageDocument& document, FillEnd end = {});
 
 // The three author credit lines.
 std::string authorCredits(const ReaderSettings& settings);

@@ -20,4 +20,10 @@ void recordHistory(ViewerState& state, std::string address);
 std::optional<std::string> historyBack(ViewerState& state);
 std::optional<std::string> historyForward(ViewerState& state);
 
+// After a link that cannot be shown: the current entry, reached as back and forward reach one
+// (the position stays). An entry that cannot be shown itself (a search run on the bad page
+// records its address) is passed over for the one before it. Nothing when no entry can be
+// shown: the caller shows the start page.
+std::optional<std::string> historyReturn(ViewerState& state);
+
 }  // namespace zarvel::browser

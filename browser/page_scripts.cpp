@@ -76,6 +76,32 @@ QString selectedTextScript() {
 )js");
 }
 
+QString caretPointScript() {
+    return script(R"js(
+    var selection = window.getSelection();
+    if (!selection || selection.rangeCount === 0 || !selection.focusNode) return {point: null};
+    var caret = document.createRange();
+    caret.setStart(selection.focusNode, selection.focusOffset);
+    caret.collapse(true);
+    var rect = caret.getClientRects()[0];
+    if (!rect) {
+      // No box of its own (the caret between two elements): the selection's last line.
+      var lines = selection.getRangeAt(0).getClientRects();
+      rect = lines[lines.length - 1] || selection.getRangeAt(0).getBoundingClientRect();
+    }
+    var x = rect.left, y = rect.bottom;
+    if (rect.width === 0 && rect.height === 0 && x === 0 && y === 0) return {point: null};
+    if (x < 0 || y < 0 || x > window.innerWidth || y > window.innerHeight) return {point: null};
+    return {point: [x, y]};
+)js");
+}
+
+std::optional<QPointF> readPoint(const QVariant& result) {
+    const QVariantList xy = result.toMap().value(QStringLiteral("point")).toList();
+    if (xy.size() != 2) return std::nullopt;
+    return QPointF(xy[0].toDouble(), xy[1].toDouble());
+}
+
 std::optional<ScriptAnswer> readAnswer(const QVariant& result) {
     if (!result.isValid()) return std::nullopt;
     const QVariantMap answer = result.toMap();

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include <QPointF>
 #include <QString>
 #include <QVariant>
 
@@ -23,6 +24,11 @@ QString scrollToOriginScript();
 // The text selected in the page, as plain text.
 QString selectedTextScript();
 
+// Where the caret is (the end of the selection, where the user moved it last), in the view's
+// CSS pixels: answers {point: [x, y]}, or {point: null} when there is no selection or it lies
+// out of sight.
+QString caretPointScript();
+
 // What a script answered.
 struct ScriptAnswer {
     enum class Kind { Failure, Found, NotFound, Text, Done };
@@ -33,5 +39,8 @@ struct ScriptAnswer {
 // Reads a script's result; nothing when there is none, which happens when the document went
 // away before the script could run.
 std::optional<ScriptAnswer> readAnswer(const QVariant& result);
+
+// Reads the answer of caretPointScript; nothing for no point, or for any other answer.
+std::optional<QPointF> readPoint(const QVariant& result);
 
 }  // namespace zarvel::browser

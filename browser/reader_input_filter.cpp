@@ -1,5 +1,8 @@
 #include "browser/reader_input_filter.h"
 
+#include <utility>
+
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -14,6 +17,13 @@ bool isAltArrow(const QKeyEvent& key, int arrow) {
 
 bool isCtrlKey(const QKeyEvent& key, int letter) {
     return key.key() == letter && key.modifiers() == Qt::ControlModifier;
+}
+
+// The context-menu key, or Shift+F10.
+bool isMenuKey(const QKeyEvent& key) {
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    return (key.key() == Qt::Key_Menu && modifiers == Qt::NoModifier) ||
+           (key.key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
 }
 
 }  // namespace
@@ -56,11 +66,28 @@ bool ReaderInputFilter::eventFilter(QObject* watched, QEvent* event) {
             return false;
         }
         case QEvent::ContextMenu:
-            // The press above has been answered already; the browser gets no second request.
-            return overPage(watched);
+            if (!overPage(watched)) return false;
+            // The press above has answered the mouse already, and the browser gets no second
+            // request; one from the keyboard (the window system's, for the menu key) is answered
+            // here.
+            if (static_cast<const QContextMenuEvent&>(*event).reason() ==
+                QContextMenuEvent::Keyboard) {
+                emit keyboardMenuRequested();
+                // The window system sends it before the key's own press, which then asks no
+                // second time.
+                menuKeyAnswered_ = true;
+            }
+            return true;
+        case QEvent::KeyRelease:
+            return overPage(watched) && isMenuKey(static_cast<const QKeyEvent&>(*event));
         case QEvent::KeyPress: {
             const auto& key = static_cast<const QKeyEvent&>(*event);
             if (!inWindow(watched)) return false;
+            const bool answered = std::exchange(menuKeyAnswered_, false);
+            if (isMenuKey(key) && overPage(watched)) {
+                if (!answered || key.key() != Qt::Key_Menu) emit keyboardMenuRequested();
+                return true;
+            }
             if (isAltArrow(key, Qt::Key_Left) || key.key() == Qt::Key_Back) {
                 emit backRequested();
                 return true;

@@ -37,6 +37,17 @@ void WebPageDocument::selectedText(std::function<void(const QString&)> done) {
         [done = std::move(done)](const ScriptAnswer& answer) { done(answer.text); });
 }
 
+void WebPageDocument::caretPoint(std::function<void(std::optional<QPoint>)> done) {
+    const qreal zoom = view_.zoomFactor();
+    view_.page()->runJavaScript(
+        caretPointScript(), QWebEngineScript::ApplicationWorld,
+        [alive = alive_, zoom, done = std::move(done)](const QVariant& result) {
+            if (!*alive) return;
+            const std::optional<QPointF> point = readPoint(result);
+            done(point ? std::optional<QPoint>((*point * zoom).toPoint()) : std::nullopt);
+        });
+}
+
 void WebPageDocument::run(const QString& script,
                           std::function<void(const ScriptAnswer&)> onAnswer) {
     // The reader's own scripts run in a world of their own, where the page's scripts cannot

@@ -3,9 +3,11 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include <QPoint>
 #include <QString>
 
 #include "content/page_document.h"
@@ -37,6 +39,10 @@ public:
 
     // The text selected in the page, once the page has answered.
     void selectedText(std::function<void(const QString&)> done);
+
+    // Where the caret is on the view, the zoom taken in, once the page has answered; nothing
+    // when there is none in sight (or no page to ask).
+    void caretPoint(std::function<void(std::optional<QPoint>)> done);
 
 private:
     void run(const QString& script, std::function<void(const ScriptAnswer&)> onAnswer);

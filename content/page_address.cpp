@@ -26,6 +26,14 @@ std::string extractUrl(const PageDocument& document, std::string_view name) {
     return extractUrl(document.address(), name);
 }
 
+bool hasWholeNumbers(std::string_view address) {
+    for (const std::string_view name : {"id", "page", "showId"}) {
+        std::int32_t n = 0;
+        if (!text::tryToInt32(extractUrl(address, name), n)) return false;
+    }
+    return true;
+}
+
 std::int32_t extractNumber(const PageDocument& document, std::string_view name) {
     const std::string address = document.address();
     const std::string value = extractUrl(address, name);

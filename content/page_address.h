@@ -28,4 +28,8 @@ public:
 // The parameter of the shown page as a whole number; BadAddress when it is not one.
 std::int32_t extractNumber(const PageDocument& document, std::string_view name);
 
+// Whether every parameter that a page reads as a number ("id", "page", "showId") reads as a
+// whole number in this address, so that its page can be built.
+bool hasWholeNumbers(std::string_view address);
+
 }  // namespace zarvel::content

@@ -6,6 +6,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -36,6 +37,7 @@ struct HttpServer::Impl {
     std::atomic<std::size_t> sessions{0};
     net::io_context ioc;
     tcp::acceptor acceptor;
+    net::steady_timer retry{ioc};
 };
 
 namespace {
@@ -185,14 +187,20 @@ private:
 void HttpServer::Impl::accept() {
     acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
         if (ec == net::error::operation_aborted || !acceptor.is_open()) return;
-        if (!ec) {
-            if (sessions.fetch_add(1) >= limits.connections) {
-                --sessions;
-                beast::error_code ignored;
-                socket.close(ignored);
-            } else {
-                std::make_shared<Session>(std::move(socket), *this)->start();
-            }
+        if (ec) {
+            // Out of file descriptors, say: try again in a moment rather than spin.
+            retry.expires_after(std::chrono::milliseconds(100));
+            retry.async_wait([this](beast::error_code e) {
+                if (!e && acceptor.is_open()) accept();
+            });
+            return;
+        }
+        if (sessions.fetch_add(1) >= limits.connections) {
+            --sessions;
+            beast::error_code ignored;
+            socket.close(ignored);
+        } else {
+            std::make_shared<Session>(std::move(socket), *this)->start();
         }
         accept();
     });

@@ -1,7 +1,5 @@
 #include "app/engine/reader.h"
 
-#include <cstdlib>
-#include <fstream>
 #include <iostream>
 
 #include "app/core/failure.h"
@@ -65,9 +63,7 @@ Reader::Reader(const Options& options) {
     namingDamage(*db_, [&] { db::checkSchemaAgainstDatabase(*db_, schema_); });
     builder_ = std::make_unique<content::ContentBuilder>(*db_, schema_, settings_, state_);
 
-    // ZARVEL_BENCH_FIRST_FILL: a file to make once the first page is filled, for the start-up
-    // benchmark, which times the reader from its start to then.
-    if (const char* mark = std::getenv("ZARVEL_BENCH_FIRST_FILL")) firstFillMark_ = mark;
+    firstFilled_ = options.firstFilled;
 
     indexFile_ = std::make_unique<db::SearchIndexFile>(db_->engineFile(), cache,
                                                        db::searchColumnsOf(schema_));
@@ -114,48 +110,21 @@ std::string Reader::home() {
     return showBaseContent();
 }
 
-namespace {
-
-// The shown page, passed through; once the content of the first page is in, a file is made.
-class FirstFillMark : public content::PageDocument {
-public:
-    FirstFillMark(content::PageDocument& page, std::string mark)
-        : page_(page), mark_(std::move(mark)) {}
-    std::string address() const override { return page_.address(); }
-    void scrollToOrigin() override { page_.scrollToOrigin(); }
-    void setInnerHtml(std::string_view id, std::string html, Done done) override {
-        if (id != "page_content") {
-            page_.setInnerHtml(id, std::move(html), std::move(done));
-            return;
-        }
-        // The page may report back after the fill has returned: nothing of this object is kept.
-        page_.setInnerHtml(id, std::move(html), [mark = mark_, done = std::move(done)](bool found) {
-            if (done) done(found);
-            std::ofstream made(mark);
-        });
-    }
-
-private:
-    content::PageDocument& page_;
-    std::string mark_;
-};
-
-}  // namespace
-
 void Reader::insertHtml(content::PageDocument& document, const content::SearchBox& box) {
     namingDamage(*db_, [&] { fill(document, box); });
 }
 
 void Reader::fill(content::PageDocument& document, const content::SearchBox& box) {
     adoptSearchIndex();
-    if (firstFillMark_.empty()) {
-        browser::insertHtml(state_, *builder_, box, settings_, document);
-        return;
-    }
-    // The fill's own report back refers to the page it was given, so this one stays.
-    marking_ = std::make_unique<FirstFillMark>(document, std::move(firstFillMark_));
-    firstFillMark_.clear();
-    browser::insertHtml(state_, *builder_, box, settings_, *marking_);
+    browser::FillEnd end;
+    end.pageStillShown = [this, load = loads_] { return load == loads_; };
+    end.recorded = [this] {
+        if (!firstFilled_) return;
+        const std::function<void()> once = std::move(firstFilled_);
+        firstFilled_ = nullptr;
+        once();
+    };
+    browser::insertHtml(state_, *builder_, box, settings_, document, std::move(end));
 }
 
 void Reader::fillAfterLoad(content::PageDocument& document, const content::SearchBox& box) {
@@ -177,6 +146,15 @@ std::optional<std::string> Reader::back() {
 }
 std::optional<std::string> Reader::forward() {
     return browser::historyForward(state_);
+}
+
+void Reader::loadStarted() {
+    ++loads_;
+}
+
+std::string Reader::returnAfterBadLink() {
+    if (std::optional<std::string> entry = browser::historyReturn(state_)) return *entry;
+    return startPageAddress();
 }
 
 }  // namespace zarvel::engine

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,9 @@ public:
         // The page files that came with the program, for a data folder that lacks some of
         // them; nothing: the data folder's own are used as they are.
         std::optional<std::filesystem::path> sharedFolder;
+        // Called once, when the first page has been filled: its content is in and its address
+        // recorded (the start-up benchmark times the reader to then).
+        std::function<void()> firstFilled;
     };
 
     // Start-up: fixed paths, settings, schema names, the database.
@@ -72,6 +76,15 @@ public:
     std::optional<std::string> back();
     std::optional<std::string> forward();
 
+    // A new load of the page has begun: a fill of the page shown before, still waiting for
+    // the page's answer, records nothing.
+    void loadStarted();
+
+    // After a link that cannot be shown: the address to return to, as back and forward go to
+    // one (the position in the history stays). Never an address that cannot be shown: the entry
+    // before it then, else the start page.
+    std::string returnAfterBadLink();
+
 private:
     void insertHtml(content::PageDocument& document, const content::SearchBox& box);
     void fill(content::PageDocument& document, const content::SearchBox& box);
@@ -83,8 +96,8 @@ private:
     ReaderSettings settings_;
     std::unique_ptr<db::Database> db_;
     std::unique_ptr<content::ContentBuilder> builder_;
-    std::string firstFillMark_;
-    std::unique_ptr<content::PageDocument> marking_;
+    std::function<void()> firstFilled_;
+    std::uint64_t loads_ = 0;  // loads begun so far
     std::unique_ptr<db::SearchIndexFile> indexFile_;
     std::unique_ptr<db::BackgroundIndexBuild> indexBuild_;  // destroyed first: it stops the build
 };

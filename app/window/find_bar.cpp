@@ -122,7 +122,6 @@ void FindBar::showCount(PageFinder::Count count) {
                                          ? QColor(0xFF, 0xE0, 0xE0)
                                          : this->palette().color(QPalette::Base));
     text_->setPalette(palette);
-    emit counted(count.matches, count.current);
 }
 
 bool FindBar::eventFilter(QObject* watched, QEvent* event) {

@@ -28,10 +28,6 @@ public:
 
     QString countText() const;
 
-signals:
-    // Every answer of the page, once the bar shows it.
-    void counted(int matches, int current);
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

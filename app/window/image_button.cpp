@@ -1,6 +1,7 @@
 #include "app/window/image_button.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
@@ -35,6 +36,22 @@ void ImageButton::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QAbstractButton::keyPressEvent(event);
+}
+
+void ImageButton::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The first press and release of the double click have clicked already.
+    if (event->button() == Qt::LeftButton) secondPress_ = true;
+    event->accept();
+}
+
+void ImageButton::mouseReleaseEvent(QMouseEvent* event) {
+    if (secondPress_ && event->button() == Qt::LeftButton) {
+        secondPress_ = false;
+        setDown(false);
+        event->accept();
+        return;
+    }
+    QAbstractButton::mouseReleaseEvent(event);
 }
 
 }  // namespace zarvel::app

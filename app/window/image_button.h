@@ -6,7 +6,8 @@
 namespace zarvel::app {
 
 // A picture that acts as a button: drawn over the window's frame, a hand cursor, its hint as a
-// tooltip; reached with Tab, pressed with Space or Enter.
+// tooltip; reached with Tab, pressed with Space or Enter. A double click is one click: its
+// second press does nothing.
 class ImageButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -17,9 +18,12 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QPixmap picture_;
+    bool secondPress_ = false;  // of a double click, until its release
 };
 
 }  // namespace zarvel::app

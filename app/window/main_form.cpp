@@ -18,6 +18,7 @@
 #include "app/core/viewer_state.h"
 #include "app/engine/reader.h"
 #include "app/window/busy_cursor.h"
+#include "app/window/check_box_label.h"
 #include "app/window/exception_handler.h"
 #include "app/window/find_bar.h"
 #include "app/window/frame_picture.h"
@@ -106,7 +107,7 @@ void TmainForm::createControls(std::chrono::milliseconds fillDelay) {
     JvImage2_ = imageButton("JvImage2", "home.jpg", QStringLiteral("صفحه اصلي"));
     searchBtn_ = imageButton("searchBtn", "search.jpg", QStringLiteral("جستجو"));
 
-    Label2_ = place(new QLabel(QStringLiteral("جستجوي دقيق"), this), "Label2");
+    Label2_ = place(new CheckBoxLabel(QStringLiteral("جستجوي دقيق"), this), "Label2");
     Label2_->setLayoutDirection(Qt::RightToLeft);
     Label2_->setFont(persianFont(12));
     QPalette green = Label2_->palette();
@@ -143,6 +144,7 @@ void TmainForm::createControls(std::chrono::milliseconds fillDelay) {
     where_cmb2_->setItemDelegate(new FixedHeightDelegate(14, where_cmb2_));
 
     exact_chbox_ = place(new QCheckBox(this), "exact_chbox");
+    Label2_->setBuddy(exact_chbox_);
     exact_chbox_->setLayoutDirection(Qt::RightToLeft);
     exact_chbox_->setAutoFillBackground(true);
     QPalette white = exact_chbox_->palette();
@@ -185,14 +187,18 @@ void TmainForm::connectHandlers() {
     // load that was stopped, or refused for another program, brought no new document.
     connect(page_, &QWebEnginePage::loadingChanged, this,
             [this](const QWebEngineLoadingInfo& load) {
-                if (load.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
-                    load.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
+                if (load.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+                    handle([this] { loadStarted(); });
+                } else if (load.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
+                           load.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
                     handle([this] { WebBrowser1DocumentComplete(); });
                 }
             });
     on(Timer1_, &QTimer::timeout, &TmainForm::Timer1Timer);
     on(Copy1_, &QAction::triggered, &TmainForm::Copy1Click);
-    on(ApplicationEvents1_, &browser::ReaderInputFilter::copyRequested, &TmainForm::Copy1Click);
+    on(ApplicationEvents1_, &browser::ReaderInputFilter::copyRequested, &TmainForm::copyKey);
+    on(ApplicationEvents1_, &browser::ReaderInputFilter::keyboardMenuRequested,
+       &TmainForm::ApplicationEvents1KeyboardMenu);
     on(ApplicationEvents1_, &browser::ReaderInputFilter::backRequested, &TmainForm::JvImage3Click);
     on(ApplicationEvents1_, &browser::ReaderInputFilter::forwardRequested,
        &TmainForm::JvImage4Click);
@@ -280,9 +286,26 @@ void TmainForm::ApplicationEvents1ContextMenu(const QPoint& globalPos) {
     PopupMenu1_->popup(globalPos);
 }
 
+void TmainForm::ApplicationEvents1KeyboardMenu() {
+    if (PopupMenu1_->isVisible()) return;
+    document_->caretPoint([this](std::optional<QPoint> caret) {
+        const QPoint at = caret ? WebBrowser1_->mapToGlobal(*caret)
+                                : WebBrowser1_->mapToGlobal(WebBrowser1_->rect().center());
+        PopupMenu1_->popup(at);
+        // Opened from the keyboard: its item is chosen already, Enter copies.
+        PopupMenu1_->setActiveAction(Copy1_);
+    });
+}
+
 void TmainForm::Copy1Click() {
     document_->selectedText(
         [](const QString& text) { QGuiApplication::clipboard()->setText(text); });
+}
+
+void TmainForm::copyKey() {
+    document_->selectedText([](const QString& text) {
+        if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
+    });
 }
 
 void TmainForm::openElsewhere(const QUrl& url) {
@@ -294,7 +317,15 @@ void TmainForm::openElsewhere(const QUrl& url) {
             url.toDisplayString());
 }
 
+void TmainForm::loadStarted() {
+    // The browser reports the new address at once: a fill still to come would build the new
+    // page's content into the old one.
+    Timer1_->stop();
+    reader_.loadStarted();
+}
+
 void TmainForm::navigate(const std::string& address) {
+    loadStarted();
     WebBrowser1_->setUrl(QUrl(fromUtf8(address)));
 }
 
@@ -306,15 +337,7 @@ void TmainForm::linkCannotBeShown() {
     QMessageBox message(QMessageBox::Warning, QStringLiteral("Zarvel"), kBadLinkMessage,
                         QMessageBox::Ok, this);
     message.exec();
-    // Back to the page of the current entry, as back and forward go there: the position in the
-    // history stays.
-    ViewerState& state = reader_.state();
-    if (state.historyUrls.empty()) {
-        navigate(reader_.startPageAddress());
-        return;
-    }
-    state.historyJump = true;
-    navigate(state.historyUrls[static_cast<std::size_t>(state.historyIndex)]);
+    navigate(reader_.returnAfterBadLink());
 }
 
 template <class F>

@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include "app/window/user_delays.h"
 #include "content/content_builder.h"
 
 class QAction;
@@ -47,8 +48,7 @@ class TmainForm : public QWidget {
     Q_OBJECT
 public:
     // `fillDelay`: from a finished load to the fill of the page; shorter only in tests.
-    explicit TmainForm(engine::Reader& reader,
-                       std::chrono::milliseconds fillDelay = std::chrono::milliseconds(1000));
+    explicit TmainForm(engine::Reader& reader, std::chrono::milliseconds fillDelay = kFillDelay);
     ~TmainForm() override;
 
     PageZoom& zoom() { return *zoom_; }
@@ -85,9 +85,15 @@ private:
     void WebBrowser1DocumentComplete();
     void Timer1Timer();
     void ApplicationEvents1ContextMenu(const QPoint& globalPos);
+    // The menu from the keyboard: at the caret, else at the page's centre.
+    void ApplicationEvents1KeyboardMenu();
     void Copy1Click();
+    // The copy key: as Copy, but with nothing selected the clipboard keeps what it holds.
+    void copyKey();
     void openElsewhere(const QUrl& url);
 
+    // A new load: the fill of the page it leaves is called off.
+    void loadStarted();
     void navigate(const std::string& address);
     content::SearchBox searchBox() const;
     // A link whose address cannot be shown: says so and returns to the current history entry.

@@ -51,7 +51,6 @@ void PageZoom::setFactor(double factor) {
     factor_ = factor;
     settings_.setZoom(factor_);
     apply();
-    emit changed(factor_);
 }
 
 void PageZoom::apply() {

@@ -24,9 +24,6 @@ public:
     void reset();
     void setFactor(double factor);
 
-signals:
-    void changed(double factor);
-
 private:
     void apply();
 

@@ -11,6 +11,7 @@
 
 #include "app/core/shared_files.h"
 #include "app/engine/reader.h"
+#include "app/window/main_form.h"
 #include "app/window/splash_form.h"
 
 namespace zarvel::app {
@@ -62,8 +63,7 @@ void waitUntil(QEventLoop& loop, const QElapsedTimer& since, std::chrono::millis
 
 }  // namespace
 
-std::unique_ptr<engine::Reader> openReader(TSplashForm& splash,
-                                           const std::filesystem::path& dataFolder,
+std::unique_ptr<engine::Reader> openReader(TSplashForm& splash, engine::Reader::Options options,
                                            std::chrono::milliseconds splashAtLeast) {
     splash.show();
     splash.repaint();
@@ -72,8 +72,6 @@ std::unique_ptr<engine::Reader> openReader(TSplashForm& splash,
     shown.start();
 
     ProgressRelay relay(splash);
-    engine::Reader::Options options;
-    options.dataFolder = dataFolder;
     options.sharedFolder = sharedFolder();
     options.progress = [&relay](std::string_view table, std::uint64_t done, std::uint64_t total) {
         relay.report(table, done, total);
@@ -98,6 +96,14 @@ std::unique_ptr<engine::Reader> openReader(TSplashForm& splash,
 
     waitUntil(loop, shown, splashAtLeast);
     return reader;
+}
+
+StartedReader startReader(engine::Reader::Options options) {
+    StartedReader started;
+    const auto splash = std::make_unique<TSplashForm>();
+    started.reader = openReader(*splash, std::move(options), kSplashTime);
+    started.window = std::make_unique<TmainForm>(*started.reader, kFillDelay);
+    return started;
 }
 
 }  // namespace zarvel::app

@@ -1,15 +1,14 @@
 #pragma once
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 
-namespace zarvel::engine {
-class Reader;
-}
+#include "app/engine/reader.h"
+#include "app/window/user_delays.h"
 
 namespace zarvel::app {
 
+class TmainForm;
 class TSplashForm;
 
 // Start-up behind the splash, which this shows: the reader reads its settings and opens the
@@ -17,8 +16,16 @@ class TSplashForm;
 // the splash keeps painting and shows the progress. Returns once the splash has been seen for
 // at least `splashAtLeast`; the caller takes it away. A failure of the start-up is thrown here,
 // on the calling thread.
-std::unique_ptr<engine::Reader> openReader(TSplashForm& splash,
-                                           const std::filesystem::path& dataFolder,
+std::unique_ptr<engine::Reader> openReader(TSplashForm& splash, engine::Reader::Options options,
                                            std::chrono::milliseconds splashAtLeast);
+
+// The reader as a user starts it, with the waits above: the splash while the reader opens, then
+// the main window, made while the splash is still up (the browser takes a moment to start).
+// The window is not shown yet; the splash is gone.
+struct StartedReader {
+    std::unique_ptr<engine::Reader> reader;
+    std::unique_ptr<TmainForm> window;
+};
+StartedReader startReader(engine::Reader::Options options);
 
 }  // namespace zarvel::app

@@ -30,12 +30,11 @@ bool WindowKeys::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Wheel) {
         const auto& wheel = static_cast<const QWheelEvent&>(*event);
         if (!(wheel.modifiers() & Qt::ControlModifier) || !inWindow(watched)) return false;
-        // One step per notch; a touchpad's small deltas add up to notches of their own.
-        const int delta = wheel.angleDelta().y();
-        if (delta > 0)
-            emit zoomInRequested();
-        else if (delta < 0)
-            emit zoomOutRequested();
+        // One step per notch of a wheel (120 eighths of a degree); a touchpad's small deltas
+        // add up to notches of their own.
+        wheel_ += wheel.angleDelta().y();
+        for (; wheel_ >= 120; wheel_ -= 120) emit zoomInRequested();
+        for (; wheel_ <= -120; wheel_ += 120) emit zoomOutRequested();
         return true;
     }
     return false;

@@ -33,6 +33,7 @@ private:
     bool inWindow(const QObject* watched) const;
 
     QWidget& window_;
+    int wheel_ = 0;  // what the wheel turned towards the next step
 };
 
 }  // namespace zarvel::app

@@ -1,3 +1,4 @@
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,33 @@
 
 namespace zarvel::browser {
 namespace {
+
+// A shown page that takes the content at once but answers only when told, as a browser's page
+// answers a script after the call has returned.
+class SlowPage : public content::PageDocument {
+public:
+    explicit SlowPage(MemoryDocument page) : page_(std::move(page)) {}
+    std::string address() const override { return page_.address(); }
+    void setAddress(std::string address) { page_.setAddress(std::move(address)); }
+    void scrollToOrigin() override { page_.scrollToOrigin(); }
+    void setInnerHtml(std::string_view id, std::string html, Done done) override {
+        page_.setInnerHtml(id, std::move(html), [this, done = std::move(done)](bool found) {
+            held_.push_back([done, found] {
+                if (done) done(found);
+            });
+        });
+    }
+    void answer() {
+        const std::vector<std::function<void()>> held = std::move(held_);
+        held_.clear();
+        for (const auto& a : held) a();
+    }
+    std::string innerHtml(std::string_view id) const { return page_.innerHtml(id); }
+
+private:
+    MemoryDocument page_;
+    std::vector<std::function<void()>> held_;
+};
 
 class FillCycle : public ::testing::Test {
 protected:
@@ -91,6 +119,62 @@ TEST_F(FillCycle, TheTimersFillStartsTheTrailAfresh) {
     sample_.reader().fillAfterLoad(page, {});
     EXPECT_EQ(page.innerHtml("page_content").find("left over"), std::string::npos);
     EXPECT_EQ(sample_.state().breadcrumb.find("left over"), std::string::npos);
+}
+
+// The fill of a page belongs to its load: once another load has begun, the old fill's answer
+// records nothing, for the timer's fill and the search's alike.
+TEST_F(FillCycle, ALoadBegunBeforeThePageAnswersCallsTheFillOff) {
+    engine::Reader& reader = sample_.reader();
+    SlowPage page(testing::shownPage(reader, "?id=10"));
+    reader.fillAfterLoad(page, {});
+    EXPECT_NE(page.innerHtml("page_content"), "");
+    reader.loadStarted();
+    page.setAddress(reader.startPageAddress() + "?id=12");
+    page.answer();
+    EXPECT_TRUE(sample_.state().historyUrls.empty());
+
+    ASSERT_TRUE(reader.search(page, {"زمان", false}, -1));
+    reader.loadStarted();
+    page.answer();
+    EXPECT_TRUE(sample_.state().historyUrls.empty());
+
+    reader.fillAfterLoad(page, {});
+    page.answer();
+    EXPECT_EQ(sample_.state().historyUrls, std::vector<std::string>{page.address()});
+    EXPECT_EQ(sample_.state().historyIndex, 0);
+}
+
+TEST(FirstFilled, CalledOnceTheFirstPageIsInAndRecorded) {
+    testing::TempFolder work;
+    engine::Reader::Options options;
+    options.dataFolder = testing::copySample(work.path());
+    options.cacheFolder = work.path() / "cache";
+    options.startPageFolder = work.path() / "pages";
+    int calls = 0;
+    std::size_t entriesThen = 0;
+    engine::Reader* made = nullptr;
+    options.firstFilled = [&] {
+        ++calls;
+        entriesThen = made->state().historyUrls.size();
+    };
+    engine::Reader reader(options);
+    made = &reader;
+    reader.activate();
+    reader.showBaseContent();
+
+    SlowPage page(testing::shownPage(reader, ""));
+    reader.fillAfterLoad(page, {});
+    reader.loadStarted();  // a fill called off is no first fill
+    page.answer();
+    EXPECT_EQ(calls, 0);
+    reader.fillAfterLoad(page, {});
+    EXPECT_EQ(calls, 0);  // the page has not answered yet
+    page.answer();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(entriesThen, 1u);
+    reader.fillAfterLoad(page, {});
+    page.answer();
+    EXPECT_EQ(calls, 1);
 }
 
 }  // namespace

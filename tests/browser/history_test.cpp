@@ -1,4 +1,5 @@
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,54 @@ TEST(History, ALinkAfterGoingBackKeepsTheEntriesBetween) {
     recordHistory(s, "C");
     EXPECT_EQ(s.historyUrls, (std::vector<std::string>{"S", "A", "B", "A", "C"}));
     EXPECT_EQ(s.historyIndex, 4);
+}
+
+// The return after a link that cannot be shown, from a log of pages (S, A, B good; X bad).
+TEST(History, TheReturnAfterABadLinkNeverGoesToABadAddress) {
+    struct Case {
+        const char* log;
+        int index;
+        std::optional<char> to;  // nothing: the start page, the log as it was
+        int indexAfter;
+    };
+    const std::vector<Case> cases = {
+        {"SA", 1, 'A', 1},     // the current entry
+        {"SAB", 1, 'A', 1},    // after going back: the position, not the end
+        {"SAX", 2, 'A', 1},    // a search on the bad page made it current: the one before
+        {"SXAXX", 4, 'A', 2},  // passing over every bad entry
+        {"SXAXX", 1, 'S', 0}, {"X", 0, std::nullopt, 0}, {"", 0, std::nullopt, 0},
+    };
+    const auto address = [](char page) {
+        return std::string("c:/mTemp.html") + (page == 'S'   ? ""
+                                               : page == 'A' ? "?id=10"
+                                               : page == 'B' ? "?id=12"
+                                                             : "?id=12#x");
+    };
+    for (const Case& c : cases) {
+        ViewerState s;
+        for (const char* page = c.log; *page; ++page) s.historyUrls.push_back(address(*page));
+        s.historyIndex = c.index;
+        const std::vector<std::string> log = s.historyUrls;
+        const std::optional<std::string> to = historyReturn(s);
+        if (c.to) {
+            EXPECT_EQ(to, address(*c.to)) << c.log << " at " << c.index;
+            EXPECT_TRUE(s.historyJump) << c.log;
+        } else {
+            EXPECT_FALSE(to) << c.log;
+            EXPECT_FALSE(s.historyJump) << c.log;
+        }
+        EXPECT_EQ(s.historyIndex, c.indexAfter) << c.log << " at " << c.index;
+        EXPECT_EQ(s.historyUrls, log) << c.log;  // nothing is added before the page is filled
+    }
+}
+
+TEST(History, TheReaderReturnsToTheStartPageWhenNoEntryCanBeShown) {
+    testing::SampleReader sample;
+    EXPECT_EQ(sample.reader().returnAfterBadLink(), sample.reader().startPageAddress());
+    auto bad = testing::shownPage(sample.reader(), "?id=abc");
+    ASSERT_TRUE(sample.reader().search(bad, {"زمان", false}, -1));  // records the bad address
+    EXPECT_EQ(sample.reader().returnAfterBadLink(), sample.reader().startPageAddress());
+    EXPECT_FALSE(sample.state().historyJump);
 }
 
 }  // namespace

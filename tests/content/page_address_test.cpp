@@ -84,5 +84,16 @@ TEST(ExtractNumber, ReadsTheShownPageAndRefusesWhatIsNoWholeNumber) {
     EXPECT_THROW(extractNumber(page, "id"), Failure);
 }
 
+TEST(HasWholeNumbers, EveryNumberParameterMustReadAsOne) {
+    for (const char* parameters : {"", "?id=12", "?id=-1?page=2", "?id=17?showId=1077?backPage=2",
+                                   "?id=1?alphabet=1", "?id=12?backPage=x"}) {
+        EXPECT_TRUE(hasWholeNumbers(std::string("c:/mTemp.html") + parameters)) << parameters;
+    }
+    for (const char* parameters :
+         {"?id=12#x", "?id=abc", "?id=17?page=x", "?id=17?showId=q", "?id=17?page=2#top"}) {
+        EXPECT_FALSE(hasWholeNumbers(std::string("c:/mTemp.html") + parameters)) << parameters;
+    }
+}
+
 }  // namespace
 }  // namespace zarvel::content

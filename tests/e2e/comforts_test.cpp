@@ -349,6 +349,18 @@ private slots:
         wheel(-1);
         wheel(-1);
         QCOMPARE(zoom(), 1.0);
+        // A touchpad's small steps add up to one notch.
+        const auto glide = [&](int eighths) {
+            QWheelEvent event(centre, page.mapToGlobal(centre), {0, eighths}, {0, eighths},
+                              Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&page, &event);
+        };
+        for (int i = 0; i < 3; ++i) glide(30);
+        QCOMPARE(zoom(), 1.0);
+        glide(30);
+        QCOMPARE(zoom(), 1.1);
+        for (int i = 0; i < 4; ++i) glide(-30);
+        QCOMPARE(zoom(), 1.0);
         // From 50 % to 300 %, no further.
         for (int i = 0; i < 20; ++i) QTest::keyClick(&page, Qt::Key_Minus, Qt::ControlModifier);
         QCOMPARE(zoom(), 0.5);

@@ -20,22 +20,29 @@ private slots:
         QVERIFY(h.start());
         bool loading = false;
         bool clicked = false;
-        connect(&h.view(), &QWebEngineView::loadStarted, this, [&] { loading = true; });
-        connect(&h.view(), &QWebEngineView::loadFinished, this, [&] { loading = false; });
-        QTimer press;
-        connect(&press, &QTimer::timeout, this, [&] {
-            if (loading && !clicked) {
-                clicked = true;
-                h.mouse(ReaderHarness::Mouse::Click, h.control<app::ImageButton>("JvImage1"));
-            }
+        bool loadingAtClick = false;
+        // Pressed as soon as the load has begun, not found by looking now and then: a quick load
+        // could begin and end between two looks.
+        connect(&h.view(), &QWebEngineView::loadStarted, this, [&] {
+            loading = true;
+            if (clicked) return;
+            clicked = true;
+            QMetaObject::invokeMethod(
+                this,
+                [&] {
+                    loadingAtClick = loading;
+                    h.mouse(ReaderHarness::Mouse::Click, h.control<app::ImageButton>("JvImage1"));
+                },
+                Qt::QueuedConnection);
         });
-        press.start(1);
+        connect(&h.view(), &QWebEngineView::loadFinished, this, [&] { loading = false; });
         QTimer::singleShot(0, this, [&] {
             h.view().setUrl(QUrl(QString::fromStdString(h.pageAddress("?id=17"))));
         });
         QTimer::singleShot(30000, this, [] { QCoreApplication::exit(99); });
         QCOMPARE(QCoreApplication::exec(), 0);
         QVERIFY(clicked);
+        QVERIFY(loadingAtClick);
         QVERIFY(!app::programFailed());
     }
 

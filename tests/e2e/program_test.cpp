@@ -49,6 +49,12 @@ struct DataCopy {
     }
 };
 
+engine::Reader::Options options(const QString& dataFolder) {
+    engine::Reader::Options o;
+    o.dataFolder = dataFolder.toStdString();
+    return o;
+}
+
 app::TSplashForm* shownSplash() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (auto* splash = qobject_cast<app::TSplashForm*>(w); splash && splash->isVisible())
@@ -137,7 +143,7 @@ private slots:
         time.start();
         auto splash = std::make_unique<app::TSplashForm>();
         std::unique_ptr<engine::Reader> reader =
-            app::openReader(*splash, data.path().toStdString(), std::chrono::milliseconds(700));
+            app::openReader(*splash, options(data.path()), std::chrono::milliseconds(700));
         QVERIFY(time.elapsed() >= 700);
         QVERIFY(reader);
         look.stop();
@@ -159,7 +165,7 @@ private slots:
         QVERIFY(QFile::remove(QDir(data.path()).filePath(QStringLiteral("settings.ini"))));
         try {
             app::TSplashForm splash;
-            app::openReader(splash, data.path().toStdString(), std::chrono::milliseconds(0));
+            app::openReader(splash, options(data.path()), std::chrono::milliseconds(0));
             QFAIL("start-up went on without its settings");
         } catch (const Failure& failure) {
             QVERIFY(QString::fromUtf8(failure.what()).contains(QLatin1String("settings.ini")));

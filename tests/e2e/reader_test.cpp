@@ -334,13 +334,15 @@ private slots:
         QVERIFY(h.waitForEntries(entries + 1));
         QVERIFY(h.noFillFollows());
         QCOMPARE(seen.size(), 2);
-        // The first completion started the count; the second found it running and left it.
+        // The first completion started the count; the second load called it off as it began
+        // (the first page's fill would have built the second page's content into it), and the
+        // second completion started a count of its own.
         QCOMPARE(seen[0].before, -1);
         QVERIFY(seen[0].after > 0);
         QCOMPARE(seen[1].fills, std::size_t(0));
-        QVERIFY(seen[1].before > 0);
-        QVERIFY(seen[1].after <= seen[1].before);
-        // One fill, of the page current when the count ran out.
+        QCOMPARE(seen[1].before, -1);
+        QVERIFY(seen[1].after > 0);
+        // One fill, of the second page.
         QVERIFY(!timer.isActive());
         const std::string shown = h.pageAddress("?id=10");
         QCOMPARE(h.state().historyUrls.back(), shown);

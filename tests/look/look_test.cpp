@@ -544,7 +544,7 @@ void LookTest::hover(const QString& step) {
     QTest::mouseMove(target, at);
     QTest::qWait(350);  // past the page's open and close delays of 100 ms
     // On a busy machine the page's timers may run late: wait for the submenu the item opens,
-    // which is built when it first opens.
+    // which is built when it first opens, or for every submenu to close.
     if (step != "away") {
         const QString shows = QStringLiteral(
                                   "(function () { var e = document.querySelector("
@@ -556,6 +556,14 @@ void LookTest::hover(const QString& step) {
                                   .arg(step);
         QVERIFY2(waitFor([&] { return js(shows).toBool(); }),
                  qPrintable("subject " + step + " shows no submenu"));
+    } else {
+        // Away from the menu every submenu closes, once the page's close delay has run.
+        QVERIFY2(waitFor([&] {
+                     return js("Array.prototype.every.call(document.querySelectorAll('.zmenu-sub'),"
+                               "  function (m) { return getComputedStyle(m).display === 'none'; })")
+                         .toBool();
+                 }),
+                 "a submenu stays open with the pointer away from the menus");
     }
 }
 
@@ -1286,7 +1294,7 @@ void LookTest::frameStretchesWhereItIsPlain() {
     // there that its repetition would smear.
     const int c = app::kFrameStretchColumn;
     for (int y = 0; y < frame.height(); ++y) {
-        for (const int x : {c - 3, c + 3}) {
+        for (int x = c - 15; x <= c + 15; x += 5) {
             QVERIFY2(differs(frame.pixel(c, y), frame.pixel(x, y)) < 24,
                      qPrintable(
                          QStringLiteral("row %1: column %2 differs from %3").arg(y).arg(c).arg(x)));
@@ -1295,7 +1303,7 @@ void LookTest::frameStretchesWhereItIsPlain() {
     // So does the footer's second column.
     const int f = app::kFooterStretchColumn;
     for (int y = app::kFrameStretchRows.bottom() + 1; y < frame.height(); ++y) {
-        for (const int x : {f - 3, f + 3}) {
+        for (int x = f - 15; x <= f + 15; x += 5) {
             QVERIFY2(differs(frame.pixel(f, y), frame.pixel(x, y)) < 24,
                      qPrintable(QStringLiteral("footer row %1: column %2 differs from %3")
                                     .arg(y)

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -128,7 +129,7 @@ TEST_F(ServerRefusals, AShortPhraseGivesItsMessageInThePage) {
 
 // Phrases under three characters read every question; with no slot free the reader is asked
 // to try again, while pages and indexed searches go on.
-TEST_F(ServerRefusals, ScansBeyondTheirSlotsWaitTheirTurnWhilePagesGoOn) {
+TEST_F(ServerRefusals, ScansBeyondTheirSlotsAreAskedToRetryWhilePagesGoOn) {
     HttpReply reply = get(port(), "/?phrase=%D8%B1%D9%85");
     EXPECT_EQ(reply.status, 503);
     EXPECT_EQ(reply.header("retry-after"), "2");
@@ -183,6 +184,20 @@ TEST_F(ServerRefusals, NoRequestWritesAnything) {
     exchange(port(), request("PUT", "/Tirmand.html", "Content-Length: 4\r\n") + "evil");
     exchange(port(), request("POST", "/?id=1", "Content-Length: 4\r\n") + "evil");
     EXPECT_EQ(listing(server_->home()), before);
+}
+
+TEST(ServerConnections, BeyondTheCapAConnectionIsClosedAtOnce) {
+    server::HttpServer::Limits limits;
+    limits.connections = 2;
+    TestServer server({}, limits);
+    std::vector<std::unique_ptr<OpenConnection>> held;
+    for (int i = 0; i < 2; ++i) held.push_back(std::make_unique<OpenConnection>(server.port()));
+    EXPECT_TRUE(get(server.port(), "/").closed);
+    held.clear();
+    // Once the two are gone the server answers again.
+    bool answered = false;
+    for (int i = 0; i < 1000 && !answered; ++i) answered = get(server.port(), "/").status == 200;
+    EXPECT_TRUE(answered);
 }
 
 TEST(ListenAddress, TakesAddressAndPort) {

@@ -52,6 +52,17 @@ HttpReply get(unsigned short port, const std::string& target, const std::string&
                     method == "HEAD");
 }
 
+struct OpenConnection::Impl {
+    net::io_context ioc;
+    net::ip::tcp::socket socket{ioc};
+};
+
+OpenConnection::OpenConnection(unsigned short port) : impl_(std::make_unique<Impl>()) {
+    impl_->socket.connect({net::ip::make_address("127.0.0.1"), port});
+}
+
+OpenConnection::~OpenConnection() = default;
+
 TestServer::TestServer(server::Site::Options options, server::HttpServer::Limits limits)
     : data_(copySample(tmp_.path())) {
     // The bundled data folder's scripts, style sheet and pictures, which the pages load.

@@ -32,6 +32,19 @@ HttpReply exchange(unsigned short port, const std::string& bytes, bool head = fa
 HttpReply get(unsigned short port, const std::string& target, const std::string& headers = {},
               const std::string& method = "GET");
 
+// A connection to 127.0.0.1:port that sends nothing while it lives.
+class OpenConnection {
+public:
+    explicit OpenConnection(unsigned short port);
+    ~OpenConnection();
+    OpenConnection(const OpenConnection&) = delete;
+    OpenConnection& operator=(const OpenConnection&) = delete;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
 // A copy of the sample with its snapshot and index built, where `zarvel-cli` run with `home`
 // finds them too, served on a free port of 127.0.0.1 until the object goes.
 class TestServer {
