@@ -222,6 +222,18 @@ std::string ReaderHarness::pageAddress(const std::string& parameters) const {
 }
 
 std::optional<QPoint> ReaderHarness::elementPoint(const QString& expression) {
+    // A font or picture that arrives after the measure moves the text under the pointer. Right
+    // after a fill the font set still says "loaded": only the layout asks for the faces the new
+    // text needs, so lay out first and wait until nothing is coming.
+    const bool settled = waitUntil([&] {
+        return js(QStringLiteral(
+                      "void (document.body && document.body.offsetHeight);"
+                      "return document.fonts.status === 'loaded' &&"
+                      "  Array.prototype.every.call(document.images,"
+                      "                             function (i) { return i.complete; });"))
+            .toBool();
+    });
+    if (!settled) qWarning("the page still loads fonts or pictures; measuring anyway");
     // The middle of the element's first box (a link may wrap onto two lines), which must hit the
     // element itself, not something drawn over it.
     const QVariant at =
