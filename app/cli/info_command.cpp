@@ -3,6 +3,7 @@
 #include <iostream>
 #include <memory>
 
+#include "app/core/collection_path.h"
 #include "app/core/failure.h"
 #include "app/core/folders.h"
 #include "app/core/ini_file.h"
@@ -33,12 +34,6 @@ std::string cacheText(const fs::path& file, bool current) {
     return file.string() + " (" + sizeText(size) + ", " + (current ? "current" : "stale") + ")";
 }
 
-bool isAccessFile(const fs::path& file) {
-    std::string ext = file.extension().string();
-    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    return ext == ".mdb" || ext == ".accdb";
-}
-
 // Reads only: no snapshot or index is built, nothing is written.
 int info(const std::string& named) {
     const fs::path data = dataFolderOf(named);
@@ -57,7 +52,7 @@ int info(const std::string& named) {
     const db::Database::Options options = db::optionsFor(schema, cache, {});
     fs::path engineFile = source;
     bool engineCurrent = true;
-    const bool access = isAccessFile(source);
+    const bool access = isAccessFileName(source);
     if (access) {
         const db::SnapshotStatus snapshot =
             db::snapshotStatus(source, cache, options.indexes, codePage);
