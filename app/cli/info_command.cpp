@@ -85,13 +85,10 @@ int info(const std::string& named) {
 }  // namespace
 
 Command addInfoCommand(CLI::App& program) {
-    auto data = std::make_shared<std::string>();
-    CLI::App* command = program.add_subcommand(
-        "info",
-        "show the collection's files and caches, whether each cache is current, and "
-        "the rows of its two tables; builds nothing");
-    addDataOption(*command, *data);
-    return {command, "info [--data DIR|FILE]", [data] { return info(*data); }};
+    return addDataCommand(program, "info",
+                          "show the collection's files and caches, whether each cache is "
+                          "current, and the rows of its two tables; builds nothing",
+                          info);
 }
 
 }  // namespace zarvel::cli
