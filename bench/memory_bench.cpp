@@ -1,9 +1,15 @@
 // Peak resident memory of `zarvel-cli render` of a subject page: on the large collection (the
-// subject with the most questions) against the same on the sample.
-//   zarvel-bench-memory --cli=PATH --large=DIR --sample=DIR --work=DIR
+// subject with the most questions) against the same on the sample. And of `zarvel-cli render
+// --search` on the large collection, with the index, without it and for two characters,
+// against the sqlite3 shell running the same search (the FTS5 trigram copy for the first, a
+// scan of the database for the others). This program stays small itself: a child started
+// with posix_spawn starts from its parent's peak.
+//   zarvel-bench-memory --cli=PATH --large=DIR --sample=DIR --work=DIR --phrase=P
+//                       --short-phrase=P
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <stdexcept>
 #include <vector>
 
@@ -11,6 +17,7 @@
 #include "app/core/schema.h"
 #include "app/db/sqlite_handle.h"
 #include "bench/support/bench_support.h"
+#include "bench/support/peer_files.h"
 
 namespace {
 
@@ -54,7 +61,8 @@ int main(int argc, char** argv) {
         std::vector<long> largeKb;
         std::vector<long> sampleKb;
         const auto render = [&](const fs::path& data, const std::string& page) {
-            return bench::runProcess({cli, "render", "--data", data.string(), page}, {}, env);
+            return bench::runSide(
+                {{cli, "render", "--data", data.string(), page}, {}, env, {}, true});
         };
         // The first runs make what a first start makes: the sample's snapshot, the menu pages.
         render(large, largePage);
@@ -63,6 +71,60 @@ int main(int argc, char** argv) {
         bench::registerPair(
             "memory", [&] { largeKb.push_back(render(large, largePage).maxResidentKb); },
             [&] { sampleKb.push_back(render(sample, samplePage).maxResidentKb); }, 0.5, 3);
+
+        // The searches, each against the sqlite3 shell.
+        const Schema schema = readSchema(IniFile::load(large / "settings.ini"));
+        const fs::path database = large / schema.dbName;
+        const bench::PeerFiles peers = bench::preparePeers(database, schema, work / "peers", false);
+        const auto cacheEnv = [&](const fs::path& cache) {
+            return std::vector<std::string>{"XDG_CACHE_HOME=" + cache.string(),
+                                            "XDG_RUNTIME_DIR=" + (work / "runtime").string()};
+        };
+        const fs::path indexed = work / "xdg-indexed";
+        const fs::path bare = work / "xdg-none";
+        fs::remove_all(bare);
+        fs::create_directories(bare);
+        bench::runProcess({cli, "import", "--data", large.string()}, {}, cacheEnv(indexed));
+        struct Search {
+            std::string label;
+            std::string phrase;
+            bool index;
+        };
+        const std::vector<Search> searches = {{"index", options.get("phrase"), true},
+                                              {"no index", options.get("phrase"), false},
+                                              {"2 chars", options.get("short-phrase"), false}};
+        std::vector<bench::Ratio> ratios;
+        std::string searched;
+        bool same = true;
+        for (const Search& s : searches) {
+            bench::ProcessSide ours{{cli, "render", "--data", large.string(), "--search", s.phrase},
+                                    {},
+                                    cacheEnv(s.index ? indexed : bare),
+                                    {},
+                                    true};
+            const fs::path sql = work / ("memory-" + std::to_string(ratios.size()) + ".sql");
+            std::ofstream(sql) << (s.index ? bench::indexedSql(schema, s.phrase, "-1")
+                                           : bench::scanSql(schema, s.phrase));
+            bench::ProcessSide other{
+                {"sqlite3", "-batch", (s.index ? peers.trigram : database).string()},
+                sql.string(),
+                {},
+                {},
+                true};
+            const bench::ProcessComparison c =
+                bench::compareProcesses("memory_search " + s.label, ours, other, 3);
+            const long oursCount = bench::renderedResults(c.ours.output);
+            const long otherCount = bench::firstNumber(c.other.output);
+            same &= oursCount >= 0 && oursCount == otherCount;
+            ratios.push_back({s.label, c.memoryRatio});
+            char one[256];
+            std::snprintf(
+                one, sizeof one, "%s\"%s\"%s: %ld results, %ld KB against %ld results, %ld KB",
+                searched.empty() ? "" : "; ", s.phrase.c_str(), s.index ? "" : " without the index",
+                oursCount, c.ours.maxResidentKb, otherCount, c.other.maxResidentKb);
+            searched += one;
+        }
+        const bool searchPass = bench::printFigure("memory_search", ratios, 4.0, searched, same);
 
         return bench::runBenchmarks([&](const bench::Timings& t) {
             const bench::Timings::Pair p = t.median("memory");
@@ -74,9 +136,9 @@ int main(int argc, char** argv) {
                           "the sample: %ld KB, %.0f ms",
                           largePage.c_str(), ours, p.ours * 1e3, samplePage.c_str(), theirs,
                           p.other * 1e3);
-            return bench::printFigure("memory", double(ours) / double(theirs), 1.5, false, what)
-                       ? 0
-                       : 1;
+            const bool pass =
+                bench::printFigure("memory", double(ours) / double(theirs), 1.5, false, what);
+            return pass && searchPass ? 0 : 1;
         });
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zarvel-bench-memory: %s\n", e.what());

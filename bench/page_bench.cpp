@@ -68,34 +68,47 @@ void bareSubjectPage(sqlite3* db, const Schema& s, std::int64_t subject, int pag
         3);
 }
 
-// The menu generator's queries, each a child list, with nothing built from them.
-struct MenuQueries {
-    std::vector<std::string> sql;
-};
-
-MenuQueries menuQueries(sqlite3* db, const Schema& s) {
-    MenuQueries m;
-    const auto children = [&](const std::string& id) {
-        return "SELECT " + s.subjectIdCol + ", " + s.subjectTitleCol + " FROM " + s.subjectsTable +
-               " WHERE " + s.subjectParentCol + " = " + id;
+// What the menu page needs, as a plain program would read it: the top-level subjects in
+// order, then every subject's child list by one prepared statement, all in one read
+// transaction. Returns the number of menu items (rows of the lists).
+long bareMenu(sqlite3* db, const Schema& s) {
+    db::execute(db, "BEGIN");
+    long items = 0;
+    const auto read = [&](sqlite3_stmt* stmt, bool keepIds, std::vector<std::int64_t>* ids) {
+        int rc = SQLITE_OK;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            benchmark::DoNotOptimize(sqlite3_column_text(stmt, 0));
+            benchmark::DoNotOptimize(sqlite3_column_text(stmt, 1));
+            if (keepIds)
+                ids->push_back(sqlite3_column_int64(stmt, 0));
+            else
+                ++items;
+        }
+        db::check(rc, db, "menu");
+        sqlite3_reset(stmt);
     };
-    const auto ids = [&](const std::string& sql) {
-        std::vector<std::string> out;
-        db::Statement stmt = db::prepare(db, sql);
-        while (sqlite3_step(stmt.get()) == SQLITE_ROW)
-            out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0)));
-        return out;
-    };
-    const std::string top = children("0") + " ORDER BY " + s.subjectPriorityCol;
-    m.sql.push_back(top);
-    for (const std::string& id : ids(top)) m.sql.push_back(children(id));
-    const std::string all = "SELECT " + s.subjectIdCol + " FROM " + s.subjectsTable;
-    m.sql.push_back(all);
-    for (const std::string& id : ids(all)) {
-        m.sql.push_back(children(id));
-        for (const std::string& child : ids(children(id))) m.sql.push_back(children(child));
+    const std::string columns =
+        s.subjectIdCol + ", " + s.subjectTitleCol + " FROM " + s.subjectsTable;
+    db::Statement top = db::prepare(db, "SELECT " + columns + " WHERE " + s.subjectParentCol +
+                                            " = 0 ORDER BY " + s.subjectPriorityCol);
+    read(top.get(), false, nullptr);
+    std::vector<std::int64_t> ids;
+    db::Statement all = db::prepare(db, "SELECT " + columns);
+    read(all.get(), true, &ids);
+    db::Statement children =
+        db::prepare(db, "SELECT " + columns + " WHERE " + s.subjectParentCol + " = ?");
+    for (const std::int64_t id : ids) {
+        sqlite3_bind_int64(children.get(), 1, id);
+        read(children.get(), false, nullptr);
     }
-    return m;
+    db::execute(db, "COMMIT");
+    return items;
+}
+
+long menuItems(const std::string& html) {
+    long n = 0;
+    for (std::size_t at = 0; (at = html.find("aI(\"", at)) != std::string::npos; ++at) ++n;
+    return n;
 }
 
 }  // namespace
@@ -125,7 +138,7 @@ int main(int argc, char** argv) {
         const std::string subjectTitle = big.valueAsText(schema.subjectTitleCol);
 
         db::SqliteHandle bare = bareConnection(database.engineFile());
-        const MenuQueries menu = menuQueries(bare.get(), schema);
+        const long bareItems = bareMenu(bare.get(), schema);
 
         std::vector<std::unique_ptr<browser::MemoryDocument>> pages;
         for (const int pageNo : {1, 250}) {
@@ -146,11 +159,11 @@ int main(int argc, char** argv) {
         }
         ViewerState menuState = reader->state();
         page::MenuGenerator generator(database, schema, menuState);
+        generator.createMenu();
+        const long ourItems = menuItems(menuState.menuHtml);
         bench::registerPair(
             "menu_build", [&generator] { generator.createMenu(); },
-            [&bare, &menu] {
-                for (const std::string& sql : menu.sql) run(bare.get(), sql, 2);
-            });
+            [&bare, &schema] { bareMenu(bare.get(), schema); });
 
         return bench::runBenchmarks([&](const bench::Timings& t) {
             const auto us = [](double s) {
@@ -170,12 +183,13 @@ int main(int argc, char** argv) {
                     " us of bare SQL");
             const bench::Timings::Pair m = t.median("menu_build");
             const double oursMenu = m.ours;
-            const double bareMenu = m.other;
-            pass &=
-                bench::printFigure("menu_build", oursMenu / bareMenu, 2.0, false,
-                                   std::to_string(menu.sql.size()) + " child lists of " +
-                                       schema.subjectsTable + ": menu page " + us(oursMenu / 1e3) +
-                                       " ms against " + us(bareMenu / 1e3) + " ms of bare queries");
+            const double bareMenuTime = m.other;
+            pass &= bench::printFigure(
+                "menu_build", {{"", oursMenu / bareMenuTime}}, 2.0,
+                "menu page of " + std::to_string(ourItems) + " items, " + us(oursMenu / 1e3) +
+                    " ms, against one prepared child query in one read transaction, " +
+                    std::to_string(bareItems) + " rows, " + us(bareMenuTime / 1e3) + " ms",
+                ourItems == bareItems);
             return pass ? 0 : 1;
         });
     } catch (const std::exception& e) {

@@ -1,15 +1,23 @@
-// Searches of the large collection as the reader runs them (the first page of results: count,
-// twenty rows, marking, pager), against the sqlite3 tool scanning the same database with LIKE
-// for the count and the first twenty rows.
-//   zarvel-bench-search --large=DIR --work=DIR --phrase=P --short-phrase=P --scoped-phrase=P
+// Searches of the large collection, each as a whole `zarvel-cli render --search` process (the
+// first page of results: count, twenty rows, marking, pager), against the tool a person would
+// pick for the same rows: the sqlite3 shell with an FTS5 trigram index of the same three
+// columns for phrases of three characters or more, ripgrep over a plain export of them for
+// the scans. Both sides' result counts are printed, and must agree. The same searches inside
+// a running reader are printed beside them, without a goal.
+//   zarvel-bench-search --cli=PATH --large=DIR --work=DIR --phrase=P --short-phrase=P
+//                       --scoped-phrase=P
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
+#include <sys/stat.h>
 
 #include "app/db/query.h"
 #include "app/engine/reader.h"
 #include "bench/support/bench_support.h"
+#include "bench/support/peer_files.h"
 #include "browser/memory_document.h"
 #include "page/page_files.h"
 #include "search/subtree.h"
@@ -19,51 +27,55 @@ namespace {
 using namespace zarvel;
 namespace fs = std::filesystem;
 
-std::string sqlText(std::string_view s) {
-    std::string out = "'";
-    for (const char c : s) {
-        out += c;
-        if (c == '\'') out += '\'';
+std::string ms(double s) {
+    char out[32];
+    std::snprintf(out, sizeof out, "%.1f", s * 1e3);
+    return out;
+}
+
+std::string mb(std::uintmax_t bytes) {
+    char out[32];
+    std::snprintf(out, sizeof out, "%.0f MB", double(bytes) / 1e6);
+    return out;
+}
+
+// The median time of a search inside the running reader.
+double inProcess(engine::Reader& reader, browser::MemoryDocument& page, const std::string& phrase,
+                 std::int32_t scope) {
+    std::vector<double> runs;
+    for (int i = 0; i < 15; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        reader.search(page, {phrase, false}, scope);
+        runs.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
-    return out + "'";
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
 }
-
-// The count and the first page of rows, with the LIKE of the original engine's dialect.
-std::string likeScan(const Schema& schema, const std::string& phrase, const std::string& scope) {
-    if (phrase.find_first_of("%_") != std::string::npos)
-        throw std::runtime_error("A LIKE scan cannot take % or _ as plain characters");
-    const std::string pattern = sqlText("%" + phrase + "%");
-    std::string where;
-    if (scope != "-1") where = schema.questionSubjectCol + " IN (" + scope + ") AND ";
-    where += "(" + schema.questionTitleCol + " LIKE " + pattern + " OR " + schema.questionTextCol +
-             " LIKE " + pattern + " OR " + schema.questionAnswerCol + " LIKE " + pattern + ")";
-    return "SELECT count(*) FROM " + schema.questionsTable + " WHERE " + where + ";\n" +
-           "SELECT * FROM " + schema.questionsTable + " WHERE " + where +
-           " ORDER BY rowid LIMIT 20;\n";
-}
-
-struct Search {
-    std::string name;
-    std::string phrase;
-    std::int32_t scopeId = -1;
-    std::string scopeIds = "-1";
-    fs::path sqlFile;
-    std::int32_t results = 0;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     try {
         const bench::Options options(argc, argv);
+        const std::string cli = options.get("cli");
         const fs::path large = options.path("large");
         const fs::path work = options.path("work");
-        fs::create_directories(work);
+        fs::create_directories(work / "runtime");
+        fs::permissions(work / "runtime", fs::perms::owner_all);
+        // The command line's cache with the index; another one without it.
+        const fs::path indexed = work / "xdg-indexed";
+        const fs::path bare = work / "xdg-none";
+        fs::remove_all(bare);
+        fs::create_directories(bare);
+        const auto envOf = [&](const fs::path& cache) {
+            return std::vector<std::string>{"XDG_CACHE_HOME=" + cache.string(),
+                                            "XDG_RUNTIME_DIR=" + (work / "runtime").string()};
+        };
 
         engine::Reader::Options ro;
         ro.dataFolder = large;
-        ro.cacheFolder = work / "cache";
+        ro.cacheFolder = indexed / "zarvel";
         ro.startPageFolder = work / "pages";
         ro.buildSearchIndex = false;
         {
@@ -79,6 +91,8 @@ int main(int argc, char** argv) {
         auto page = std::make_unique<browser::MemoryDocument>(
             page::LoadFromFile(reader->state().indexFile), reader->startPageAddress());
         const Schema& schema = reader->schema();
+        const fs::path database = large / schema.dbName;
+        const fs::path indexFile = reader->searchIndexFile().file();
 
         // The scope: the top-level subject of the scope list whose subtree is nearest to
         // three thousand questions.
@@ -104,60 +118,98 @@ int main(int argc, char** argv) {
             }
         }
 
-        std::vector<Search> searches(3);
-        searches[0].name = "search_3plus";
-        searches[0].phrase = options.get("phrase");
-        searches[1].name = "search_2char";
-        searches[1].phrase = options.get("short-phrase");
-        searches[2].name = "search_scoped";
-        searches[2].phrase = options.get("scoped-phrase");
-        searches[2].scopeId = scopeId;
-        searches[2].scopeIds = scopeIds;
-        for (Search& s : searches) {
-            s.sqlFile = work / (s.name + ".sql");
-            std::ofstream(s.sqlFile) << likeScan(schema, s.phrase, s.scopeIds);
-            reader->search(*page, {s.phrase, false}, s.scopeId);
-            s.results = reader->state().recordCount;
-        }
-        const std::string database = (large / schema.dbName).string();
-        for (Search& s : searches) {
-            bench::registerPair(
-                s.name,
-                [&reader, &page, &s] {
-                    reader->search(*page, {s.phrase, false}, s.scopeId);
-                },
-                [&s, database] {
-                    bench::runProcess({"sqlite3", "-batch", database}, s.sqlFile.string());
-                });
+        const bench::PeerFiles peers = bench::preparePeers(database, schema, work / "peers", false);
+
+        struct Search {
+            std::string name;
+            std::string phrase;
+            std::int32_t scope = -1;
+            bool index = true;     // the reader has its index
+            bool ripgrep = false;  // the other side: ripgrep, else the sqlite3 shell's FTS5
+            double goal = 0.5;
+            bool cpuGoal = true;  // CPU held to the goal too
+        };
+        const std::vector<Search> searches = {
+            {"search_3plus", options.get("phrase"), -1, true, false, 0.5, true},
+            {"search_scoped", options.get("scoped-phrase"), scopeId, true, false, 0.5, true},
+            {"search_2char", options.get("short-phrase"), -1, true, true, 1.0, false},
+            {"search_noindex", options.get("phrase"), -1, false, true, 1.0, false},
+        };
+
+        bool pass = true;
+        bool countsAgree = true;
+        std::puts("Searches, whole process against whole process (medians of rounds in turns):");
+        for (const Search& s : searches) {
+            bench::ProcessSide ours;
+            ours.argv = {cli, "render", "--data", large.string(), "--search", s.phrase};
+            if (s.scope != -1) {
+                ours.argv.push_back("--scope");
+                ours.argv.push_back(std::to_string(s.scope));
+            }
+            ours.environment = envOf(s.index ? indexed : bare);
+            bench::ProcessSide other;
+            std::string otherName;
+            if (s.ripgrep) {
+                other.argv = {"rg",
+                              "--no-config",
+                              "--count",
+                              "-e",
+                              bench::ripgrepPatternOf(s.phrase),
+                              peers.exportFile.string()};
+                otherName = "ripgrep";
+            } else {
+                const fs::path sql = work / (s.name + ".sql");
+                std::ofstream(sql)
+                    << bench::indexedSql(schema, s.phrase, s.scope == -1 ? "-1" : scopeIds);
+                other.argv = {"sqlite3", "-batch", peers.trigram.string()};
+                other.input = sql.string();
+                otherName = "sqlite3 FTS5 trigram";
+            }
+            const bench::ProcessComparison c = bench::compareProcesses(s.name, ours, other);
+            const long oursCount = bench::renderedResults(c.ours.output);
+            const long otherCount = bench::firstNumber(c.other.output);
+            const bool same = oursCount >= 0 && oursCount == otherCount;
+            if (s.name == "search_3plus") countsAgree = same;
+            std::string what = "\"" + s.phrase + "\"";
+            if (s.scope != -1) {
+                what += " within subject " + std::to_string(s.scope) + " «" + scopeTitle + "» (" +
+                        std::to_string(scopeQuestions) + " questions)";
+            }
+            what += s.index ? "" : ", no index yet";
+            what += ": reader " + std::to_string(oursCount) + " results, " + ms(c.ours.seconds) +
+                    " ms wall, " + ms(c.ours.cpuSeconds) + " ms CPU; " + otherName + " " +
+                    std::to_string(otherCount) + " results, " + ms(c.other.seconds) + " ms wall, " +
+                    ms(c.other.cpuSeconds) + " ms CPU";
+            std::vector<bench::Ratio> ratios = {{"wall", c.wallRatio}};
+            if (s.cpuGoal) {
+                ratios.push_back({"CPU", c.cpuRatio});
+            } else {
+                char cpu[48];
+                std::snprintf(cpu, sizeof cpu, "; CPU ratio %.2f", c.cpuRatio);
+                what += cpu;
+            }
+            pass &= bench::printFigure(s.name, ratios, s.goal, what, same);
         }
 
-        return bench::runBenchmarks([&](const bench::Timings& t) {
-            bool pass = true;
-            const auto ms = [](double s) {
-                return std::to_string(static_cast<int>(s * 1e3 + 0.5));
-            };
-            for (const Search& s : searches) {
-                const bench::Timings::Pair p = t.median(s.name);
-                const double ours = p.ours;
-                const double theirs = p.other;
-                std::string what =
-                    "\"" + s.phrase + "\", " + std::to_string(s.results) + " results";
-                if (s.scopeId != -1) {
-                    what += " within subject " + std::to_string(s.scopeId) + " «" + scopeTitle +
-                            "» (" + std::to_string(scopeQuestions) + " questions)";
-                } else {
-                    what += " in all subjects";
-                }
-                what += ": reader " + ms(ours) + " ms, sqlite3 LIKE scan " + ms(theirs) + " ms";
-                if (s.name == "search_2char") {
-                    pass &= bench::printFigure(s.name, ours / theirs, 1.2, false, what);
-                } else {
-                    pass &= bench::printFigure(s.name, theirs / ours, s.scopeId == -1 ? 20.0 : 10.0,
-                                               true, what);
-                }
-            }
-            return pass ? 0 : 1;
-        });
+        // The index's size, against the database's; it must find every row the scan finds,
+        // which the counts above show.
+        const std::uintmax_t indexBytes = fs::file_size(indexFile);
+        const std::uintmax_t dbBytes = fs::file_size(database);
+        pass &= bench::printFigure(
+            "index_size", {{"", double(indexBytes) / double(dbBytes)}}, 1.0,
+            "index " + mb(indexBytes) + " against the database's " + mb(dbBytes) +
+                "; for reference FTS5 trigram (the peer above) " + mb(peers.trigramIndexBytes) +
+                ", FTS5 unicode61 word index (words only, no substrings) " +
+                mb(peers.wordIndexBytes) + (countsAgree ? "" : "; the index misses results"),
+            countsAgree);
+
+        for (const Search& s : searches) {
+            if (!s.index) continue;
+            const double t = inProcess(*reader, *page, s.phrase, s.scope);
+            bench::printNote(s.name + " (in-process)",
+                             "a search inside the running reader, " + ms(t) + " ms; no goal");
+        }
+        return pass ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zarvel-bench-search: %s\n", e.what());
         return 2;

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/db/query.h"
 
@@ -27,14 +30,31 @@ public:
     std::string createSubMenu(std::int32_t id);
 
 private:
-    std::string item(std::string_view id, std::string_view title, bool hasChildren) const;
-    bool hasChildren(db::Query& test, std::string_view id) const;
+    struct Child {
+        std::optional<std::string> id;  // as text; nothing for Null
+        std::optional<std::string> title;
+    };
+    using ChildList = std::vector<Child>;
+
+    void item(std::string& out, std::string_view id, std::string_view title,
+              bool hasChildren) const;
+    // The children of a subject in the order the engine lists them, each list read once per
+    // menu by one prepared statement.
+    const ChildList& childrenOf(std::int64_t id);
+    // An id as its text stands: a whole number, else the engine compares it as written.
+    bool hasChildren(const std::string& id);
+    std::string subMenu(std::int64_t id);
+    void readAllLists();
+    const std::string& textOf(const std::optional<std::string>& value,
+                              const std::string& column) const;
 
     const db::Database& db_;
     const Schema& schema_;
     ViewerState& state_;
-    db::Query topLevel_;
-    db::Query childTest_;
+    std::string childSql_;
+    db::Statement child_;
+    std::map<std::int64_t, ChildList> lists_;
+    bool allLists_ = false;  // lists_ holds every list: a subject missing from it has none
 };
 
 // A title as the text of a menu item: characters that would end the script's text value or

@@ -81,7 +81,8 @@ std::unique_ptr<Database> Database::open(std::string_view connectionString,
 std::unique_ptr<Database> Database::openSqliteFile(const fs::path& file, const Options& options) {
     SqliteHandle db = openCollectionFile(file, SQLITE_OPEN_NOMUTEX, options.busyWait);
     registerReaderFunctions(db.get());
-    mapWholeFile(db.get());
+    // Pages go through SQLite's small cache, never a mapping of the whole file: a search reads
+    // every page, and a mapped file would stay in the reader's memory for the whole run.
     // Reading the schema now also turns a file that is not a database into a failure here.
     Dialect dialect;
     dialect.titleColumns = options.titleColumns;
@@ -93,7 +94,11 @@ std::unique_ptr<Database> Database::openSqliteFile(const fs::path& file, const O
         dialect.tablesWithoutRowid.emplace_back(columnText(tables.get(), 0));
     }
     check(rc, db.get(), "Cannot read the database " + file.string());
-    return std::unique_ptr<Database>(new Database(std::move(db), file, std::move(dialect)));
+    if (options.searchColumns) registerScanCounter(db.get(), file, *options.searchColumns);
+    auto database =
+        std::unique_ptr<Database>(new Database(std::move(db), file, std::move(dialect)));
+    database->scanCounter_ = options.searchColumns.has_value();
+    return database;
 }
 
 void Database::attachSearchIndex(const fs::path& file, SearchIndexLayout layout) {
@@ -105,8 +110,7 @@ void Database::attachSearchIndex(const fs::path& file, SearchIndexLayout layout)
                       SQLITE_TRANSIENT);
     check(sqlite3_step(attach.get()), db_.get(), "Cannot attach the search index " + name);
     attach.reset();
-    mapWholeFile(db_.get(), kSearchSchema);
-    registerMatchCounter(db_.get(), file, layout);
+    registerMatchCounter(db_.get(), file_, file, layout);
     searchIndex_ = std::move(layout);
     searchIndexFile_ = file;
 }
@@ -145,6 +149,7 @@ Database::Options optionsFor(const Schema& schema, fs::path cacheFolder, ImportP
     };
     o.titleColumns = {schema.subjectTitleCol, schema.questionTitleCol};
     o.progress = std::move(progress);
+    o.searchColumns = searchColumnsOf(schema);
     return o;
 }
 

@@ -15,6 +15,7 @@
 #include "app/db/collection_file.h"
 #include "app/db/import_progress.h"
 #include "app/db/jet_sql.h"
+#include "app/db/search_columns.h"
 #include "app/db/search_index_layout.h"
 #include "app/db/sqlite_handle.h"
 
@@ -36,7 +37,9 @@ public:
         std::vector<IndexedColumn> indexes;     // carried by Access snapshots
         std::vector<std::string> titleColumns;  // "order by" these sorts in Persian order
         ImportProgress progress;                // while a snapshot is built
-        int jet3CodePage = 0;                   // of Jet 3 text; 0: the one the file declares
+        // The searched columns: the scan's results are then counted on several threads.
+        std::optional<SearchColumns> searchColumns;
+        int jet3CodePage = 0;  // of Jet 3 text; 0: the one the file declares
         std::chrono::milliseconds busyWait = kBusyWait;  // for a writer that holds a SQLite file
     };
 
@@ -71,6 +74,8 @@ public:
     // queries use it from then on.
     void attachSearchIndex(const std::filesystem::path& file, SearchIndexLayout layout);
 
+    // Whether zarvel_count_scan is registered (see match_counter.h).
+    bool countsScanInParallel() const { return scanCounter_; }
     // The attached search index's file; empty while there is none.
     const std::filesystem::path& searchIndexFile() const { return searchIndexFile_; }
 
@@ -85,6 +90,7 @@ private:
     std::filesystem::path source_;
     Dialect dialect_;
     bool rebuilt_ = false;
+    bool scanCounter_ = false;
     std::optional<SearchIndexLayout> searchIndex_;
     std::filesystem::path searchIndexFile_;
     // Statements given back, the most recent last; finalized before the connection closes.

@@ -13,7 +13,7 @@ namespace zarvel::db {
 //   odd_rows              the rows the scan searches (see SearchIndexLayout::oddRows)
 
 // Raised whenever the build writes something different, so that older files are rebuilt.
-inline constexpr int kIndexFormatVersion = 1;
+inline constexpr int kIndexFormatVersion = 2;
 
 inline constexpr std::string_view kIndexKeyTable = "zarvel_key";
 inline constexpr std::string_view kPartsTable = "zarvel_parts";
@@ -21,9 +21,12 @@ inline constexpr std::string_view kPartSubjectsTable = "zarvel_part_subjects";
 inline constexpr std::string_view kOddRowsTable = "odd_rows";
 
 // The three searched columns, folded, with nothing but the index kept: the rows themselves
-// stay in the database, found by rowid.
+// stay in the database, found by rowid. Only which rows hold each trigram, without positions
+// (detail=none): a fifth of the size with positions, and smaller than the database. A phrase
+// of three characters is one trigram, answered by the index alone; a longer one gives the rows
+// that hold all of its trigrams, which the search then tests as the scan does.
 inline constexpr std::string_view kFtsTable =
-    "fts5(title, question, answer, content='', columnsize=0,"
+    "fts5(title, question, answer, content='', columnsize=0, detail=none,"
     " tokenize='trigram case_sensitive 1')";
 
 inline std::string partTable(std::size_t part) {

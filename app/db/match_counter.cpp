@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_set>
@@ -12,6 +14,9 @@
 #include <vector>
 
 #include "app/core/failure.h"
+#include "app/db/collection_file.h"
+#include "app/db/index_tables.h"
+#include "app/db/sql_functions.h"
 #include "app/db/sqlite_handle.h"
 
 namespace zarvel::db {
@@ -20,39 +25,98 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class MatchCounter {
+// A count is short: it may take every core for that time.
+constexpr std::size_t kMaxThreads = 16;
+
+// One count statement: ?1 and ?2 the first and last rowid of a stretch when `ranged`, then
+// the texts from ?3 on.
+struct CountJob {
+    std::string sql;
+    std::vector<std::string> texts;
+    bool ranged = false;
+};
+
+class ParallelCounter {
 public:
-    MatchCounter(fs::path file, const SearchIndexLayout& layout) : file_(std::move(file)) {
-        for (const SearchIndexLayout::Part& p : layout.parts) tables_.insert(p.table);
+    ParallelCounter(fs::path database, std::optional<fs::path> index, SearchColumns columns)
+        : database_(std::move(database)), index_(std::move(index)), columns_(std::move(columns)) {}
+
+    const SearchColumns& columns() const { return columns_; }
+
+    // Whether the questions have rowids to divide them by: a table without rowid is counted
+    // on one thread.
+    bool hasRowid() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (!hasRowid_) {
+            if (connections_.empty()) connections_.push_back(connect());
+            sqlite3_stmt* stmt = nullptr;
+            const std::string sql = "SELECT rowid FROM " + questions() + " LIMIT 0";
+            hasRowid_ = sqlite3_prepare_v2(connections_[0].get(), sql.c_str(), -1, &stmt,
+                                           nullptr) == SQLITE_OK;
+            sqlite3_finalize(stmt);
+        }
+        return *hasRowid_;
     }
 
-    std::int64_t count(const std::vector<std::pair<std::string, std::string>>& work) {
-        for (const auto& [table, phrase] : work) {
-            if (tables_.count(table) == 0) throw Failure("No part of the index is called " + table);
-        }
+    std::int64_t count(const std::vector<CountJob>& jobs) {
         const std::lock_guard<std::mutex> lock(mutex_);
-        const std::size_t threads =
-            std::max<std::size_t>(1, std::min({work.size(), kMaxCountThreads,
-                                               std::size_t(std::thread::hardware_concurrency())}));
-        while (connections_.size() < threads) {
-            connections_.push_back(
-                openSqlite(file_.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX));
-            mapWholeFile(connections_.back().get());
+        const std::size_t threads = std::max<std::size_t>(
+            1, std::min(kMaxThreads, std::size_t(std::thread::hardware_concurrency())));
+        // The first connection now, for the stretches; the others by their own threads.
+        if (connections_.empty()) connections_.push_back(connect());
+        if (connections_.size() < threads) connections_.resize(threads);
+
+        // The stretches: the rowids divided evenly between the threads.
+        struct Item {
+            const CountJob* job;
+            std::int64_t low;
+            std::int64_t high;
+        };
+        std::vector<Item> items;
+        std::optional<std::pair<std::int64_t, std::int64_t>> span;
+        for (const CountJob& job : jobs) {
+            if (!job.ranged) {
+                items.push_back({&job, 0, 0});
+                continue;
+            }
+            if (!span) span = rowidSpan();
+            const auto [first, last] = *span;
+            if (first > last) continue;  // no rows
+            // Offsets from the first rowid, unsigned: rowids may span the whole 64 bits.
+            const std::uint64_t extent = std::uint64_t(last) - std::uint64_t(first);
+            const std::uint64_t width = threads == 1 ? extent : extent / threads + 1;
+            for (std::size_t t = 0; t < threads; ++t) {
+                const std::uint64_t from = width * t;
+                if (t > 0 && (from > extent || from / t != width)) break;
+                const std::uint64_t to =
+                    t + 1 == threads || extent - from < width ? extent : from + width - 1;
+                items.push_back({&job, std::int64_t(std::uint64_t(first) + from),
+                                 std::int64_t(std::uint64_t(first) + to)});
+                if (to == extent) break;
+            }
         }
+        // The threads take the stretches from one list, each on its own connection.
         std::atomic<std::size_t> next{0};
         std::atomic<std::int64_t> total{0};
         std::vector<std::string> failures(threads);
         std::atomic<bool> damaged{false};
         const auto run = [&](std::size_t t) {
             try {
+                if (connections_[t] == nullptr) connections_[t] = connect();
                 sqlite3* db = connections_[t].get();
-                for (std::size_t i; (i = next.fetch_add(1)) < work.size();) {
-                    const auto& [table, phrase] = work[i];
-                    Statement stmt = prepare(
-                        db, "SELECT count(*) FROM " + table + " WHERE " + table + " MATCH ?");
-                    sqlite3_bind_text(stmt.get(), 1, phrase.data(), int(phrase.size()),
-                                      SQLITE_STATIC);
-                    check(sqlite3_step(stmt.get()), db, "Cannot count in the search index");
+                for (std::size_t i; (i = next.fetch_add(1)) < items.size();) {
+                    const Item& item = items[i];
+                    Statement stmt = prepare(db, item.job->sql);
+                    if (item.job->ranged) {
+                        sqlite3_bind_int64(stmt.get(), 1, item.low);
+                        sqlite3_bind_int64(stmt.get(), 2, item.high);
+                    }
+                    for (std::size_t k = 0; k < item.job->texts.size(); ++k) {
+                        const std::string& text = item.job->texts[k];
+                        sqlite3_bind_text(stmt.get(), int(k + 3), text.data(), int(text.size()),
+                                          SQLITE_STATIC);
+                    }
+                    check(sqlite3_step(stmt.get()), db, "Cannot count the search results");
                     total.fetch_add(sqlite3_column_int64(stmt.get(), 0));
                 }
             } catch (const DamagedDatabase& e) {
@@ -74,26 +138,200 @@ public:
     }
 
 private:
-    static constexpr std::size_t kMaxCountThreads = 8;
+    // The database itself, so that the text is read as it is stored, with the index beside it.
+    SqliteHandle connect() const {
+        SqliteHandle db = openCollectionFile(database_, SQLITE_OPEN_NOMUTEX);
+        if (index_) {
+            Statement attach =
+                prepare(db.get(), "ATTACH DATABASE ? AS " + std::string(kSearchSchema));
+            const std::string name = index_->string();
+            sqlite3_bind_text(attach.get(), 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
+            check(sqlite3_step(attach.get()), db.get(), "Cannot attach the search index " + name);
+        }
+        registerContainsFunction(db.get());
+        execute(db.get(), "PRAGMA cache_size=-256");
+        return db;
+    }
 
-    fs::path file_;
-    std::unordered_set<std::string> tables_;
+    std::string questions() const { return "main." + quotedName(columns_.questionsTable); }
+
+public:
+    // The first and last rowid of the questions (the first is greater without any).
+    std::pair<std::int64_t, std::int64_t> span() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (connections_.empty()) connections_.push_back(connect());
+        return rowidSpan();
+    }
+
+private:
+    // Each end on its own: SQLite reads one end of the table for a lone min() or max(), but
+    // every row for both at once.
+    std::pair<std::int64_t, std::int64_t> rowidSpan() {
+        Statement stmt =
+            prepare(connections_[0].get(), "SELECT (SELECT min(rowid) FROM " + questions() +
+                                               "), (SELECT max(rowid) FROM " + questions() + ")");
+        check(sqlite3_step(stmt.get()), connections_[0].get(), "Cannot count the questions");
+        if (sqlite3_column_type(stmt.get(), 0) == SQLITE_NULL) return {1, 0};
+        return {sqlite3_column_int64(stmt.get(), 0), sqlite3_column_int64(stmt.get(), 1)};
+    }
+
+    fs::path database_;
+    std::optional<fs::path> index_;
+    SearchColumns columns_;
     std::mutex mutex_;
     std::vector<SqliteHandle> connections_;
+    std::optional<bool> hasRowid_;
+};
+
+std::string questions(const SearchColumns& c) {
+    return "main." + quotedName(c.questionsTable);
+}
+
+// The phrase, bound as ?N, in the title, text or answer of the questions.
+std::string holds(const SearchColumns& c, int n) {
+    const std::string q = questions(c);
+    const auto has = [&](const std::string& col) {
+        return "zarvel_contains(" + q + "." + quotedName(col) + ", ?" + std::to_string(n) + ")";
+    };
+    return "(" + has(c.titleCol) + " OR " + has(c.textCol) + " OR " + has(c.answerCol) + ")";
+}
+
+std::optional<std::string> textOf(sqlite3_value* v) {
+    if (sqlite3_value_type(v) == SQLITE_NULL) return std::nullopt;
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return std::string(p == nullptr ? "" : p, std::size_t(sqlite3_value_bytes(v)));
+}
+
+// The rows of these parts that hold every trigram of the match, counted on the threads.
+// Whether many of the questions, a quarter or more, hold every trigram of the match, judged
+// by the first sixteenth of the rowids: counting them all would cost half as much as the
+// scan it decides on.
+bool manyCandidates(ParallelCounter& counter, const std::vector<std::string>& tables,
+                    const std::string& match) {
+    const auto [first, last] = counter.span();
+    if (first > last) return false;
+    const std::uint64_t sample = (std::uint64_t(last) - std::uint64_t(first)) / 16;
+    const auto end = std::int64_t(std::uint64_t(first) + sample);
+    std::vector<CountJob> jobs;
+    for (const std::string& table : tables) {
+        jobs.push_back({"SELECT count(*) FROM " + std::string(kSearchSchema) + "." + table +
+                            " WHERE " + table + " MATCH ?3 AND rowid BETWEEN " +
+                            std::to_string(first) + " AND " + std::to_string(end),
+                        {match}});
+    }
+    return std::uint64_t(counter.count(jobs)) * 4 > sample;
+}
+
+struct MatchCounter {
+    MatchCounter(const fs::path& database, const fs::path& index, const SearchIndexLayout& layout)
+        : counter(database, index, layout.columns) {
+        for (const SearchIndexLayout::Part& p : layout.parts) tables.insert(p.table);
+    }
+    ParallelCounter counter;
+    std::unordered_set<std::string> tables;
 };
 
 void countMatches(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     try {
-        std::vector<std::pair<std::string, std::string>> work;
-        for (int i = 0; i + 1 < argc; i += 2) {
-            const auto* table = reinterpret_cast<const char*>(sqlite3_value_text(argv[i]));
-            const auto* phrase = reinterpret_cast<const char*>(sqlite3_value_text(argv[i + 1]));
-            if (table == nullptr || phrase == nullptr) throw Failure("A part or phrase is Null");
-            work.emplace_back(table,
-                              std::string(phrase, std::size_t(sqlite3_value_bytes(argv[i + 1]))));
+        auto& m = *static_cast<MatchCounter*>(sqlite3_user_data(ctx));
+        if (argc % 5 != 0) throw Failure("A part's count takes five values");
+        const SearchColumns& c = m.counter.columns();
+        std::vector<CountJob> jobs;
+        std::vector<std::string> tested;  // parts whose matches are tested on each row
+        std::string match;
+        std::string phrase;
+        for (int i = 0; i + 4 < argc; i += 5) {
+            std::optional<std::string> table = textOf(argv[i]);
+            std::optional<std::string> partMatch = textOf(argv[i + 4]);
+            if (!table || !partMatch) throw Failure("A part or its match is Null");
+            if (m.tables.count(*table) == 0)
+                throw Failure("No part of the index is called " + *table);
+            const std::string t = std::string(kSearchSchema) + "." + *table;
+            std::optional<std::string> partPhrase = textOf(argv[i + 1]);
+            if (!partPhrase) {
+                jobs.push_back(
+                    {"SELECT count(*) FROM " + t + " WHERE " + *table + " MATCH ?3", {*partMatch}});
+                continue;
+            }
+            if (!tested.empty() && (*partMatch != match || *partPhrase != phrase))
+                throw Failure("The parts of one count share one phrase");
+            match = *partMatch;
+            phrase = *partPhrase;
+            tested.push_back(*table);
         }
-        if (argc % 2 != 0) throw Failure("Parts and phrases come in pairs");
-        sqlite3_result_int64(ctx, static_cast<MatchCounter*>(sqlite3_user_data(ctx))->count(work));
+        // Few rows holding the trigrams (FTS5 counts them quickly): each is looked up and
+        // tested. Many (a common phrase is in most questions), and every part is counted:
+        // reading the questions in order, on several threads, costs less than looking most
+        // of them up one by one. The rows
+        // that no part holds are counted apart, by the caller.
+        const bool everyPart =
+            std::unordered_set<std::string>(tested.begin(), tested.end()).size() == m.tables.size();
+        if (!tested.empty() && everyPart && manyCandidates(m.counter, tested, match)) {
+            jobs.push_back({"SELECT count(*) FROM " + questions(c) + " WHERE " + questions(c) +
+                                ".rowid BETWEEN ?1 AND ?2 AND " + questions(c) +
+                                ".rowid NOT IN (SELECT row FROM " + std::string(kSearchSchema) +
+                                "." + std::string(kOddRowsTable) + ") AND " + holds(c, 3),
+                            {phrase},
+                            true});
+        } else {
+            for (const std::string& table : tested) {
+                const std::string t = std::string(kSearchSchema) + "." + table;
+                jobs.push_back({"SELECT count(*) FROM " + t + " JOIN " + questions(c) + " ON " +
+                                    questions(c) + ".rowid = " + table + ".rowid WHERE " + table +
+                                    " MATCH ?3 AND " + holds(c, 4),
+                                {match, phrase}});
+            }
+        }
+        sqlite3_result_int64(ctx, m.counter.count(jobs));
+    } catch (const DamagedDatabase& e) {
+        sqlite3_result_error(ctx, e.what(), -1);
+        sqlite3_result_error_code(ctx, SQLITE_CORRUPT);  // so that the caller knows
+    } catch (const std::exception& e) {
+        sqlite3_result_error(ctx, e.what(), -1);
+    }
+}
+
+// "1,2,3" as the same list, checked to hold whole numbers only.
+std::string idListOf(const std::string& scope) {
+    std::string out;
+    std::size_t pos = 0;
+    while (pos <= scope.size()) {
+        std::size_t end = scope.find(',', pos);
+        if (end == std::string::npos) end = scope.size();
+        std::int64_t id = 0;
+        const char* first = scope.data() + pos;
+        const char* last = scope.data() + end;
+        const auto r = std::from_chars(first, last, id);
+        if (first == last || r.ec != std::errc() || r.ptr != last)
+            throw Failure("A scope is a list of whole numbers");
+        out += (out.empty() ? "" : ",") + std::to_string(id);
+        pos = end + 1;
+    }
+    return out;
+}
+
+void countScan(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    try {
+        auto& counter = *static_cast<ParallelCounter*>(sqlite3_user_data(ctx));
+        if (argc < 2) throw Failure("The scan's count takes a scope and a phrase");
+        const SearchColumns& c = counter.columns();
+        const std::optional<std::string> scope = textOf(argv[0]);
+        const std::optional<std::string> phrase = textOf(argv[1]);
+        if (!phrase) {
+            sqlite3_result_int64(ctx, 0);  // Null holds nothing
+            return;
+        }
+        if (scope && scope->empty()) {
+            sqlite3_result_int64(ctx, 0);  // no subject
+            return;
+        }
+        const bool ranged = counter.hasRowid();
+        std::string where = ranged ? questions(c) + ".rowid BETWEEN ?1 AND ?2" : "1";
+        if (scope) where += " AND " + quotedName(c.subjectCol) + " IN (" + idListOf(*scope) + ")";
+        sqlite3_result_int64(ctx, counter.count({{"SELECT count(*) FROM " + questions(c) +
+                                                      " WHERE " + where + " AND " + holds(c, 3),
+                                                  {*phrase},
+                                                  ranged}}));
     } catch (const DamagedDatabase& e) {
         sqlite3_result_error(ctx, e.what(), -1);
         sqlite3_result_error_code(ctx, SQLITE_CORRUPT);  // so that the caller knows
@@ -104,14 +342,24 @@ void countMatches(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 }  // namespace
 
-void registerMatchCounter(sqlite3* db, const fs::path& indexFile, const SearchIndexLayout& layout) {
-    auto counter = std::make_unique<MatchCounter>(indexFile, layout);
+void registerMatchCounter(sqlite3* db, const fs::path& databaseFile, const fs::path& indexFile,
+                          const SearchIndexLayout& layout) {
+    auto counter = std::make_unique<MatchCounter>(databaseFile, indexFile, layout);
     const int rc = sqlite3_create_function_v2(
         db, std::string(kCountMatchesFunction).c_str(), -1, SQLITE_UTF8, counter.get(),
         countMatches, nullptr, nullptr, [](void* p) { delete static_cast<MatchCounter*>(p); });
     // On failure SQLite has already called the destructor.
     counter.release();
     check(rc, db, "Cannot register the search index's counter");
+}
+
+void registerScanCounter(sqlite3* db, const fs::path& databaseFile, const SearchColumns& columns) {
+    auto counter = std::make_unique<ParallelCounter>(databaseFile, std::nullopt, columns);
+    const int rc = sqlite3_create_function_v2(
+        db, std::string(kCountScanFunction).c_str(), -1, SQLITE_UTF8, counter.get(), countScan,
+        nullptr, nullptr, [](void* p) { delete static_cast<ParallelCounter*>(p); });
+    counter.release();
+    check(rc, db, "Cannot register the search's counter");
 }
 
 }  // namespace zarvel::db

@@ -206,6 +206,12 @@ Query::Value Query::current(std::string_view column) {
     return readValue(live_.get(), c);
 }
 
+std::optional<std::string> Query::textOf(sqlite3_stmt* stmt, int column) {
+    Value v = readValue(stmt, column);
+    if (v.type == SQLITE_NULL) return std::nullopt;
+    return asText(std::move(v));
+}
+
 std::string Query::fieldAsText(std::string_view column) {
     return asText(current(column));
 }

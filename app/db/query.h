@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,9 @@ public:
     bool eof() const;
     void next();
     void moveBy(std::int32_t n);
+
+    // A column of a statement on a row, read as valueAsText reads it; nothing for Null.
+    static std::optional<std::string> textOf(sqlite3_stmt* stmt, int column);
 
     std::string fieldAsText(std::string_view column);
     std::int32_t fieldAsInteger(std::string_view column);

@@ -69,7 +69,9 @@ std::optional<SearchIndexLayout> SearchIndexFile::current() const {
         const CacheKey key = keyOf(database_, columns_);
         SqliteHandle db = openSqlite(file_.string(), SQLITE_OPEN_READONLY);
         if (!storedKeyIs(db.get(), kIndexKeyTable, key)) return std::nullopt;
-        return readLayout(db.get());
+        std::optional<SearchIndexLayout> layout = readLayout(db.get());
+        if (layout) layout->columns = columns_;
+        return layout;
     } catch (const Failure&) {
         return std::nullopt;  // unreadable: built again
     }

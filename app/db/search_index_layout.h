@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/db/search_columns.h"
+
 namespace zarvel::db {
 
 // What the queries need to know of a search index: its parts and the subjects each part holds.
@@ -20,6 +22,8 @@ struct SearchIndexLayout {
     // Rows whose text the tokenizer would not keep byte for byte (a zero character, a byte
     // that is not UTF-8, U+FFFE or U+FFFF): listed by rowid and searched by the scan.
     bool oddRows = false;
+    // The columns it was made from, which the count tests a longer phrase on.
+    SearchColumns columns;
 };
 
 // The schema name under which the reader's connection attaches the index.

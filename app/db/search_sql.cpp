@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "app/db/database.h"
+#include "app/db/index_phrase.h"
 #include "app/db/index_tables.h"
 #include "app/db/match_counter.h"
 #include "app/db/query.h"
@@ -28,19 +30,41 @@ std::string idList(const std::vector<std::int64_t>& ids) {
     return out;
 }
 
+// Whole numbers, one comma between each two.
+bool isIdList(std::string_view ids) {
+    bool digit = false;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const char c = ids[i];
+        if (c >= '0' && c <= '9') {
+            digit = true;
+        } else if (c == '-' && (i == 0 || ids[i - 1] == ',') && i + 1 < ids.size()) {
+            digit = false;
+        } else if (c == ',' && digit && i + 1 < ids.size()) {
+            digit = false;
+        } else {
+            return false;
+        }
+    }
+    return digit;
+}
+
 struct Arm {
-    std::string rows;   // the rowid as zarvel_row, then every column of the question
-    std::string count;  // the number of those rows
-    int phrases = 0;    // the "?" of the FTS5 phrase, or of the scan's phrase when `scanned`
-    bool scanned = false;
-    std::string whole;  // the FTS5 table whose every match is a row, counted on its own
+    std::string rows;     // the rowid as zarvel_row, then every column of the question
+    std::string count;    // the number of those rows
+    int phrases = 0;      // its first "?": the phrase, tested on each row
+    bool match = false;   // then the FTS5 match
+    std::string whole;    // the FTS5 table whose every match is a row, counted on its own
+    bool tested = false;  // the whole part's matches are tested with the phrase
 };
 
 // The rows of each part that the scope touches: all of them when the scope holds every subject
-// of the part, else those of the scope's subjects in it.
+// of the part, else those of the scope's subjects in it. When `tested`, the phrase is longer
+// than one trigram: the rows that hold its trigrams are each tested with the phrase, whose "?"
+// come before the match's, as the index's counter takes them.
 std::vector<Arm> partArms(const SearchColumns& columns, const SearchIndexLayout& index,
-                          const std::optional<std::vector<std::int64_t>>& scope) {
+                          const std::optional<std::vector<std::int64_t>>& scope, bool tested) {
     const std::string& q = columns.questionsTable;
+    const std::string test = tested ? containsCondition(columns, q + ".") + " and " : "";
     const std::string zs(kSearchSchema);
     const std::string subject = q + "." + columns.subjectCol;
     std::vector<Arm> arms;
@@ -59,16 +83,18 @@ std::vector<Arm> partArms(const SearchColumns& columns, const SearchIndexLayout&
             }
         }
         Arm arm;
-        arm.phrases = 1;
+        arm.match = true;
+        arm.phrases = tested ? 3 : 0;
+        arm.tested = tested;
         if (!within) {
             arm.rows = "Select " + t + ".rowid as zarvel_row, " + q + ".* from " + zs + "." + t +
-                       " left join " + q + " on " + q + ".rowid = " + t + ".rowid Where " + t +
-                       " match ?";
+                       (tested ? " join " : " left join ") + q + " on " + q + ".rowid = " + t +
+                       ".rowid Where " + test + t + " match ?";
             arm.whole = t;
         } else {
             const std::string from = zs + "." + t + " join " + q + " on " + q + ".rowid = " + t +
-                                     ".rowid Where " + t + " match ? and " + subject + " in (" +
-                                     idList(*within) + ")";
+                                     ".rowid Where " + test + t + " match ? and " + subject +
+                                     " in (" + idList(*within) + ")";
             arm.rows = "Select " + t + ".rowid as zarvel_row, " + q + ".* from " + from;
             arm.count = "Select count(*) from " + from;
         }
@@ -88,8 +114,9 @@ Arm oddRowsArm(const SearchColumns& columns,
     return {"Select " + q + ".rowid as zarvel_row, " + q + ".* from " + from,
             "Select count(*) from " + from,
             3,
-            true,
-            {}};
+            false,
+            {},
+            false};
 }
 
 // The count: the whole parts, side by side, by the index's counter; the others by their own
@@ -107,7 +134,9 @@ std::string countOf(const std::vector<Arm>& arms) {
     };
     for (const Arm& arm : arms) {
         if (!arm.whole.empty()) {
-            wholeParts += (wholeParts.empty() ? "'" : ", '") + arm.whole + "', ?";
+            // The table, the phrase three times (Null when it is not tested), the match.
+            wholeParts += (wholeParts.empty() ? "'" : ", '") + arm.whole +
+                          (arm.tested ? "', ?, ?, ?, ?" : "', Null, Null, Null, ?");
         } else {
             flushWholeParts();
             addTerm("(" + arm.count + ")");
@@ -128,13 +157,20 @@ void setScanSearch(Query& query, const SearchColumns& columns, std::string_view 
     }
     sql += containsCondition(columns, "");
     query.setSql(std::move(sql));
+    // Counted on several threads when the counter can read the scope list.
+    if (query.database().countsScanInParallel() && scopeIds == "-1") {
+        query.setCountSql("Select " + std::string(kCountScanFunction) + "(Null, ?, ?, ?) as n");
+    } else if (query.database().countsScanInParallel() && isIdList(scopeIds)) {
+        query.setCountSql("Select " + std::string(kCountScanFunction) + "('" +
+                          std::string(scopeIds) + "', ?, ?, ?) as n");
+    }
     for (int i = 0; i < 3; ++i) query.addParameter(phrase);
 }
 
 void setIndexedSearch(Query& query, const SearchColumns& columns, const SearchIndexLayout& index,
                       const std::optional<std::vector<std::int64_t>>& scope,
                       const std::string& match, const std::string& phrase) {
-    std::vector<Arm> arms = partArms(columns, index, scope);
+    std::vector<Arm> arms = partArms(columns, index, scope, !indexMatchIsExact(phrase));
     if (index.oddRows) arms.push_back(oddRowsArm(columns, scope));
     if (arms.empty()) {
         query.setSql("Select * from " + columns.questionsTable + " Where 1=2");
@@ -147,7 +183,8 @@ void setIndexedSearch(Query& query, const SearchColumns& columns, const SearchIn
     query.setSql(rows + " order by 1");
     query.setCountSql(countOf(arms));
     for (const Arm& arm : arms) {
-        for (int i = 0; i < arm.phrases; ++i) query.addParameter(arm.scanned ? phrase : match);
+        for (int i = 0; i < arm.phrases; ++i) query.addParameter(phrase);
+        if (arm.match) query.addParameter(match);
     }
 }
 

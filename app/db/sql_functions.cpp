@@ -81,16 +81,7 @@ void registerReaderFunctions(sqlite3* db) {
     check(sqlite3_create_function_v2(db, std::string(kLeftFunction).c_str(), 2, kFlags, nullptr,
                                      leftFunction, nullptr, nullptr, nullptr),
           db, "Cannot register the Left function");
-    static int utf8Marker = 0;
-    void* utf8 = nullptr;
-    {
-        Statement encoding = prepare(db, "PRAGMA encoding");
-        if (sqlite3_step(encoding.get()) == SQLITE_ROW && columnText(encoding.get(), 0) == "UTF-8")
-            utf8 = &utf8Marker;
-    }
-    check(sqlite3_create_function_v2(db, "zarvel_contains", 2, kFlags, utf8, containsFunction,
-                                     nullptr, nullptr, nullptr),
-          db, "Cannot register zarvel_contains");
+    registerContainsFunction(db);
 
     UErrorCode status = U_ZERO_ERROR;
     UCollator* collator = ucol_open("fa", &status);
@@ -102,6 +93,20 @@ void registerReaderFunctions(sqlite3* db) {
         [](void* p) { ucol_close(static_cast<UCollator*>(p)); });
     if (rc != SQLITE_OK) ucol_close(collator);
     check(rc, db, "Cannot register the Persian collation");
+}
+
+void registerContainsFunction(sqlite3* db) {
+    constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    static int utf8Marker = 0;
+    void* utf8 = nullptr;
+    {
+        Statement encoding = prepare(db, "PRAGMA encoding");
+        if (sqlite3_step(encoding.get()) == SQLITE_ROW && columnText(encoding.get(), 0) == "UTF-8")
+            utf8 = &utf8Marker;
+    }
+    check(sqlite3_create_function_v2(db, "zarvel_contains", 2, kFlags, utf8, containsFunction,
+                                     nullptr, nullptr, nullptr),
+          db, "Cannot register zarvel_contains");
 }
 
 }  // namespace zarvel::db

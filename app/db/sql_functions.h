@@ -20,4 +20,7 @@ inline constexpr std::string_view kLeftFunction = "zarvel_left";
 //    characters. Null text gives Null, like LIKE.
 void registerReaderFunctions(sqlite3* db);
 
+// zarvel_contains alone, for the search's counting connections.
+void registerContainsFunction(sqlite3* db);
+
 }  // namespace zarvel::db

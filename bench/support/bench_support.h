@@ -15,13 +15,45 @@ namespace zarvel::bench {
 
 struct ProcessRun {
     double seconds = 0;
+    double cpuSeconds = 0;   // user and system time of the child and what it waited for
     long maxResidentKb = 0;  // the child's peak resident memory
+    std::string output;      // its standard output, when kept
 };
 
 // Runs a program to its end, its standard input from `input` (when given) and its output to
-// /dev/null; fails unless it exits with 0.
+// /dev/null, or kept in the result with `keepOutput`; fails unless it exits with 0.
 ProcessRun runProcess(const std::vector<std::string>& argv, const std::string& input = {},
-                      const std::vector<std::string>& environment = {});
+                      const std::vector<std::string>& environment = {}, bool keepOutput = false);
+
+// One side of a comparison of whole processes: what it runs, and what is done before each run
+// (outside the timing), such as removing what the last run made.
+struct ProcessSide {
+    std::vector<std::string> argv;
+    std::string input;
+    std::vector<std::string> environment;
+    std::function<void()> before;
+    // The peak memory measured by GNU time in a process of its own: a child that posix_spawn
+    // starts begins with its parent's peak, so a large parent hides the child's own.
+    bool peakMemory = false;
+};
+
+// One run of a side, its `before` first.
+ProcessRun runSide(const ProcessSide& side, bool keepOutput = false);
+
+// Both sides' medians, and the median of the per-round ratios (ours / other).
+struct ProcessComparison {
+    ProcessRun ours;   // of the last round, with the medians of its figures
+    ProcessRun other;  // the same for the other side
+    double wallRatio = 0;
+    double cpuRatio = 0;
+    double memoryRatio = 0;
+};
+
+// Runs both sides `rounds` times in turns, which one goes first changing each round, so that a
+// change in the machine's load falls on both alike; one untimed run of each comes first. Every
+// round goes to standard error.
+ProcessComparison compareProcesses(std::string_view name, const ProcessSide& ours,
+                                   const ProcessSide& other, int rounds = 7);
 
 // "--name=value" options left over once Google Benchmark has taken its own.
 class Options {
@@ -61,6 +93,18 @@ void registerPair(const std::string& name, std::function<void()> ours, std::func
 // `atLeast`: the ratio must reach the goal, else stay at or under it.
 bool printFigure(std::string_view name, double ratio, double goal, bool atLeast,
                  std::string_view compared);
+
+// A figure of several ratios (wall, CPU, ...), each held to the goal, and the result counts of
+// both sides: a line that compares different results says FAIL whatever its ratios.
+struct Ratio {
+    std::string label;
+    double value = 0;
+};
+bool printFigure(std::string_view name, const std::vector<Ratio>& ratios, double goal,
+                 std::string_view compared, bool countsMatch);
+
+// A line of figures without a goal, such as one measured inside a running reader.
+void printNote(std::string_view name, std::string_view text);
 
 // Runs the registered benchmarks with their table on standard error, then `figures`, which
 // returns the exit status. benchmark::Initialize comes first.

@@ -31,31 +31,46 @@ namespace fs = std::filesystem;
 TEST(IndexPhrase, OnlyPhrasesOfThreeCharactersOrMoreThatTheTokenizerKeeps) {
     struct Case {
         const char* phrase;
-        std::optional<std::string> query;
+        std::optional<std::string> query;  // every trigram of the folded phrase, once
+        bool exact;                        // the rows it matches hold the phrase
     };
     const Case cases[] = {
-        {"", std::nullopt},
-        {"ab", std::nullopt},
-        {"کت", std::nullopt},
-        {" ک ", "\" ک \""},  // spaces count, as exact search makes them
-        {"abc", "\"abc\""},
-        {"PyThon", "\"python\""},
-        {"كتاب علي", "\"کتاب علی\""},
-        {"a\"b", "\"a\"\"b\""},
-        {"50%_", "\"50%_\""},
-        {"ab\xD9", std::nullopt},          // not UTF-8
-        {"ab\xEF\xBF\xBF", std::nullopt},  // U+FFFF, which the tokenizer changes
+        {"", std::nullopt, false},
+        {"ab", std::nullopt, false},
+        {"کت", std::nullopt, false},
+        {" ک ", "\" ک \"", true},  // spaces count, as exact search makes them
+        {"abc", "\"abc\"", true},
+        {"ABC", "\"abc\"", true},
+        {"PyThon", "\"pyt\" AND \"yth\" AND \"tho\" AND \"hon\"", false},
+        {"كتاب علي", "\"کتا\" AND \"تاب\" AND \"اب \" AND \"ب ع\" AND \" عل\" AND \"علی\"", false},
+        {"a\"b", "\"a\"\"b\"", true},
+        {"50%_", "\"50%\" AND \"0%_\"", false},
+        {"aaaaa", "\"aaa\"", false},              // one trigram, but "aaa" is not "aaaaa"
+        {"ab\xD9", std::nullopt, false},          // not UTF-8
+        {"ab\xEF\xBF\xBF", std::nullopt, false},  // U+FFFF, which the tokenizer changes
     };
-    for (const Case& c : cases) EXPECT_EQ(indexPhrase(c.phrase), c.query) << c.phrase;
+    for (const Case& c : cases) {
+        EXPECT_EQ(indexPhrase(c.phrase), c.query) << c.phrase;
+        if (c.query) {
+            EXPECT_EQ(indexMatchIsExact(c.phrase), c.exact) << c.phrase;
+        }
+    }
 }
 
-// One collection, opened twice: without an index, where every search scans, and with one.
+// One collection, opened four times: without an index, where every search scans and SQLite
+// itself counts (the reference); the same with the results counted on several threads; with
+// the index; and with the index but without the scan's counter, where the index's own counter
+// tests each part's rows.
 struct Collection {
     fs::path data;
     Schema schema;
     std::unique_ptr<Database> scan;
+    std::unique_ptr<Database> parallelScan;
     std::unique_ptr<Database> indexed;
+    std::unique_ptr<Database> indexedAlone;
     std::vector<std::string> scopes;  // as the search command makes them, and some odd ones
+
+    void open(const fs::path& cache);
 };
 
 Schema schemaOf(const fs::path& data) {
@@ -63,9 +78,10 @@ Schema schemaOf(const fs::path& data) {
 }
 
 std::unique_ptr<Database> openDatabase(const fs::path& data, const Schema& schema,
-                                       const fs::path& cache) {
-    return Database::open(connectionString(schema, data.string() + "/"),
-                          optionsFor(schema, cache, {}));
+                                       const fs::path& cache, bool parallelCounts = true) {
+    Database::Options options = optionsFor(schema, cache, {});
+    if (!parallelCounts) options.searchColumns.reset();
+    return Database::open(connectionString(schema, data.string() + "/"), options);
 }
 
 void attachIndex(Database& db, const Schema& schema, const fs::path& cache) {
@@ -74,6 +90,15 @@ void attachIndex(Database& db, const Schema& schema, const fs::path& cache) {
     std::optional<SearchIndexLayout> layout = index.current();
     ASSERT_TRUE(layout);
     db.attachSearchIndex(index.file(), std::move(*layout));
+}
+
+void Collection::open(const fs::path& cache) {
+    scan = openDatabase(data, schema, cache, false);
+    parallelScan = openDatabase(data, schema, cache);
+    indexed = openDatabase(data, schema, cache);
+    attachIndex(*indexed, schema, cache);
+    indexedAlone = openDatabase(data, schema, cache, false);
+    attachIndex(*indexedAlone, schema, cache);
 }
 
 // Every scope of the scope list, and lists the search command never makes: part of a
@@ -194,13 +219,21 @@ const std::vector<std::string>& phrases() {
     return list;
 }
 
+void expectSameResults(const Collection& c, const Database& other, bool hasIndex);
+
 void expectSameResults(const Collection& c) {
+    for (const Database* other : {c.parallelScan.get(), c.indexed.get(), c.indexedAlone.get()})
+        expectSameResults(c, *other, other != c.parallelScan.get());
+}
+
+void expectSameResults(const Collection& c, const Database& other, bool hasIndex) {
     Query scan(*c.scan);
-    Query indexed(*c.indexed);
+    Query indexed(other);
     int usedIndex = 0;
     for (const std::string& scope : c.scopes) {
         for (const std::string& phrase : phrases()) {
-            SCOPED_TRACE("scope \"" + scope + "\" phrase \"" + phrase + "\"");
+            SCOPED_TRACE("scope \"" + scope + "\" phrase \"" + phrase + "\"" +
+                         (hasIndex ? "" : " without the index"));
             content::setSearchResultsQuery(scan, c.schema, scope, phrase);
             content::setSearchResultsQuery(indexed, c.schema, scope, phrase);
             ASSERT_EQ(scan.sql().find(kSearchSchema), std::string::npos);
@@ -225,7 +258,9 @@ void expectSameResults(const Collection& c) {
         }
     }
     // Most of the cases went through the index, not around it.
-    EXPECT_GT(usedIndex, static_cast<int>(c.scopes.size() * phrases().size() / 2));
+    if (hasIndex) {
+        EXPECT_GT(usedIndex, static_cast<int>(c.scopes.size() * phrases().size() / 2));
+    }
 }
 
 class SearchIndexTest : public ::testing::Test {
@@ -237,9 +272,7 @@ TEST_F(SearchIndexTest, FindsWhatTheScanFindsInTheSameOrderOnTheSample) {
     Collection c;
     c.data = testing::copySample(tmp_.path());
     c.schema = schemaOf(c.data);
-    c.scan = openDatabase(c.data, c.schema, tmp_.path() / "cache");
-    c.indexed = openDatabase(c.data, c.schema, tmp_.path() / "cache");
-    attachIndex(*c.indexed, c.schema, tmp_.path() / "cache");
+    c.open(tmp_.path() / "cache");
     c.scopes = scopesOf(*c.scan, c.schema, {"200", "17", "17,18,19,20,21,22"});
     expectSameResults(c);
 }
@@ -272,12 +305,14 @@ TEST_F(SearchIndexTest, FindsWhatTheScanFindsInTheSameOrderOnAGeneratedCollectio
                 " (90006, 2, 'python ' || char(65535), 'کتاب', 'یک'),"
                 " (90007, 'x1', 'کتاب python', 'یکی', 'یک'),"
                 " (90008, 2.5, 'کتاب', 'python', '50%'),"
-                " (90009, NULL, 'کتاب', 'python', 'یک');");
+                " (90009, NULL, 'کتاب', 'python', 'یک');"
+                // rowids at both ends of 64 bits, which the counters' stretches must span
+                "INSERT INTO questions (rowid, id, subject_id, title, question, answer) VALUES"
+                " (9223372036854775807, 90010, 2, 'کتاب آخر', 'python', 'یک'),"
+                " (-9223372036854775808, 90011, 1, 'کتاب اول', 'یکی', 'python');");
     }
     c.schema = schemaOf(c.data);
-    c.scan = openDatabase(c.data, c.schema, tmp_.path() / "cache");
-    c.indexed = openDatabase(c.data, c.schema, tmp_.path() / "cache");
-    attachIndex(*c.indexed, c.schema, tmp_.path() / "cache");
+    c.open(tmp_.path() / "cache");
     const SearchIndexLayout* layout = c.indexed->searchIndex();
     ASSERT_NE(layout, nullptr);
     EXPECT_TRUE(layout->oddRows);

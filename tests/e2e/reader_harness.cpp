@@ -33,15 +33,21 @@ void prepareEnvironment() {
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
     if (condition()) return true;
+    // The outcome is the look that saw the condition hold: a condition on a page that goes on
+    // changing may not hold again when asked once more.
+    bool held = false;
     QEventLoop loop;
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (condition()) loop.quit();
+        if (!held && condition()) {
+            held = true;
+            loop.quit();
+        }
     });
     look.start(5);
     QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
     loop.exec();
-    return condition();
+    return held || condition();
 }
 
 void pump(std::chrono::milliseconds time) {
