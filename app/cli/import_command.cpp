@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
-#include <memory>
 
 #include "app/core/failure.h"
 #include "app/db/damage_report.h"

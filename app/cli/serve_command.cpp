@@ -1,7 +1,6 @@
 #include "app/cli/serve_command.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <string>

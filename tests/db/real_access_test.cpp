@@ -2,7 +2,6 @@
 // (tests/data/real-access, with their origin and licence).
 
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <string>
