@@ -32,25 +32,6 @@ std::int32_t wholeNumber(std::string_view name, const std::string& value) {
 
 }  // namespace
 
-std::string percentEncode(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                          (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
-        if (keep) {
-            out += ch;
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        }
-    }
-    return out;
-}
-
 std::optional<std::string> percentDecode(std::string_view text, bool plusIsSpace) {
     std::string out;
     out.reserve(text.size());
@@ -128,7 +109,7 @@ WebQuery parseWebQuery(std::string_view target) {
 
 std::string searchLinkSuffix(const WebQuery& query) {
     if (!query.phrase) return {};
-    std::string s = "?phrase=" + percentEncode(*query.phrase);
+    std::string s = "?phrase=" + text::percentEncode(*query.phrase);
     s += "?scope=" + std::to_string(query.scope);
     if (query.exact) s += "?exact=1";
     return s;

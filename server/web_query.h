@@ -49,9 +49,6 @@ WebQuery parseWebQuery(std::string_view target);
 // "?phrase=%D8%A7...?scope=5?exact=1". Empty without a phrase.
 std::string searchLinkSuffix(const WebQuery& query);
 
-// Percent-encoding of everything but letters, digits and "-._~".
-std::string percentEncode(std::string_view text);
-
 // Decodes "%XX" (and "+" when `plusIsSpace`); nothing when a "%" is not followed by two hex
 // digits.
 std::optional<std::string> percentDecode(std::string_view text, bool plusIsSpace);

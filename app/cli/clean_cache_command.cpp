@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/core/collection_path.h"
 #include "app/core/failure.h"
 #include "app/core/folders.h"
 #include "app/core/ini_file.h"
@@ -90,10 +91,8 @@ void cleanCollection(const fs::path& data, const fs::path& cache, Removal& remov
     checkSchemaNames(schema);
     const fs::path source = dataSourceOf(connectionString(schema, (data / "").string()));
     fs::path engineFile = source;
-    std::string ext = source.extension().string();
-    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     std::error_code ec;
-    if ((ext == ".mdb" || ext == ".accdb") && fs::exists(source, ec)) {
+    if (isAccessFileName(source) && fs::exists(source, ec)) {
         engineFile =
             db::snapshotStatus(source, cache, db::optionsFor(schema, cache, {}).indexes, codePage)
                 .file;

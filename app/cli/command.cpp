@@ -1,6 +1,7 @@
 #include "app/cli/command.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "app/core/collection_path.h"
 #include "app/core/shared_files.h"
@@ -12,6 +13,14 @@ void addDataOption(CLI::App& command, std::string& into) {
         .add_option("--data", into,
                     "the data folder, or its database file (default: the bundled sample)")
         ->type_name("DIR|FILE");
+}
+
+Command addDataCommand(CLI::App& program, const std::string& name, const std::string& description,
+                       int (*run)(const std::string& data)) {
+    auto data = std::make_shared<std::string>();
+    CLI::App* command = program.add_subcommand(name, description);
+    addDataOption(*command, *data);
+    return {command, name + " [--data DIR|FILE]", [data, run] { return run(*data); }};
 }
 
 std::filesystem::path dataFolderOf(const std::string& named) {
@@ -31,6 +40,13 @@ void progressOnStderr(std::string_view table, std::uint64_t done, std::uint64_t 
     std::fprintf(stderr, "\rReading %.*s: %llu of %llu rows", static_cast<int>(table.size()),
                  table.data(), static_cast<unsigned long long>(done),
                  static_cast<unsigned long long>(total));
+    if (done == total) std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+void indexProgressOnStderr(std::uint64_t done, std::uint64_t total) {
+    std::fprintf(stderr, "\rIndexing the questions for search: %llu of %llu",
+                 static_cast<unsigned long long>(done), static_cast<unsigned long long>(total));
     if (done == total) std::fputc('\n', stderr);
     std::fflush(stderr);
 }

@@ -23,6 +23,10 @@ struct Command {
 // The --data option: a data folder, or the database file (or settings.ini) inside one.
 void addDataOption(CLI::App& command, std::string& into);
 
+// A subcommand whose one option is --data; `run` gets what it named.
+Command addDataCommand(CLI::App& program, const std::string& name, const std::string& description,
+                       int (*run)(const std::string& data));
+
 // The data folder of what --data named; the bundled sample when it named nothing.
 std::filesystem::path dataFolderOf(const std::string& named);
 
@@ -32,6 +36,9 @@ engine::Reader::Options readerOptions(const std::filesystem::path& dataFolder);
 
 // "\rReading TABLE: N of M rows" on standard error.
 void progressOnStderr(std::string_view table, std::uint64_t done, std::uint64_t total);
+
+// "\rIndexing the questions for search: N of M" on standard error.
+void indexProgressOnStderr(std::uint64_t done, std::uint64_t total);
 
 // "1234567 bytes".
 std::string sizeText(std::uintmax_t bytes);

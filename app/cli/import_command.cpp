@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
-#include <memory>
 
 #include "app/core/failure.h"
 #include "app/db/damage_report.h"
@@ -23,13 +22,7 @@ int import(const std::string& data) {
     const db::SearchIndexFile& index = reader.searchIndexFile();
     const auto start = std::chrono::steady_clock::now();
     try {
-        const bool built = index.build([](std::uint64_t done, std::uint64_t total) {
-            std::fprintf(stderr, "\rIndexing the questions for search: %llu of %llu",
-                         static_cast<unsigned long long>(done),
-                         static_cast<unsigned long long>(total));
-            if (done == total) std::fputc('\n', stderr);
-            std::fflush(stderr);
-        });
+        const bool built = index.build(indexProgressOnStderr);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         if (built) {
             std::fprintf(stderr, "Built the search index %s in %.1f s\n", index.file().c_str(),
@@ -60,13 +53,10 @@ int import(const std::string& data) {
 }  // namespace
 
 Command addImportCommand(CLI::App& program) {
-    auto data = std::make_shared<std::string>();
-    CLI::App* command = program.add_subcommand(
-        "import",
-        "read an Access file into its SQLite copy and build the search index now; "
-        "print each table's rows");
-    addDataOption(*command, *data);
-    return {command, "import [--data DIR|FILE]", [data] { return import(*data); }};
+    return addDataCommand(program, "import",
+                          "read an Access file into its SQLite copy and build the search index "
+                          "now; print each table's rows",
+                          import);
 }
 
 }  // namespace zarvel::cli

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <memory>
 
+#include "app/core/collection_path.h"
 #include "app/core/failure.h"
 #include "app/core/folders.h"
 #include "app/core/ini_file.h"
@@ -33,12 +34,6 @@ std::string cacheText(const fs::path& file, bool current) {
     return file.string() + " (" + sizeText(size) + ", " + (current ? "current" : "stale") + ")";
 }
 
-bool isAccessFile(const fs::path& file) {
-    std::string ext = file.extension().string();
-    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    return ext == ".mdb" || ext == ".accdb";
-}
-
 // Reads only: no snapshot or index is built, nothing is written.
 int info(const std::string& named) {
     const fs::path data = dataFolderOf(named);
@@ -57,7 +52,7 @@ int info(const std::string& named) {
     const db::Database::Options options = db::optionsFor(schema, cache, {});
     fs::path engineFile = source;
     bool engineCurrent = true;
-    const bool access = isAccessFile(source);
+    const bool access = isAccessFileName(source);
     if (access) {
         const db::SnapshotStatus snapshot =
             db::snapshotStatus(source, cache, options.indexes, codePage);
@@ -90,13 +85,10 @@ int info(const std::string& named) {
 }  // namespace
 
 Command addInfoCommand(CLI::App& program) {
-    auto data = std::make_shared<std::string>();
-    CLI::App* command = program.add_subcommand(
-        "info",
-        "show the collection's files and caches, whether each cache is current, and "
-        "the rows of its two tables; builds nothing");
-    addDataOption(*command, *data);
-    return {command, "info [--data DIR|FILE]", [data] { return info(*data); }};
+    return addDataCommand(program, "info",
+                          "show the collection's files and caches, whether each cache is "
+                          "current, and the rows of its two tables; builds nothing",
+                          info);
 }
 
 }  // namespace zarvel::cli

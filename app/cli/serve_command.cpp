@@ -1,7 +1,6 @@
 #include "app/cli/serve_command.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -27,13 +26,7 @@ struct ServeOptions {
 void buildSearchIndex(const engine::Reader& reader) {
     const db::SearchIndexFile& index = reader.searchIndexFile();
     try {
-        index.build([](std::uint64_t done, std::uint64_t total) {
-            std::fprintf(stderr, "\rIndexing the questions for search: %llu of %llu",
-                         static_cast<unsigned long long>(done),
-                         static_cast<unsigned long long>(total));
-            if (done == total) std::fputc('\n', stderr);
-            std::fflush(stderr);
-        });
+        index.build(indexProgressOnStderr);
     } catch (const Failure& e) {
         std::cerr << "\nNo search index (every search reads the whole text): " << e.what() << "\n";
     }

@@ -1,12 +1,11 @@
 #include "app/core/collection_path.h"
 
-#include <algorithm>
-#include <array>
 #include <string>
 
 #include "app/core/failure.h"
 #include "app/core/ini_file.h"
 #include "app/core/schema.h"
+#include "app/core/text_rules.h"
 
 namespace zarvel {
 
@@ -14,17 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    });
-    return s;
-}
-
 bool isDatabaseFile(const fs::path& file) {
-    static constexpr std::array<const char*, 4> kKinds = {".mdb", ".accdb", ".sqlite", ".db"};
-    const std::string ext = lower(file.extension().string());
-    return std::find(kKinds.begin(), kKinds.end(), ext) != kKinds.end();
+    return isAccessFileName(file) || isSqliteFileName(file);
 }
 
 }  // namespace
@@ -61,6 +51,16 @@ fs::path collectionFolder(const fs::path& named) {
                       " names the database " + (dbName.empty() ? "(none)" : dbName) + " instead");
     }
     return folder;
+}
+
+bool isAccessFileName(const fs::path& file) {
+    const std::string ext = text::lowerAscii(file.extension().string());
+    return ext == ".mdb" || ext == ".accdb";
+}
+
+bool isSqliteFileName(const fs::path& file) {
+    const std::string ext = text::lowerAscii(file.extension().string());
+    return ext == ".sqlite" || ext == ".db";
 }
 
 }  // namespace zarvel

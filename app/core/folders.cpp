@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "app/core/failure.h"
+#include "app/core/text_rules.h"
 #include "app/core/viewer_state.h"
 
 namespace zarvel {
@@ -83,24 +84,7 @@ fs::path startPageFolder(const fs::path& dataFolder) {
 }
 
 std::string addressForm(const fs::path& path) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    const std::string generic = fs::absolute(path).lexically_normal().generic_string();
-    std::string out;
-    out.reserve(generic.size());
-    for (const char ch : generic) {
-        const auto c = static_cast<unsigned char>(ch);
-        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                          (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~' ||
-                          c == '/';
-        if (keep) {
-            out += ch;
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        }
-    }
-    return out;
+    return text::percentEncode(fs::absolute(path).lexically_normal().generic_string(), "/");
 }
 
 std::string hashName(std::string_view s) {

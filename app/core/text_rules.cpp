@@ -41,6 +41,26 @@ std::string lowerAscii(std::string_view s) {
     return out;
 }
 
+std::string percentEncode(std::string_view text, std::string_view alsoKept) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                          (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~' ||
+                          alsoKept.find(ch) != std::string_view::npos;
+        if (keep) {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+    }
+    return out;
+}
+
 bool tryToInt32(std::string_view s, std::int32_t& out) {
     if (s.empty()) return false;
     std::string_view digits = s;

@@ -37,6 +37,10 @@ std::string replaceEach(std::string_view text, std::string_view searched, std::s
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 std::string lowerAscii(std::string_view s);
 
+// Percent-encoding ("%2F", capital hex digits) of every byte but letters, digits, "-._~" and
+// the characters of `alsoKept`.
+std::string percentEncode(std::string_view text, std::string_view alsoKept = {});
+
 // A decimal text ("-12", "+7", "345") to a signed 32-bit integer; anything else fails.
 std::int32_t toInt32(std::string_view s);
 

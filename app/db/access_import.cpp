@@ -479,6 +479,16 @@ private:
         sqlite3_reset(stmt);
     }
 
+    // Where a value's bytes start on the current page; one said to reach beyond it is damage.
+    const unsigned char* valueBytes(const MdbColumn& col, const MdbField& field,
+                                    std::uint64_t rowNumber) const {
+        if (field.start < 0 || field.siz < 0 || field.start + field.siz > mdb_->fmt->pg_size) {
+            fail("the value of column \"" + std::string(col.name) + "\" in row " +
+                 std::to_string(rowNumber) + " lies outside its page");
+        }
+        return mdb_->pg_buf + field.start;
+    }
+
     void bindValue(sqlite3_stmt* stmt, int param, const MdbColumn& col, const MdbField& field,
                    std::string& buffer, std::uint64_t rowNumber) {
         // A yes/no column keeps its value in the null mask, so it is never Null.
@@ -490,11 +500,7 @@ private:
             sqlite3_bind_null(stmt, param);
             return;
         }
-        if (field.start < 0 || field.siz < 0 || field.start + field.siz > mdb_->fmt->pg_size) {
-            fail("the value of column \"" + std::string(col.name) + "\" in row " +
-                 std::to_string(rowNumber) + " lies outside its page");
-        }
-        const unsigned char* p = mdb_->pg_buf + field.start;
+        const unsigned char* p = valueBytes(col, field, rowNumber);
         const auto size = static_cast<std::size_t>(field.siz);
         const auto needs = [&](std::size_t bytes) {
             if (size < bytes) {
@@ -580,11 +586,7 @@ private:
             sqlite3_bind_null(stmt, param);
             return;
         }
-        if (field.start < 0 || field.siz < 0 || field.start + field.siz > mdb_->fmt->pg_size) {
-            fail("the value of column \"" + std::string(col.name) + "\" in row " +
-                 std::to_string(rowNumber) + " lies outside its page");
-        }
-        const unsigned char* p = mdb_->pg_buf + field.start;
+        const unsigned char* p = valueBytes(col, field, rowNumber);
         const auto size = static_cast<std::size_t>(field.siz);
         const int type = readings_[index].type;
         std::string_view stored(reinterpret_cast<const char*>(p), size);

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <utility>
 
+#include "app/core/collection_path.h"
 #include "app/core/failure.h"
 #include "app/core/schema.h"
 #include "app/db/collection_file.h"
@@ -22,19 +23,10 @@ constexpr std::size_t kSpareStatements = 32;
 
 enum class SourceKind { Access, Sqlite, Unknown };
 
-std::string lowerExtension(const fs::path& p) {
-    std::string ext = p.extension().string();
-    for (char& c : ext) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return ext;
-}
-
 // By name first; a file with another name is recognised by its first bytes.
 SourceKind kindOf(const fs::path& file) {
-    const std::string ext = lowerExtension(file);
-    if (ext == ".mdb" || ext == ".accdb") return SourceKind::Access;
-    if (ext == ".sqlite" || ext == ".db") return SourceKind::Sqlite;
+    if (isAccessFileName(file)) return SourceKind::Access;
+    if (isSqliteFileName(file)) return SourceKind::Sqlite;
     std::ifstream in(file, std::ios::binary);
     char head[32] = {};
     in.read(head, sizeof head);

@@ -9,15 +9,12 @@
 #include "app/core/build_info.h"
 #include "tests/cli/cli_run.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/unopenable_collections.h"
 
 namespace zarvel::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 // Every regular file under `folder`, for "nothing was written" checks.
 std::vector<fs::path> filesUnder(const fs::path& folder) {
@@ -88,20 +85,10 @@ TEST_F(Commands, WrongUsageExitsTwoWithTheUsageOnStandardError) {
 }
 
 TEST_F(Commands, ACollectionThatCannotBeOpenedFailsNamingTheFile) {
-    writeFile(tmp_.path() / "notes.txt", "x");
-    fs::create_directories(tmp_.path() / "lonely");
-    writeFile(tmp_.path() / "lonely" / "other.mdb", "x");
     fs::copy_file(data_ / "sample.mdb", data_ / "second.mdb");
-    const struct {
-        fs::path named;
-        std::string said;
-    } cases[] = {
-        {tmp_.path() / "nowhere.mdb", "does not exist"},
-        {tmp_.path() / "notes.txt", "is not a collection"},
-        {tmp_.path() / "lonely" / "other.mdb", "has no settings.ini"},
-        {tmp_.path() / "lonely", "has no settings.ini"},
-        {data_ / "second.mdb", "names the database sample.mdb instead"},
-    };
+    std::vector<Unopenable> cases = makeUnopenableFiles(tmp_.path());
+    cases.push_back({tmp_.path() / "lonely", "has no settings.ini"});
+    cases.push_back({data_ / "second.mdb", "names the database sample.mdb instead"});
     for (const auto& c : cases) {
         for (const char* command : {"render", "info", "import", "clean-cache"}) {
             const CliRun r = run({command, "--data", c.named.string()});

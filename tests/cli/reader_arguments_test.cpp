@@ -11,15 +11,12 @@
 #include "app/core/build_info.h"
 #include "tests/cli/cli_run.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/unopenable_collections.h"
 
 namespace zarvel::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 class ReaderArguments : public ::testing::Test {
 protected:
@@ -65,17 +62,7 @@ TEST_F(ReaderArguments, WrongUsageExitsTwo) {
 
 TEST_F(ReaderArguments, ACollectionThatCannotBeOpenedIsNamed) {
     const fs::path data = copySample(tmp_.path());
-    writeFile(tmp_.path() / "notes.txt", "x");
-    fs::create_directories(tmp_.path() / "lonely");
-    writeFile(tmp_.path() / "lonely" / "q.accdb", "x");
-    const struct {
-        fs::path named;
-        std::string said;
-    } cases[] = {
-        {tmp_.path() / "nowhere.mdb", "does not exist"},
-        {tmp_.path() / "notes.txt", "is not a collection"},
-        {tmp_.path() / "lonely" / "q.accdb", "has no settings.ini"},
-    };
+    const std::vector<Unopenable> cases = makeUnopenableFiles(tmp_.path());
     for (const auto& c : cases) {
         const CliRun r = run({c.named.string()});
         EXPECT_EQ(r.status, 1);

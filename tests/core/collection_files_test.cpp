@@ -84,6 +84,23 @@ TEST(CollectionFolder, RefusesWhatIsNotACollection) {
     }
 }
 
+TEST(CollectionFolder, TellsAccessAndSqliteFilesByTheirNamesInAnyCase) {
+    const struct {
+        const char* name;
+        bool access;
+        bool sqlite;
+    } cases[] = {
+        {"q.mdb", true, false},        {"Q.MDB", true, false},      {"q.AccDb", true, false},
+        {"q.sqlite", false, true},     {"q.DB", false, true},       {"q.mdbx", false, false},
+        {"q.accdb.txt", false, false}, {"mdb", false, false},       {"q.", false, false},
+        {"/a.mdb/q", false, false},    {"q.sqlite3", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isAccessFileName(c.name), c.access) << c.name;
+        EXPECT_EQ(isSqliteFileName(c.name), c.sqlite) << c.name;
+    }
+}
+
 TEST(PageFiles, ACompleteDataFolderServesItsOwn) {
     TempFolder tmp;
     const fs::path data = makeShared(makeDataFolder(tmp.path() / "data"));

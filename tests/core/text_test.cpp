@@ -76,6 +76,13 @@ TEST(ToInt32, RejectsEverythingElse) {
     }
 }
 
+TEST(PercentEncode, KeepsOnlyTheUnreservedAndWhatTheCallerNames) {
+    EXPECT_EQ(percentEncode("aZ09-._~"), "aZ09-._~");
+    EXPECT_EQ(percentEncode("a b/?#%"), "a%20b%2F%3F%23%25");
+    EXPECT_EQ(percentEncode("/a b/", "/"), "/a%20b/");
+    EXPECT_EQ(percentEncode("\xD8\xAF"), "%D8%AF");
+}
+
 TEST(PersianFold, MakesTheYehsAndKafsOneLetterKeepingLength) {
     const std::string mixed = "علي علی على كتاب کتاب";
     const std::string folded = foldPersian(mixed);

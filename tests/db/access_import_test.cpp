@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -13,14 +12,15 @@
 #include "app/core/failure.h"
 #include "app/db/access_import.h"
 #include "app/db/sqlite_handle.h"
+#include "tests/support/access_copy.h"
 #include "tests/support/test_support.h"
 
 namespace zarvel::db {
 namespace {
 
 namespace fs = std::filesystem;
-using Value = std::optional<std::string>;  // nullopt is Null
-using Rows = std::vector<std::vector<Value>>;
+using testing::Rows;
+using testing::Value;
 
 const std::vector<IndexedColumn> kIndexes = {
     {"groups", "gid"}, {"groups", "parent"}, {"qa", "qid"}, {"qa", "gid"}};
@@ -29,18 +29,9 @@ fs::path sample(const std::string& file) {
     return testing::testData() / "sample" / file;
 }
 
-struct Imported {
-    testing::TempFolder folder;
-    fs::path file;
-    std::vector<TableCount> counts;
-};
-
-std::unique_ptr<Imported> import(const fs::path& access,
-                                 const std::vector<IndexedColumn>& indexes = kIndexes) {
-    auto result = std::make_unique<Imported>();
-    result->file = result->folder.path() / "copy.sqlite";
-    result->counts = importAccessFile(access, result->file, indexes, {});
-    return result;
+std::unique_ptr<testing::ImportedCopy> import(
+    const fs::path& access, const std::vector<IndexedColumn>& indexes = kIndexes) {
+    return testing::importCopy(access, indexes);
 }
 
 SqliteHandle openCopy(const fs::path& file) {
@@ -48,21 +39,7 @@ SqliteHandle openCopy(const fs::path& file) {
 }
 
 Rows query(sqlite3* db, const std::string& sql) {
-    Statement stmt = prepare(db, sql);
-    Rows rows;
-    while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
-        std::vector<Value> row;
-        for (int i = 0; i < sqlite3_column_count(stmt.get()); ++i) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), i));
-            if (text == nullptr) {
-                row.emplace_back(std::nullopt);
-            } else {
-                row.emplace_back(std::string(text, size_t(sqlite3_column_bytes(stmt.get(), i))));
-            }
-        }
-        rows.push_back(std::move(row));
-    }
-    return rows;
+    return testing::queryRows(db, sql);
 }
 
 Value single(sqlite3* db, const std::string& sql) {
@@ -74,50 +51,8 @@ Value single(sqlite3* db, const std::string& sql) {
     return rows[0][0];
 }
 
-// What mdb-export prints, as rows: a quoted field is text, an empty unquoted one is Null.
 Rows exported(const fs::path& access, const std::string& table) {
-    const std::string command = "mdb-export '" + access.string() + "' '" + table + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        ADD_FAILURE() << "cannot run " << command;
-        return {};
-    }
-    std::string csv;
-    char buf[65536];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) csv.append(buf, n);
-    EXPECT_EQ(::pclose(pipe), 0) << command;
-
-    Rows rows;
-    std::vector<Value> row;
-    size_t i = 0;
-    while (i < csv.size()) {
-        std::string field;
-        bool quotedField = false;
-        if (csv[i] == '"') {
-            quotedField = true;
-            for (++i; i < csv.size(); ++i) {
-                if (csv[i] == '"' && i + 1 < csv.size() && csv[i + 1] == '"') {
-                    field += '"';
-                    ++i;
-                } else if (csv[i] == '"') {
-                    ++i;
-                    break;
-                } else {
-                    field += csv[i];
-                }
-            }
-        } else {
-            while (i < csv.size() && csv[i] != ',' && csv[i] != '\n') field += csv[i++];
-        }
-        row.emplace_back(quotedField || !field.empty() ? Value(field) : std::nullopt);
-        if (i >= csv.size() || csv[i] == '\n') {
-            rows.push_back(std::move(row));
-            row.clear();
-        }
-        ++i;
-    }
-    if (!rows.empty()) rows.erase(rows.begin());  // the header
-    return rows;
+    return testing::mdbExport(access, table);
 }
 
 // Stores `bytes` as the value of the last variable-length column of row `row` (in stored

@@ -2,7 +2,6 @@
 // (tests/data/real-access, with their origin and licence).
 
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -19,49 +18,27 @@
 #include "app/db/snapshot_cache.h"
 #include "app/db/sqlite_handle.h"
 #include "app/engine/reader.h"
+#include "tests/support/access_copy.h"
 #include "tests/support/test_support.h"
 
 namespace zarvel::db {
 namespace {
 
 namespace fs = std::filesystem;
-using Value = std::optional<std::string>;  // nullopt is Null
-using Rows = std::vector<std::vector<Value>>;
+using testing::Rows;
+using testing::Value;
 
 fs::path realAccess(const std::string& file) {
     return testing::testData() / "real-access" / file;
 }
 
-struct Imported {
-    testing::TempFolder folder;
-    fs::path file;
-    std::vector<TableCount> counts;
-};
-
-std::unique_ptr<Imported> import(const fs::path& access, int jet3CodePage = 0) {
-    auto result = std::make_unique<Imported>();
-    result->file = result->folder.path() / "copy.sqlite";
-    result->counts = importAccessFile(access, result->file, {}, {}, jet3CodePage);
-    return result;
+std::unique_ptr<testing::ImportedCopy> import(const fs::path& access, int jet3CodePage = 0) {
+    return testing::importCopy(access, {}, jet3CodePage);
 }
 
 Rows query(const fs::path& file, const std::string& sql) {
     const SqliteHandle db = openSqlite(file.string(), SQLITE_OPEN_READONLY);
-    Statement stmt = prepare(db.get(), sql);
-    Rows rows;
-    while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
-        std::vector<Value> row;
-        for (int i = 0; i < sqlite3_column_count(stmt.get()); ++i) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), i));
-            if (text == nullptr) {
-                row.emplace_back(std::nullopt);
-            } else {
-                row.emplace_back(std::string(text, size_t(sqlite3_column_bytes(stmt.get(), i))));
-            }
-        }
-        rows.push_back(std::move(row));
-    }
-    return rows;
+    return testing::queryRows(db.get(), sql);
 }
 
 // Each row as its values joined by "|", Null as "NULL".
@@ -78,48 +55,9 @@ std::vector<std::string> lines(const fs::path& file, const std::string& sql) {
     return out;
 }
 
-// What mdb-export prints, as rows of fields; dates in the form the copy keeps them.
-std::vector<std::vector<std::string>> exported(const fs::path& access, const std::string& table) {
-    const std::string command =
-        "mdb-export -T '%Y-%m-%d %H:%M:%S' '" + access.string() + "' '" + table + "' 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        ADD_FAILURE() << "cannot run " << command;
-        return {};
-    }
-    std::string csv;
-    char buf[65536];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) csv.append(buf, n);
-    EXPECT_EQ(::pclose(pipe), 0) << command;
-    std::vector<std::vector<std::string>> rows;
-    std::vector<std::string> row;
-    size_t i = 0;
-    while (i < csv.size()) {
-        std::string field;
-        if (csv[i] == '"') {
-            for (++i; i < csv.size(); ++i) {
-                if (csv[i] == '"' && i + 1 < csv.size() && csv[i + 1] == '"') {
-                    field += '"';
-                    ++i;
-                } else if (csv[i] == '"') {
-                    ++i;
-                    break;
-                } else {
-                    field += csv[i];
-                }
-            }
-        } else {
-            while (i < csv.size() && csv[i] != ',' && csv[i] != '\n') field += csv[i++];
-        }
-        row.push_back(std::move(field));
-        if (i >= csv.size() || csv[i] == '\n') {
-            rows.push_back(std::move(row));
-            row.clear();
-        }
-        ++i;
-    }
-    if (!rows.empty()) rows.erase(rows.begin());  // the header
-    return rows;
+// What mdb-export prints on standard output, dates in the form the copy keeps them.
+Rows exported(const fs::path& access, const std::string& table) {
+    return testing::mdbExport(access, table, "-T '%Y-%m-%d %H:%M:%S'", true);
 }
 
 // A value of the copy and a field of mdb-export agree: the same text, or the same number
@@ -270,9 +208,11 @@ TEST_P(RealAccessTables, ValuesAgreeWithMdbExportWhereItReadsThem) {
         for (std::size_t r = 0; r < ours.size(); ++r) {
             ASSERT_EQ(ours[r].size(), expected[r].size()) << "row " << r;
             for (std::size_t c = 0; c < ours[r].size(); ++c) {
-                EXPECT_TRUE(agrees(ours[r][c], expected[r][c]))
+                // Null as mdb-export prints it: an empty field.
+                const std::string theirs = expected[r][c].value_or("");
+                EXPECT_TRUE(agrees(ours[r][c], theirs))
                     << "row " << r << " column " << c << ": " << ours[r][c].value_or("NULL")
-                    << " against " << expected[r][c];
+                    << " against " << theirs;
             }
         }
     }

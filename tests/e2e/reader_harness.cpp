@@ -33,15 +33,21 @@ void prepareEnvironment() {
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
     if (condition()) return true;
+    // The outcome is the look that saw the condition hold: a condition on a page that goes on
+    // changing may not hold again when asked once more.
+    bool held = false;
     QEventLoop loop;
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (condition()) loop.quit();
+        if (!held && condition()) {
+            held = true;
+            loop.quit();
+        }
     });
     look.start(5);
     QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
     loop.exec();
-    return condition();
+    return held || condition();
 }
 
 void pump(std::chrono::milliseconds time) {
@@ -216,6 +222,18 @@ std::string ReaderHarness::pageAddress(const std::string& parameters) const {
 }
 
 std::optional<QPoint> ReaderHarness::elementPoint(const QString& expression) {
+    // A font or picture that arrives after the measure moves the text under the pointer. Right
+    // after a fill the font set still says "loaded": only the layout asks for the faces the new
+    // text needs, so lay out first and wait until nothing is coming.
+    const bool settled = waitUntil([&] {
+        return js(QStringLiteral(
+                      "void (document.body && document.body.offsetHeight);"
+                      "return document.fonts.status === 'loaded' &&"
+                      "  Array.prototype.every.call(document.images,"
+                      "                             function (i) { return i.complete; });"))
+            .toBool();
+    });
+    if (!settled) qWarning("the page still loads fonts or pictures; measuring anyway");
     // The middle of the element's first box (a link may wrap onto two lines), which must hit the
     // element itself, not something drawn over it.
     const QVariant at =

@@ -36,7 +36,7 @@ using namespace std::chrono_literals;
 // off for root only (Qt WebEngine refuses it), as the program does.
 void prepareEnvironment();
 
-// Waits until the condition holds, or the time is up; says whether it holds. Unlike
+// Waits until the condition holds, or the time is up; says whether it held. Unlike
 // QTest::qWaitFor, this runs the event loop without sleeping between looks: the browser's work
 // runs on this thread, and a page would load at a crawl.
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 20s);

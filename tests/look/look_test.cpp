@@ -61,6 +61,50 @@ protected:
     }
 };
 
+// Marks the page settled once its layout asks for no picture or font that has not arrived: lays
+// out, waits for the load or error of each picture still coming and for the font set, and goes
+// round again, since a layout may ask for a font face that the last one did not need.
+const char* kSettle = R"(
+    (function () {
+        window.zlookSettled = 'waiting';
+        var pictures = function () {
+            return [].concat(Array.prototype.slice.call(document.images),
+                             window.zlookBackgrounds || []);
+        };
+        var arrived = function (i) {
+            return new Promise(function (done) {
+                i.addEventListener('load', done);
+                i.addEventListener('error', done);
+                if (i.complete) done();
+            });
+        };
+        var round = function () {
+            void (document.body && document.body.offsetHeight);
+            var coming = pictures().filter(function (i) { return !i.complete; });
+            if (!coming.length && document.fonts.status === 'loaded') {
+                window.zlookSettled = 'settled';
+                return;
+            }
+            Promise.all(coming.map(arrived).concat([document.fonts.ready])).then(function () {
+                setTimeout(round, 0);
+            });
+        };
+        round();
+    })())";
+
+// Whether the page settled, and what it still waits for; a document that replaced the one the
+// test filled has lost the mark.
+const char* kSettledState = R"(
+    (function () {
+        var coming = [].concat(Array.prototype.slice.call(document.images),
+                               window.zlookBackgrounds || [])
+            .filter(function (i) { return !i.complete; })
+            .map(function (i) { return i.src; });
+        return JSON.stringify({mark: String(window.zlookSettled), address: location.href,
+                               backgrounds: typeof window.zlookBackgrounds,
+                               fonts: document.fonts.status, pictures: coming});
+    })())";
+
 // What `zarvel-cli render` prints for one page.
 struct Rendered {
     QString address;
@@ -90,6 +134,27 @@ QString toJson(const QJsonArray& values) {
 
 QJsonObject parseObject(const QVariant& json) {
     return QJsonDocument::fromJson(json.toString().toUtf8()).object();
+}
+
+// Runs the event loop for a while without sleeping: the browser's work runs on this thread too.
+void pump(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Waits on the clock until ready() holds, or kPatience has passed; the outcome is the look that
+// saw it hold. QTRY_* counts its steps rather than the time and asks once more after its loop,
+// so a page state that changed in between fails it although it held.
+bool waitFor(const std::function<bool()>& ready) {
+    QDeadlineTimer deadline(kPatience);
+    while (!ready()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        pump(20);
+    }
+    return true;
 }
 
 // A folder as the pages name it: absolute, "/" separators, unsafe characters percent-encoded.
@@ -270,6 +335,7 @@ private:
     QMap<QString, QStringList> handMadeMenus();
     void load(const QUrl& url);
     void fill(const Rendered& page);
+    void settle();
     QVariant js(const QString& script);
     QPoint itemCentre(int id);
     void hover(const QString& step);
@@ -353,7 +419,9 @@ void LookTest::load(const QUrl& url) {
     QVERIFY(loaded.last().first().toBool());
     if (url.isLocalFile()) {
         // Fonts come from a style sheet that the menu script links in; wait for them.
-        QTRY_VERIFY_WITH_TIMEOUT(js("document.fonts.status === 'loaded'").toBool(), kPatience);
+        settle();
+        QVERIFY2(js("document.fonts.status === 'loaded'").toBool(),
+                 qPrintable(js(kSettledState).toString()));
     }
 }
 
@@ -401,28 +469,27 @@ void LookTest::fill(const Rendered& page) {
                   i.src = e.getAttribute('background');
                   return i;
               }))");
-    // Looked at every 200 ms with the event loop running (no sleeping, which would starve the
-    // browser's work on this thread); what the page said last is the failure's message.
-    const QString state = QStringLiteral(
-        "(function () {"
-        "  var pictures = [].concat(Array.prototype.slice.call(document.images),"
-        "                           window.zlookBackgrounds);"
-        "  return JSON.stringify({fonts: document.fonts.status,"
-        "      loading: pictures.filter(function (i) { return !i.complete; })"
-        "                       .map(function (i) { return i.src; })});"
-        "})()");
-    QString last;
-    QDeadlineTimer deadline(kPatience);
-    for (;;) {
-        last = js(state).toString();
-        const QJsonObject o = parseObject(last);
-        if (o["fonts"].toString() == QLatin1String("loaded") && o["loading"].toArray().isEmpty())
-            break;
-        QVERIFY2(!deadline.hasExpired(), qPrintable("the page is still loading: " + last));
-        QEventLoop loop;
-        QTimer::singleShot(200, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    settle();
+    const bool complete =
+        js("[].concat(Array.prototype.slice.call(document.images), window.zlookBackgrounds)"
+           "  .every(function (i) { return i.complete; }) && document.fonts.status === 'loaded'")
+            .toBool();
+    QVERIFY2(complete, qPrintable(js(kSettledState).toString()));
+}
+
+// Waits until the page has laid out what it holds and every picture and font that asks for has
+// arrived. Polling a plain "all complete, fonts loaded" read can pass in the moment between a
+// change and the layout that asks for a new font, and fail when read again; the page itself
+// waits for the load events and the font set, lays out again, and only marks itself settled
+// when nothing new was asked for. The wait is on the clock, not on counted steps.
+void LookTest::settle() {
+    js(kSettle);
+    QString state;
+    QVERIFY2(waitFor([&] {
+                 state = js(kSettledState).toString();
+                 return parseObject(state)["mark"].toString() == "settled";
+             }),
+             qPrintable("the page never settled: " + state));
 }
 
 QVariant LookTest::js(const QString& script) {
@@ -487,14 +554,16 @@ void LookTest::hover(const QString& step) {
                                   "  return !e || (!!m && getComputedStyle(m).display !== 'none');"
                                   "})()")
                                   .arg(step);
-        QTRY_VERIFY_WITH_TIMEOUT(js(shows).toBool(), kPatience);
+        QVERIFY2(waitFor([&] { return js(shows).toBool(); }),
+                 qPrintable("subject " + step + " shows no submenu"));
     } else {
         // Away from the menu every submenu closes, once the page's close delay has run.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            js("Array.prototype.every.call(document.querySelectorAll('.zmenu-sub'),"
-               "  function (m) { return getComputedStyle(m).display === 'none'; })")
-                .toBool(),
-            kPatience);
+        QVERIFY2(waitFor([&] {
+                     return js("Array.prototype.every.call(document.querySelectorAll('.zmenu-sub'),"
+                               "  function (m) { return getComputedStyle(m).display === 'none'; })")
+                         .toBool();
+                 }),
+                 "a submenu stays open with the pointer away from the menus");
     }
 }
 
@@ -628,8 +697,12 @@ void LookTest::hoverOpensSubmenusToTheLeft() {
             return JSON.stringify({open: open.sort(), misplaced: misplaced});
         })())";
     open.sort();
-    QTRY_COMPARE_WITH_TIMEOUT(parseObject(js(state))["open"].toVariant().toStringList(), open,
-                              kPatience);
+    QStringList shown;
+    waitFor([&] {
+        shown = parseObject(js(state))["open"].toVariant().toStringList();
+        return shown == open;
+    });
+    QCOMPARE(shown, open);
     expectNoErrors();
     QCOMPARE(parseObject(js(state))["misplaced"].toVariant().toStringList(), QStringList{});
 }
@@ -664,12 +737,14 @@ void LookTest::clickFollowsTheItemUrl() {
     for (const QString& step : path) {
         hover(step);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(
-        js("(function () { var e = document.querySelector('.zmenu-item.zmenu-page');"
-           "  return e ? e.getAttribute('data-url') : ''; })()")
-            .toString()
-            .endsWith(suffix),
-        true, kPatience);
+    QString marked;
+    waitFor([&] {
+        marked = js("(function () { var e = document.querySelector('.zmenu-item.zmenu-page');"
+                    "  return e ? e.getAttribute('data-url') : ''; })()")
+                     .toString();
+        return marked.endsWith(suffix);
+    });
+    QVERIFY2(marked.endsWith(suffix), qPrintable(marked));
     expectNoErrors();
 }
 
@@ -841,9 +916,13 @@ void LookTest::largeMenuBuildsOnlyWhatIsOpened() {
         hover(step.hover);
         QStringList open = step.open;
         open.sort();
-        QTRY_COMPARE_WITH_TIMEOUT(parseObject(js(state))["open"].toVariant().toStringList(), open,
-                                  kPatience);
-        got = parseObject(js(state));
+        QStringList shown;
+        waitFor([&] {
+            got = parseObject(js(state));
+            shown = got["open"].toVariant().toStringList();
+            return shown == open;
+        });
+        QCOMPARE(shown, open);
         QStringList opened;
         for (const QString& name : open) {
             if (!built.contains(name)) {
