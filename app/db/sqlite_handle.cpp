@@ -86,10 +86,6 @@ void execute(sqlite3* db, std::string_view sql) {
     }
 }
 
-void mapWholeFile(sqlite3* db, std::string_view schema) {
-    execute(db, "PRAGMA " + quotedName(schema) + ".mmap_size=1099511627776");
-}
-
 void stepAndReset(sqlite3_stmt* stmt, sqlite3* db, std::string_view what) {
     check(sqlite3_step(stmt), db, what);
     sqlite3_reset(stmt);

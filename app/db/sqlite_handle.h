@@ -47,11 +47,6 @@ std::string quotedName(std::string_view name);
 // Runs statements that return no rows.
 void execute(sqlite3* db, std::string_view sql);
 
-// Reads the pages of a file of the connection (its main one, or an attached schema) straight
-// from the file mapped into memory: a search that reads every answer spends most of its time
-// copying pages otherwise. SQLite caps the size at what it was built with.
-void mapWholeFile(sqlite3* db, std::string_view schema = "main");
-
 // Runs a prepared statement that returns no rows, and readies it for its next values.
 void stepAndReset(sqlite3_stmt* stmt, sqlite3* db, std::string_view what);
 
