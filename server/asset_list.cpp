@@ -5,6 +5,7 @@
 
 #include "app/core/failure.h"
 #include "app/core/folders.h"
+#include "app/core/text_rules.h"
 
 namespace zarvel::resources {
 extern const std::string_view kWebFramePicture;
@@ -39,8 +40,7 @@ bool plainName(const std::string& name) {
 }
 
 std::string pictureType(const fs::path& file) {
-    std::string ext = file.extension().string();
-    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const std::string ext = text::lowerAscii(file.extension().string());
     if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
     if (ext == ".gif") return "image/gif";
     if (ext == ".png") return "image/png";
