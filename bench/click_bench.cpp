@@ -24,9 +24,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/core/ini_file.h"
-#include "app/core/schema.h"
-#include "app/db/sqlite_handle.h"
 #include "bench/support/bench_support.h"
 
 extern char** environ;
@@ -301,29 +298,6 @@ double clickThrough(PageConnection& page, const std::string& subject, const std:
                  start);
 }
 
-std::string biggestSubject(const fs::path& data) {
-    using namespace zarvel;
-    const Schema s = readSchema(IniFile::load(data / "settings.ini"));
-    db::SqliteHandle db = db::openSqlite((data / s.dbName).string(), SQLITE_OPEN_READONLY);
-    db::Statement stmt = db::prepare(db.get(), "SELECT " + db::quotedName(s.questionSubjectCol) +
-                                                   " FROM " + db::quotedName(s.questionsTable) +
-                                                   " GROUP BY 1 ORDER BY count(*) DESC LIMIT 1");
-    db::check(sqlite3_step(stmt.get()), db.get(), "Cannot find a subject");
-    return std::to_string(sqlite3_column_int64(stmt.get(), 0));
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-fs::path startPage(const fs::path& runtime) {
-    for (const auto& entry : fs::recursive_directory_iterator(runtime)) {
-        if (entry.path().filename() == "mTemp.html") return entry.path();
-    }
-    throw std::runtime_error("The reader wrote no start page under " + runtime.string());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -336,7 +310,7 @@ int main(int argc, char** argv) {
         fs::permissions(runtime, fs::perms::owner_all);
         const std::vector<std::string> env = {"XDG_CACHE_HOME=" + (work / "cache").string(),
                                               "XDG_RUNTIME_DIR=" + runtime.string()};
-        const std::string subject = biggestSubject(options.path("large"));
+        const std::string subject = zarvel::bench::biggestSubject(options.path("large"));
         constexpr int kRounds = 5;
         std::vector<double> ours;
         std::vector<double> theirs;
@@ -344,7 +318,7 @@ int main(int argc, char** argv) {
             Program reader({options.get("reader"), "--data", options.get("large")}, env);
             auto page = reader.page("mTemp.html");
             until(*page, kFilled, clock_type::now());
-            Program bare({options.get("bare"), startPage(runtime).string(),
+            Program bare({options.get("bare"), zarvel::bench::readerStartPage(runtime).string(),
                           (work / "click-bare.mark").string()},
                          env);
             auto barePage = bare.page("mTemp.html");
@@ -362,8 +336,8 @@ int main(int argc, char** argv) {
                              ours.back() * 1e3, theirs.back() * 1e3);
             }
         }
-        const double r = median(ours);
-        const double b = median(theirs);
+        const double r = zarvel::bench::median(ours);
+        const double b = zarvel::bench::median(theirs);
         char what[512];
         std::snprintf(what, sizeof what,
                       "the reader from a click on a link to subject %s to the filled page %.0f ms, "

@@ -15,7 +15,6 @@
 
 #include "app/core/ini_file.h"
 #include "app/core/schema.h"
-#include "app/db/sqlite_handle.h"
 #include "bench/support/bench_support.h"
 #include "bench/support/peer_files.h"
 
@@ -23,25 +22,6 @@ namespace {
 
 using namespace zarvel;
 namespace fs = std::filesystem;
-
-// The subject that holds the most questions.
-std::string biggestSubject(const fs::path& data) {
-    const Schema s = readSchema(IniFile::load(data / "settings.ini"));
-    fs::path file = data / s.dbName;
-    if (file.extension() != ".sqlite" && file.extension() != ".db")
-        throw std::runtime_error("Not a SQLite collection: " + file.string());
-    db::SqliteHandle db = db::openSqlite(file.string(), SQLITE_OPEN_READONLY);
-    db::Statement stmt =
-        db::prepare(db.get(), "SELECT " + s.questionSubjectCol + " FROM " + s.questionsTable +
-                                  " GROUP BY 1 ORDER BY " + "count(*) DESC LIMIT 1");
-    db::check(sqlite3_step(stmt.get()), db.get(), "Cannot find a subject");
-    return reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
-}
-
-long median(std::vector<long> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 }  // namespace
 
@@ -56,7 +36,7 @@ int main(int argc, char** argv) {
         const std::string cli = options.get("cli");
         const fs::path large = options.path("large");
         const fs::path sample = options.path("sample");
-        const std::string largePage = "?id=" + biggestSubject(large);
+        const std::string largePage = "?id=" + zarvel::bench::biggestSubject(large);
         const std::string samplePage = "?id=17";
         std::vector<long> largeKb;
         std::vector<long> sampleKb;
@@ -128,8 +108,8 @@ int main(int argc, char** argv) {
 
         return bench::runBenchmarks([&](const bench::Timings& t) {
             const bench::Timings::Pair p = t.median("memory");
-            const long ours = median(largeKb);
-            const long theirs = median(sampleKb);
+            const long ours = zarvel::bench::median(largeKb);
+            const long theirs = zarvel::bench::median(sampleKb);
             char what[512];
             std::snprintf(what, sizeof what,
                           "render %s of the 100,000 questions: %ld KB, %.0f ms; render %s of "

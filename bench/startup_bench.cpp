@@ -67,19 +67,6 @@ double untilMark(const std::vector<std::string>& argv, const std::vector<std::st
     return seconds;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// The start page that the reader wrote for the collection.
-fs::path startPage(const fs::path& runtime) {
-    for (const auto& entry : fs::recursive_directory_iterator(runtime)) {
-        if (entry.path().filename() == "mTemp.html") return entry.path();
-    }
-    throw std::runtime_error("The reader wrote no start page under " + runtime.string());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,8 +87,8 @@ int main(int argc, char** argv) {
                                                  options.get("large")};
         // The first start writes what a first start writes (menu page, start page).
         untilMark(reader, env, mark);
-        const std::vector<std::string> bare = {options.get("bare"), startPage(runtime).string(),
-                                               mark.string()};
+        const std::vector<std::string> bare = {
+            options.get("bare"), zarvel::bench::readerStartPage(runtime).string(), mark.string()};
         std::vector<double> ours;
         std::vector<double> theirs;
         zarvel::bench::registerPair(
@@ -109,8 +96,8 @@ int main(int argc, char** argv) {
             [&] { theirs.push_back(untilMark(bare, env, mark)); }, 0.1, 5);
 
         return zarvel::bench::runBenchmarks([&](const zarvel::bench::Timings&) {
-            const double r = median(ours);
-            const double b = median(theirs);
+            const double r = zarvel::bench::median(ours);
+            const double b = zarvel::bench::median(theirs);
             std::printf(
                 "startup: ratio %.2f (no goal)  [the reader to its first filled page %.2f s, less "
                 "the %.1f s of fixed waits; a bare Qt WebEngine window loading the same start page "

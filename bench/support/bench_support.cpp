@@ -13,6 +13,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
+#include "app/core/ini_file.h"
+#include "app/core/schema.h"
+#include "app/db/sqlite_handle.h"
+
 extern char** environ;
 
 namespace zarvel::bench {
@@ -272,6 +278,26 @@ int runBenchmarks(const std::function<int(const Timings&)>& figures) {
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
     return figures(timings);
+}
+
+std::filesystem::path readerStartPage(const std::filesystem::path& runtime) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(runtime)) {
+        if (entry.path().filename() == "mTemp.html") return entry.path();
+    }
+    throw std::runtime_error("The reader wrote no start page under " + runtime.string());
+}
+
+std::string biggestSubject(const std::filesystem::path& data) {
+    const Schema s = readSchema(IniFile::load(data / "settings.ini"));
+    const std::filesystem::path file = data / s.dbName;
+    if (file.extension() != ".sqlite" && file.extension() != ".db")
+        throw std::runtime_error("Not a SQLite collection: " + file.string());
+    db::SqliteHandle db = db::openSqlite(file.string(), SQLITE_OPEN_READONLY);
+    db::Statement stmt = db::prepare(db.get(), "SELECT " + db::quotedName(s.questionSubjectCol) +
+                                                   " FROM " + db::quotedName(s.questionsTable) +
+                                                   " GROUP BY 1 ORDER BY count(*) DESC LIMIT 1");
+    db::check(sqlite3_step(stmt.get()), db.get(), "Cannot find a subject");
+    return std::string(db::columnText(stmt.get(), 0));
 }
 
 }  // namespace zarvel::bench

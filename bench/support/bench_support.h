@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -54,6 +55,19 @@ struct ProcessComparison {
 // round goes to standard error.
 ProcessComparison compareProcesses(std::string_view name, const ProcessSide& ours,
                                    const ProcessSide& other, int rounds = 7);
+
+// The middle value (the upper one of an even count).
+template <typename T>
+T median(std::vector<T> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The start page that the reader wrote for its collection under `runtime`, its runtime folder.
+std::filesystem::path readerStartPage(const std::filesystem::path& runtime);
+
+// The id of the subject that holds the most questions in the SQLite collection of `data`.
+std::string biggestSubject(const std::filesystem::path& data);
 
 // "--name=value" options left over once Google Benchmark has taken its own.
 class Options {
