@@ -71,15 +71,7 @@ struct Run {
 // The program, with private cache and runtime folders and its failure box closing itself.
 Run runProgram(const QStringList& args, const QTemporaryDir& home,
                const std::function<void(QProcessEnvironment&)>& adjust = {}) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    QDir(home.path()).mkpath(QStringLiteral("runtime"));
-    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    env.insert(QStringLiteral("ZARVEL_TEST_CLOSE_BOX_MS"), QStringLiteral("200"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcessEnvironment env = e2e::programEnvironment(home);
     if (adjust) adjust(env);
     QProcess program;
     program.setProcessEnvironment(env);

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QMessageBox>
 #include <QPoint>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariant>
@@ -46,6 +47,10 @@ void pump(std::chrono::milliseconds time);
 
 // Where the screenshots of a run go.
 QString artifactsFolder();
+
+// The environment for a run of the program as its own process: cache, config and runtime
+// folders of its own under `home`, the failure box closing itself, Qt's offscreen platform.
+QProcessEnvironment programEnvironment(const QTemporaryDir& home);
 
 // A message box seen while a test acts: what it said, and that it was closed by `close`.
 struct SeenBox {
