@@ -2,7 +2,8 @@
 // filled page, less the fill timer's fixed second, against a bare Qt WebEngine window that
 // loads the same start page and follows the same link. Both programs are driven from here
 // through Qt WebEngine's remote debugging (the DevTools protocol on a loopback port): a link
-// made in the page and clicked, then the page asked every few milliseconds whether it is done.
+// made in the page and clicked, once the window is at rest, then the page asked every few
+// milliseconds whether it is done.
 //   zarvel-bench-click --reader=PATH --bare=PATH --large=DIR --work=DIR
 // The subject is the one with the most questions.
 
@@ -143,12 +144,14 @@ public:
     PageConnection(const PageConnection&) = delete;
     PageConnection& operator=(const PageConnection&) = delete;
 
-    // The result's JSON, from "result" on; empty when the page had no context for it.
-    std::string evaluate(const std::string& expression) {
+    // The result's JSON, from "result" on; empty when the page had no context for it. With
+    // `awaitPromise`, the value the expression's promise settles to.
+    std::string evaluate(const std::string& expression, bool awaitPromise = false) {
         const int id = ++lastId_;
         send("{\"id\":" + std::to_string(id) +
              ",\"method\":\"Runtime.evaluate\",\"params\":{\"expression\":" +
-             jsonString(expression) + ",\"returnByValue\":true}}");
+             jsonString(expression) + ",\"returnByValue\":true" +
+             (awaitPromise ? ",\"awaitPromise\":true" : "") + "}}");
         const std::string mark = "\"id\":" + std::to_string(id) + ",";
         for (;;) {
             const std::string message = receive();
@@ -228,6 +231,8 @@ public:
         if (rc != 0) throw std::runtime_error("Cannot start " + argv[0]);
     }
     ~Program() {
+        // Not once it has ended and been reaped: kill(-1) would reach every process of the user.
+        if (pid_ <= 0) return;
         ::kill(pid_, SIGTERM);
         ::waitpid(pid_, nullptr, 0);
     }
@@ -281,8 +286,20 @@ const std::string kFilled =
     "(function(){var c=document.getElementById('page_content');"
     "return !!c && c.innerHTML.length > 0;})()";
 
+// Lets the page finish what its last load or fill left to do (pictures, painting), so that
+// every click, on either side, lands on a window at rest, as a user's does: a moment, then
+// until the page's main thread is idle.
+void settle(PageConnection& page) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    page.evaluate(
+        "new Promise(function (done) {"
+        "  requestIdleCallback(function () { done(true); }, {timeout: 2000}); })",
+        true);
+}
+
 // Clicks a link to the subject made in the page, and waits for `done` at its address.
 double clickThrough(PageConnection& page, const std::string& subject, const std::string& done) {
+    settle(page);
     const std::string target = "?id=" + subject;
     const std::string click =
         "(function(){var a=document.createElement('a');"
@@ -308,7 +325,9 @@ int main(int argc, char** argv) {
         fs::remove_all(runtime);
         fs::create_directories(runtime);
         fs::permissions(runtime, fs::perms::owner_all);
+        // The user's own window settings (a zoom, a size) stay out of the figure.
         const std::vector<std::string> env = {"XDG_CACHE_HOME=" + (work / "cache").string(),
+                                              "XDG_CONFIG_HOME=" + (work / "config").string(),
                                               "XDG_RUNTIME_DIR=" + runtime.string()};
         const std::string subject = zarvel::bench::biggestSubject(options.path("large"));
         constexpr int kRounds = 5;
