@@ -35,6 +35,8 @@ std::string authorCredits(const ReaderSettings& r) {
 
 void insertHtml(ViewerState& state, content::ContentBuilder& builder, const content::SearchBox& box,
                 const ReaderSettings& settings, content::PageDocument& document, FillEnd end) {
+    // The page strip and the content reach the page together.
+    const content::HeldWrites held(document);
     std::string html;
     if (state.searchMode) {
         state.currentId = -1;

@@ -19,11 +19,13 @@ constexpr char kLookup[] = R"js(
     if (!body) throw new Error("Can't find <body> element");
     return body;
   }
+  var zarvelCompare = null;
   function zarvelElementById(sought) {
     var all = zarvelBody().getElementsByTagName('*');
     var length = all.length;
-    // One collator for the whole scan: localeCompare with options builds one per call.
-    var compare = new Intl.Collator(undefined, {sensitivity: 'accent'}).compare;
+    // One collator for the whole script: localeCompare with options builds one per call.
+    var compare = zarvelCompare ||
+        (zarvelCompare = new Intl.Collator(undefined, {sensitivity: 'accent'}).compare);
     for (var i = 0; i < length; ++i) {
       var element = all.item(i);
       if (compare(String(element.id), sought) === 0) return element;
@@ -49,14 +51,24 @@ QString fromUtf8(std::string_view s) {
 
 }  // namespace
 
-QString setInnerHtmlScript(std::string_view id, std::string_view html) {
+QString setInnerHtmlScript(std::span<const InnerHtmlWrite> writes) {
+    QJsonArray list;
+    for (const InnerHtmlWrite& write : writes)
+        list.append(QJsonArray{fromUtf8(write.id), fromUtf8(write.html)});
     return script(R"js(
-    var id = arguments[0], html = arguments[1];
-    var element = zarvelElementById(id);
-    if (element) element.innerHTML = html;
-    return {found: element !== null};
+    var writes = arguments[0], answers = [];
+    for (var i = 0; i < writes.length; ++i) {
+      try {
+        var element = zarvelElementById(writes[i][0]);
+        if (element) element.innerHTML = writes[i][1];
+        answers.push({found: element !== null});
+      } catch (e) {
+        answers.push({failure: String(e && e.message || e)});
+      }
+    }
+    return {answers: answers};
 )js",
-                  QJsonArray{fromUtf8(id), fromUtf8(html)});
+                  QJsonArray{list});
 }
 
 QString scrollToOriginScript() {
@@ -100,6 +112,29 @@ std::optional<QPointF> readPoint(const QVariant& result) {
     const QVariantList xy = result.toMap().value(QStringLiteral("point")).toList();
     if (xy.size() != 2) return std::nullopt;
     return QPointF(xy[0].toDouble(), xy[1].toDouble());
+}
+
+std::optional<std::vector<ScriptAnswer>> readAnswers(const QVariant& result, std::size_t count) {
+    if (!result.isValid()) return std::nullopt;
+    using Kind = ScriptAnswer::Kind;
+    const QVariantList list = result.toMap().value(QStringLiteral("answers")).toList();
+    std::vector<ScriptAnswer> answers;
+    if (static_cast<std::size_t>(list.size()) == count) {
+        for (const QVariant& one : list) {
+            std::optional<ScriptAnswer> answer = readAnswer(one);
+            if (!answer) answer = ScriptAnswer{Kind::Failure, QStringLiteral("A write unanswered")};
+            answers.push_back(std::move(*answer));
+        }
+        return answers;
+    }
+    // The script as a whole failed, or answered something else.
+    ScriptAnswer failure = *readAnswer(result);
+    if (failure.kind != Kind::Failure) {
+        failure = {Kind::Failure, QStringLiteral("The page answered %1 writes with %2 answers")
+                                      .arg(count)
+                                      .arg(list.size())};
+    }
+    return std::vector<ScriptAnswer>(count, failure);
 }
 
 std::optional<ScriptAnswer> readAnswer(const QVariant& result) {

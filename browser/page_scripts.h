@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include <QPointF>
 #include <QString>
@@ -13,10 +16,17 @@ namespace zarvel::browser {
 // the page as a JSON-encoded argument, never as script text. Each script answers with an
 // object: {found}, {text}, {done}, or {failure} with the failure's message.
 
-// Replaces the inner HTML of the first element inside the body whose id equals `id`, letter case
-// ignored by the page's locale; answers {found: true|false}. No HTML document:
-// "Invalid HTML document"; no body: "Can't find <body> element".
-QString setInnerHtmlScript(std::string_view id, std::string_view html);
+// One replacement of an element's inner HTML.
+struct InnerHtmlWrite {
+    std::string_view id;
+    std::string_view html;
+};
+
+// Replaces, write by write in their order, the inner HTML of the first element inside the body
+// whose id equals the write's id, letter case ignored by the page's locale; answers
+// {answers: [...]}, one answer for each write: {found: true|false}, or its failure. No HTML
+// document: "Invalid HTML document"; no body: "Can't find <body> element".
+QString setInnerHtmlScript(std::span<const InnerHtmlWrite> writes);
 
 // Scrolls the body (and the document's scrolling element) to its top left corner.
 QString scrollToOriginScript();
@@ -39,6 +49,10 @@ struct ScriptAnswer {
 // Reads a script's result; nothing when there is none, which happens when the document went
 // away before the script could run.
 std::optional<ScriptAnswer> readAnswer(const QVariant& result);
+
+// Reads the answer of setInnerHtmlScript: one answer for each of its `count` writes (a failure of
+// the whole script stands for each of them); nothing when there is no result, as above.
+std::optional<std::vector<ScriptAnswer>> readAnswers(const QVariant& result, std::size_t count);
 
 // Reads the answer of caretPointScript; nothing for no point, or for any other answer.
 std::optional<QPointF> readPoint(const QVariant& result);

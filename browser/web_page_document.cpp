@@ -23,9 +23,47 @@ std::string WebPageDocument::address() const {
 }
 
 void WebPageDocument::setInnerHtml(std::string_view id, std::string html, Done done) {
-    run(setInnerHtmlScript(id, html), [done = std::move(done)](const ScriptAnswer& answer) {
-        if (done) done(answer.kind == ScriptAnswer::Kind::Found);
-    });
+    writes_.push_back({std::string(id), std::move(html), std::move(done)});
+    if (holds_ == 0) sendWrites();
+}
+
+void WebPageDocument::holdWrites() {
+    ++holds_;
+}
+
+void WebPageDocument::releaseWrites() noexcept {
+    if (holds_ > 0 && --holds_ > 0) return;
+    try {
+        sendWrites();
+    } catch (...) {
+        onFailure_(std::current_exception());
+    }
+}
+
+void WebPageDocument::sendWrites() {
+    if (writes_.empty()) return;
+    std::vector<Write> writes = std::move(writes_);
+    writes_.clear();
+    std::vector<InnerHtmlWrite> list;
+    list.reserve(writes.size());
+    for (const Write& write : writes) list.push_back({write.id, write.html});
+    const QString script = setInnerHtmlScript(list);
+    for (Write& write : writes) write.html.clear();  // in the script now
+    view_.page()->runJavaScript(
+        script, QWebEngineScript::ApplicationWorld,
+        [this, alive = alive_, writes = std::move(writes)](const QVariant& result) {
+            if (!*alive) return;
+            // No answer: the document was replaced before the script ran (see run()).
+            const std::optional<std::vector<ScriptAnswer>> answers =
+                readAnswers(result, writes.size());
+            if (!answers) return;
+            for (std::size_t i = 0; i < writes.size(); ++i) {
+                answer((*answers)[i], [&done = writes[i].done](const ScriptAnswer& a) {
+                    if (done) done(a.kind == ScriptAnswer::Kind::Found);
+                });
+                if (!*alive) return;
+            }
+        });
 }
 
 void WebPageDocument::scrollToOrigin() {
@@ -38,6 +76,7 @@ void WebPageDocument::selectedText(std::function<void(const QString&)> done) {
 }
 
 void WebPageDocument::caretPoint(std::function<void(std::optional<QPoint>)> done) {
+    sendWrites();
     const qreal zoom = view_.zoomFactor();
     view_.page()->runJavaScript(
         caretPointScript(), QWebEngineScript::ApplicationWorld,
@@ -50,25 +89,27 @@ void WebPageDocument::caretPoint(std::function<void(std::optional<QPoint>)> done
 
 void WebPageDocument::run(const QString& script,
                           std::function<void(const ScriptAnswer&)> onAnswer) {
+    sendWrites();
     // The reader's own scripts run in a world of their own, where the page's scripts cannot
     // change what they rely on.
-    view_.page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
-                                [alive = alive_, sink = onFailure_,
-                                 onAnswer = std::move(onAnswer)](const QVariant& result) {
-                                    if (!*alive) return;
-                                    // No answer: the document was replaced before the script ran.
-                                    // Its successor is filled after its own load, so there is
-                                    // nothing left to do for this one.
-                                    const std::optional<ScriptAnswer> answer = readAnswer(result);
-                                    if (!answer) return;
-                                    try {
-                                        if (answer->kind == ScriptAnswer::Kind::Failure)
-                                            throw Failure(answer->text.toStdString());
-                                        onAnswer(*answer);
-                                    } catch (...) {
-                                        sink(std::current_exception());
-                                    }
-                                });
+    view_.page()->runJavaScript(
+        script, QWebEngineScript::ApplicationWorld,
+        [this, alive = alive_, onAnswer = std::move(onAnswer)](const QVariant& result) {
+            if (!*alive) return;
+            // No answer: the document was replaced before the script ran. Its successor is
+            // filled after its own load, so there is nothing left to do for this one.
+            if (const std::optional<ScriptAnswer> a = readAnswer(result)) answer(*a, onAnswer);
+        });
+}
+
+void WebPageDocument::answer(const ScriptAnswer& answer,
+                             const std::function<void(const ScriptAnswer&)>& onAnswer) {
+    try {
+        if (answer.kind == ScriptAnswer::Kind::Failure) throw Failure(answer.text.toStdString());
+        onAnswer(answer);
+    } catch (...) {
+        onFailure_(std::current_exception());
+    }
 }
 
 }  // namespace zarvel::browser

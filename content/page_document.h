@@ -26,6 +26,24 @@ public:
 
     // Scrolls the page to its top left corner.
     virtual void scrollToOrigin() = 0;
+
+    // Between the two, the document may keep the writes asked for and send them together at
+    // the end, in their order (a page in another process is reached once for them all).
+    // Calls nest; every other operation still comes after the writes asked for before it.
+    virtual void holdWrites() {}
+    virtual void releaseWrites() noexcept {}
+};
+
+// Holds the document's writes for its own life.
+class HeldWrites {
+public:
+    explicit HeldWrites(PageDocument& document) : document_(document) { document_.holdWrites(); }
+    ~HeldWrites() { document_.releaseWrites(); }
+    HeldWrites(const HeldWrites&) = delete;
+    HeldWrites& operator=(const HeldWrites&) = delete;
+
+private:
+    PageDocument& document_;
 };
 
 }  // namespace zarvel::content

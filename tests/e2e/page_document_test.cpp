@@ -1,5 +1,5 @@
 // The page document on Qt WebEngine: the element lookup's rule, the values that reach the page,
-// the order of the scripts, scrolling, the selection, and the lookup's failures.
+// the order of the scripts, held writes, scrolling, the selection, and the lookup's failures.
 
 #include <memory>
 
@@ -150,6 +150,37 @@ private slots:
         QCOMPARE(order, QStringList({"one", "two", "three"}));
         QCOMPARE(b.js("return document.getElementById('page_content').innerHTML;").toString(),
                  QStringLiteral("three"));
+    }
+
+    // Held writes (a fill's strip and content) are sent once the hold ends, together and in
+    // their order; an operation asked for meanwhile still comes after the writes before it.
+    void heldWritesGoTogether() {
+        Browser b;
+        QVERIFY(b.load(QUrl(QStringLiteral("file:///lookup.html")), QString::fromUtf8(kPage)));
+        const auto content = [&] {
+            return b.js("return document.getElementById('page_content').innerHTML;").toString();
+        };
+        QStringList order;
+        {
+            const content::HeldWrites outer(b.document);
+            {
+                const content::HeldWrites inner(b.document);
+                b.document.setInnerHtml("page_content", "one",
+                                        [&](bool f) { order << QStringLiteral("one %1").arg(f); });
+                b.document.setInnerHtml("nothing", "two",
+                                        [&](bool f) { order << QStringLiteral("two %1").arg(f); });
+            }
+            QCOMPARE(content(), QStringLiteral("old"));  // still held by the outer hold
+            b.document.selectedText([&](const QString&) { order << "selection"; });
+            b.document.setInnerHtml("PAGE_CONTENT", "three",
+                                    [&](bool f) { order << QStringLiteral("three %1").arg(f); });
+            QVERIFY(waitUntil([&] { return order.size() == 3; }));
+            QCOMPARE(content(), QStringLiteral("one"));
+        }
+        QVERIFY(waitUntil([&] { return order.size() == 4; }));
+        QCOMPARE(order, QStringList({"one 1", "two 0", "selection", "three 1"}));
+        QCOMPARE(content(), QStringLiteral("three"));
+        QVERIFY(b.failures.isEmpty());
     }
 
     void scrollsToTheOrigin() {
