@@ -330,7 +330,8 @@ int main(int argc, char** argv) {
                                               "XDG_CONFIG_HOME=" + (work / "config").string(),
                                               "XDG_RUNTIME_DIR=" + runtime.string()};
         const std::string subject = zarvel::bench::biggestSubject(options.path("large"));
-        constexpr int kRounds = 5;
+        // Nine rounds: on a loaded machine the median of five still swings by a tenth or two.
+        constexpr int kRounds = 9;
         std::vector<double> ours;
         std::vector<double> theirs;
         {
