@@ -86,6 +86,7 @@ void runIndexWorker(const std::filesystem::path& database, const SearchColumns& 
                 } else {
                     sqlite3_bind_text64(insert, 2 + k, f.data(), f.size(), SQLITE_STATIC,
                                         SQLITE_UTF8);
+                    worker.words.add(f, rowid);
                 }
             }
             stepAndReset(insert, db.get(), kWriteFailure);
