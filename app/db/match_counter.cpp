@@ -334,7 +334,8 @@ std::string idListOf(const std::string& scope) {
         const auto r = std::from_chars(first, last, id);
         if (first == last || r.ec != std::errc() || r.ptr != last)
             throw Failure("A scope is a list of whole numbers");
-        out += (out.empty() ? "" : ",") + std::to_string(id);
+        if (!out.empty()) out += ',';
+        out += std::to_string(id);
         pos = end + 1;
     }
     return out;
