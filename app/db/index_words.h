@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -13,42 +14,62 @@ struct sqlite3;
 
 namespace zarvel::db {
 
-// The index's word lists: for each word of the folded text, the rows that hold it. A word is a
-// run of bytes between ASCII characters that are not letters or digits (spaces, punctuation,
-// the marks of the answers' HTML); every other character, Persian letters and the zero-width
-// non-joiner among them, belongs to words. A phrase without such a character can only be found
-// inside one word, so the rows that hold it are the rows of the words that hold it: its count
-// needs no text at all, only a look through the list of words.
+// The index's word lists. The folded text of each column is cut into runs: words (ASCII letters
+// and digits, and every character that is not ASCII: Persian letters, the zero-width
+// non-joiner) and the gaps between them (ASCII spaces and punctuation, the marks of the
+// answers' HTML). Each run of the text is listed once, with the rows that hold it and its
+// places in each: a row's runs are numbered across its three columns, with one number left out
+// between two columns, so that nothing found spans them.
+//
+// A phrase is runs too. One run is found inside any run of the text that holds it; several are
+// found where the first ends a run of the text, the inner ones follow as they are, and the last
+// begins the run after. So a search is counted without reading any text: from the list of runs
+// and the places of those the phrase needs.
 
 inline bool isWordByte(unsigned char b) {
     return b >= 0x80 || (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
 }
 
-// Whether the word lists answer the folded phrase: one word, and text the index keeps as it is.
-bool isOneWord(std::string_view folded);
+// The runs of a text, in order.
+std::vector<std::string_view> runsOf(std::string_view text);
 
-// The words of one worker's rows, gathered in rowid order.
+// Whether the word lists answer the folded phrase: text that the index keeps as it is.
+bool wordListsAnswer(std::string_view folded);
+
+// The runs of one worker's rows, gathered in rowid order.
 class WordRowsBuilder {
 public:
-    // The words of a column of the row, folded.
-    void add(std::string_view folded, std::int64_t rowid);
+    // A row's three columns, folded (a Null one empty).
+    void add(std::int64_t rowid, const std::array<std::string_view, 3>& columns);
 
-    // Looked up by the word's bytes in place, without a copy for each word of the text.
+    struct Entry {
+        RowListWriter rows;
+        // Its places in each of its rows, the first as it is and each next one as the step
+        // from the one before; and for each row, the bytes they take. Stored as the length of
+        // `lengths`, `lengths`, then `data`: a count steps over a row by its length alone.
+        std::string lengths;
+        std::string data;
+        std::string pending;  // the places in the row being added
+        std::uint64_t last = 0;
+        bool touched = false;
+    };
+    // Looked up by the run's bytes in place, without a copy for each run of the text.
     struct Hash {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const {
             return std::hash<std::string_view>{}(s);
         }
     };
-    using Lists = std::unordered_map<std::string, RowListWriter, Hash, std::equal_to<>>;
+    using Lists = std::unordered_map<std::string, Entry, Hash, std::equal_to<>>;
     Lists& lists() { return lists_; }
 
 private:
     Lists lists_;
+    std::vector<Entry*> touched_;
 };
 
-// The tables, in the index file being written (see index_tables.h), of the workers' words:
-// each worker holds rows of its own.
+// The tables, in the index file being written (see index_tables.h), of the workers' runs: each
+// worker holds rows of its own.
 void writeWordLists(sqlite3* db, std::vector<WordRowsBuilder*> workers);
 
 }  // namespace zarvel::db

@@ -241,7 +241,8 @@ struct MatchCounter {
     std::unordered_set<std::string> tables;
     WordCounter words;
 
-    // The rows of every part that hold a phrase of one word, by the word lists.
+    // The rows of every part that hold the phrase, by the word lists; nothing when they do
+    // not answer it.
     std::optional<std::int64_t> countByWords(const std::string& phrase) {
         return counter.onConnection([&](sqlite3* db) { return words.count(db, phrase); });
     }
@@ -289,7 +290,7 @@ void countMatches(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         // that no part holds are counted apart, by the caller.
         const bool everyPart =
             std::unordered_set<std::string>(tested.begin(), tested.end()).size() == m.tables.size();
-        // One word over every part: its rows are listed, and no text need be read.
+        // Over every part: the word lists count it without reading text, when they can.
         if (!tested.empty() && everyPart && jobs.empty()) {
             if (const std::optional<std::int64_t> n = m.countByWords(phrase)) {
                 sqlite3_result_int64(ctx, *n);
@@ -341,8 +342,8 @@ std::string idListOf(const std::string& scope) {
     return out;
 }
 
-// The scan's count on `counter`; with `index`, a phrase of one word over every subject is
-// counted by the word lists, and the odd rows, which they leave out, by reading them.
+// The scan's count on `counter`; with `index`, a phrase over every subject is counted by the
+// word lists, and the odd rows, which they leave out, by reading them.
 void countScanOn(sqlite3_context* ctx, int argc, sqlite3_value** argv, ParallelCounter& counter,
                  MatchCounter* index) {
     try {

@@ -8,7 +8,13 @@ namespace zarvel::db {
 
 namespace {
 
-void appendNumber(std::string& out, std::uint64_t v) {
+[[noreturn]] void damaged() {
+    throw DamagedDatabase("a word list of the search index does not hang together");
+}
+
+}  // namespace
+
+void appendListNumber(std::string& out, std::uint64_t v) {
     while (v >= 0x80) {
         out += static_cast<char>((v & 0x7F) | 0x80);
         v >>= 7;
@@ -16,11 +22,7 @@ void appendNumber(std::string& out, std::uint64_t v) {
     out += static_cast<char>(v);
 }
 
-[[noreturn]] void damaged() {
-    throw DamagedDatabase("a word list of the search index does not hang together");
-}
-
-std::uint64_t readNumber(std::string_view list, std::size_t& at) {
+std::uint64_t readListNumber(std::string_view list, std::size_t& at) {
     std::uint64_t v = 0;
     for (int shift = 0; shift < 64; shift += 7) {
         if (at >= list.size()) damaged();
@@ -31,16 +33,14 @@ std::uint64_t readNumber(std::string_view list, std::size_t& at) {
     damaged();
 }
 
-}  // namespace
-
 void RowListWriter::add(std::int64_t rowid) {
     const auto u = static_cast<std::uint64_t>(rowid);
     if (empty_) {
         // Zig-zag: small negative and positive numbers both stay short.
-        appendNumber(bytes_, (u << 1) ^ static_cast<std::uint64_t>(rowid >> 63));
+        appendListNumber(bytes_, (u << 1) ^ static_cast<std::uint64_t>(rowid >> 63));
         empty_ = false;
     } else if (u != last_) {
-        appendNumber(bytes_, u - last_);
+        appendListNumber(bytes_, u - last_);
     }
     last_ = u;
 }
@@ -50,11 +50,11 @@ std::vector<std::int64_t> decodeRowList(std::string_view list) {
     rows.reserve(rowListSize(list));
     std::size_t at = 0;
     if (list.empty()) return rows;
-    const std::uint64_t z = readNumber(list, at);
+    const std::uint64_t z = readListNumber(list, at);
     std::uint64_t u = (z >> 1) ^ (~(z & 1) + 1);
     rows.push_back(static_cast<std::int64_t>(u));
     while (at < list.size()) {
-        const std::uint64_t gap = readNumber(list, at);
+        const std::uint64_t gap = readListNumber(list, at);
         // Each next row is greater, within the 64 bits.
         if (gap == 0 || static_cast<std::int64_t>(u + gap) <= static_cast<std::int64_t>(u))
             damaged();

@@ -7,6 +7,11 @@
 
 namespace zarvel::db {
 
+// The numbers of the lists: seven bits a byte, the lowest first, the high bit set on all but
+// the last byte. Reading one past the end, or one longer than 64 bits, throws DamagedDatabase.
+void appendListNumber(std::string& out, std::uint64_t v);
+std::uint64_t readListNumber(std::string_view list, std::size_t& at);
+
 // A list of rowids in ascending order, as the index's word lists keep it: the first rowid, then
 // the gap to each next one, each a variable-length number of seven bits a byte (the first
 // zig-zagged, since rowids may be negative). A common word's list of 100,000 rows takes 100 KB.

@@ -326,9 +326,10 @@ constexpr std::string_view kFortyRowsOf =
     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40)"
     " INSERT INTO qa SELECT 100 + i, 1, ";
 
-// A phrase of one word is counted by the index's word lists: never across two columns, in
-// words that hold it anywhere, in both spellings of kaf, in the rows the lists leave out.
-TEST_F(SearchIndexTest, CountsOneWordPhrasesByTheirWordsAsTheScanCountsThem) {
+// A phrase is counted by the index's word lists: never across two columns, in runs that hold it
+// anywhere, in both spellings of kaf, in the rows the lists leave out; a phrase of several runs
+// where they follow one another, gaps of spaces and punctuation as they are.
+TEST_F(SearchIndexTest, CountsPhrasesByTheWordListsAsTheScanCountsThem) {
     const fs::path data = testing::makeCollection(
         tmp_.path(),
         "INSERT INTO groups VALUES (1, 0, 'یک', 1, 0, 8);"
@@ -339,7 +340,9 @@ TEST_F(SearchIndexTest, CountsOneWordPhrasesByTheirWordsAsTheScanCountsThem) {
         " (5, 1, 'PYTHON-3', 'و', 'و'),"
         " (6, 1, 'یك', 'و', 'و'),"
         " (7, 1, 'کتابخانه', '', CAST(X'D9' AS TEXT)),"
-        " (8, 1, 'xکتابخانهx', '', '');" +
+        " (8, 1, 'xکتابخانهx', '', ''),"
+        " (9, 1, 'کتاب  خانه', '', ''),"
+        " (10, 1, '', 'یک کتاب خانه.', '');" +
             std::string(kFortyRowsOf) + "'پر کتابخانه', 'خانه', '' FROM n;");
     const Schema schema = schemaOf(data);
     const fs::path cache = tmp_.path() / "cache";
@@ -353,9 +356,30 @@ TEST_F(SearchIndexTest, CountsOneWordPhrasesByTheirWordsAsTheScanCountsThem) {
         std::string phrase;
         std::int32_t count;
     } cases[] = {
-        {"کتابخانه", 45}, {"كتابخانه", 45}, {"کتاب", 46},     {"خانه", 46}, {"ه‌ه", 1},
-        {"python", 1},    {"PYTHON", 1},    {"n-3", 1},       {"کت", 46},   {"یک", 1},
-        {"ژژژ", 0},       {"و", 2},         {"کتاب خانه", 0},
+        // one run
+        {"کتابخانه", 45},
+        {"كتابخانه", 45},
+        {"کتاب", 48},
+        {"خانه", 48},
+        {"ه‌ه", 1},
+        {"python", 1},
+        {"PYTHON", 1},
+        {"n-3", 1},
+        {"کت", 48},
+        {"یک", 2},
+        {"ژژژ", 0},
+        {"و", 2},
+        // several runs
+        {"کتاب خانه", 1},
+        {"کتاب  خانه", 1},
+        {"ب  خ", 1},
+        {"کتاب خانه.", 1},
+        {" کتاب ", 1},
+        {" کتابخانه", 41},
+        {"خانه. ", 0},
+        {"<p>ک", 1},
+        {"</p>", 1},
+        {"ON-3", 1},
     };
     for (const auto& c : cases) {
         Query expected(*scan);
@@ -371,34 +395,51 @@ TEST_F(SearchIndexTest, CountsOneWordPhrasesByTheirWordsAsTheScanCountsThem) {
 }
 
 // Word lists that do not hang together fail the count as a damaged file would, not with a
-// wrong number; a phrase of two words, which they do not answer, is still counted.
-TEST_F(SearchIndexTest, ADamagedWordListFailsTheCountOfItsWordsOnly) {
-    const fs::path data =
-        testing::makeCollection(tmp_.path(),
-                                "INSERT INTO groups VALUES (1, 0, 'یک', 1, 0, 41);"
-                                "INSERT INTO qa VALUES (1, 1, 'کتاب بد', 'متن', 'پاسخ');" +
-                                    std::string(kFortyRowsOf) + "'کتاب خوب', 'متن', '' FROM n;");
-    const Schema schema = schemaOf(data);
-    const fs::path cache = tmp_.path() / "cache";
-    auto db = openDatabase(data, schema, cache);
-    const SearchIndexFile index(db->engineFile(), cache, searchColumnsOf(schema));
-    index.build({});
-    {
-        SqliteHandle file = openSqlite(index.file().string(), SQLITE_OPEN_READWRITE);
-        execute(file.get(), "UPDATE zarvel_word_rows SET rows = X'80'");
+// wrong number: the rows of every run, or the places that only phrases of several runs read.
+TEST_F(SearchIndexTest, DamagedWordListsFailTheCountsThatReadThem) {
+    const struct {
+        std::string damage;
+        std::vector<std::string> failing;
+        std::vector<std::string> counted;  // 41 rows each
+    } cases[] = {
+        {"UPDATE zarvel_word_rows SET rows = X'80'", {"کتاب", "مت", "کتاب خوب"}, {}},
+        {"UPDATE zarvel_word_places SET places = X'01058001'",
+         {"کتاب خوب", "ب خو"},
+         {"کتاب", "مت"}},
+        {"DELETE FROM zarvel_word_places", {"کتاب خوب"}, {"کتاب"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damage);
+        const testing::TempFolder tmp;
+        const fs::path data = testing::makeCollection(
+            tmp.path(),
+            "INSERT INTO groups VALUES (1, 0, 'یک', 1, 0, 41);"
+            "INSERT INTO qa VALUES (1, 1, 'کتاب خوب', 'متن', 'پاسخ');" +
+                std::string(kFortyRowsOf) + "'کتاب خوب', 'متن', '' FROM n;");
+        const Schema schema = schemaOf(data);
+        const fs::path cache = tmp.path() / "cache";
+        auto db = openDatabase(data, schema, cache);
+        const SearchIndexFile index(db->engineFile(), cache, searchColumnsOf(schema));
+        index.build({});
+        {
+            SqliteHandle file = openSqlite(index.file().string(), SQLITE_OPEN_READWRITE);
+            execute(file.get(), c.damage);
+        }
+        std::optional<SearchIndexLayout> layout = index.current();
+        ASSERT_TRUE(layout);
+        db->attachSearchIndex(index.file(), std::move(*layout));
+        for (const std::string& phrase : c.failing) {
+            Query q(*db);
+            content::setSearchResultsQuery(q, schema, "-1", phrase);
+            EXPECT_THROW(q.open(), DamagedDatabase) << phrase;
+        }
+        for (const std::string& phrase : c.counted) {
+            Query q(*db);
+            content::setSearchResultsQuery(q, schema, "-1", phrase);
+            q.open();
+            EXPECT_EQ(q.recordCount(), 41) << phrase;
+        }
     }
-    std::optional<SearchIndexLayout> layout = index.current();
-    ASSERT_TRUE(layout);
-    db->attachSearchIndex(index.file(), std::move(*layout));
-    for (const char* phrase : {"کتاب", "مت"}) {
-        Query q(*db);
-        content::setSearchResultsQuery(q, schema, "-1", phrase);
-        EXPECT_THROW(q.open(), DamagedDatabase) << phrase;
-    }
-    Query q(*db);
-    content::setSearchResultsQuery(q, schema, "-1", "کتاب خوب");
-    q.open();
-    EXPECT_EQ(q.recordCount(), 40);
 }
 
 TEST_F(SearchIndexTest, IsBuiltAgainWhenTheDatabaseChangesAndNeverWritesIt) {

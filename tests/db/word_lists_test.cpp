@@ -60,39 +60,56 @@ TEST(RowList, RowsInSeveralListsCountOnce) {
     EXPECT_EQ(distinctRows({listOf({-3, -2}), listOf({-2, 0, 1})}), 4U);
 }
 
-TEST(IndexWords, OnlyAPhraseOfOneWordIsAnsweredByTheWordLists) {
+TEST(IndexWords, TextIsCutIntoWordsAndTheGapsBetweenThem) {
     const struct {
-        std::string folded;
-        bool oneWord;
+        std::string text;
+        std::vector<std::string_view> runs;
     } cases[] = {
-        {"کتابخانه", true},
-        {"نرم‌افزار", true},  // the zero-width non-joiner is part of words
-        {"python3", true},
-        {"ک", true},
-        {"کتاب خانه", false},
-        {" کتاب ", false},  // as exact search pads it
-        {"wi-fi", false},
-        {"50%", false},
-        {"<p>", false},
-        {"", false},
-        {std::string("a\0b", 3), false},
-        {"\xD9", false},  // not UTF-8
+        {"", {}},
+        {"کتاب", {"کتاب"}},
+        {"کتاب خانه", {"کتاب", " ", "خانه"}},
+        {"نرم‌افزار",
+         {"نرم‌افزار"}},  // the zero-width non-joiner is part of words
+        {"<p>python3-x</p>", {"<", "p", ">", "python3", "-", "x", "</", "p", ">"}},
+        {"  50% ", {"  ", "50", "% "}},
+        {"«کتاب»،", {"«کتاب»،"}},  // Persian punctuation is not ASCII
     };
-    for (const auto& c : cases) EXPECT_EQ(isOneWord(c.folded), c.oneWord) << c.folded;
+    for (const auto& c : cases) EXPECT_EQ(runsOf(c.text), c.runs) << c.text;
+    // Every phrase the index keeps as it is: of one run or of several.
+    for (const char* phrase : {"کتاب", "کتاب خانه", " کتاب ", "%", "ک"})
+        EXPECT_TRUE(wordListsAnswer(phrase)) << phrase;
+    for (const std::string& phrase : {std::string(), std::string("a\0b", 3), std::string("\xD9")})
+        EXPECT_FALSE(wordListsAnswer(phrase)) << phrase;
 }
 
-TEST(IndexWords, WordsAreTheRunsBetweenPunctuationAndSpaces) {
+// The runs of each row, with their places: numbered across the three columns, one number left
+// out between two columns.
+TEST(IndexWords, EachRunListsItsRowsAndItsPlacesInThem) {
     WordRowsBuilder b;
-    b.add("<p>کتاب‌ها, python3-x</p>", 7);
-    b.add("کتاب‌ها", 9);
-    std::vector<std::string> words;
-    for (const auto& [word, rows] : b.lists()) words.push_back(word);
-    std::sort(words.begin(), words.end());
-    EXPECT_EQ(words, (std::vector<std::string>{"p", "python3", "x", "کتاب‌ها"}));
-    EXPECT_EQ(decodeRowList(b.lists().find(std::string_view("کتاب‌ها"))->second.bytes()),
-              (std::vector<std::int64_t>{7, 9}));
-    EXPECT_EQ(decodeRowList(b.lists().find(std::string_view("p"))->second.bytes()),
-              (std::vector<std::int64_t>{7}));
+    b.add(7, {"کتاب و کتاب", "", "کتاب"});
+    b.add(9, {"", "و", ""});
+    const auto placesOf = [&](std::string_view run) {
+        const WordRowsBuilder::Entry& e = b.lists().find(run)->second;
+        std::vector<std::vector<std::uint64_t>> rows;
+        std::size_t length = 0;
+        std::size_t at = 0;
+        while (length < e.lengths.size()) {
+            const std::size_t end = readListNumber(e.lengths, length) + at;
+            std::vector<std::uint64_t> places;
+            std::uint64_t place = 0;
+            while (at < end) places.push_back(place += readListNumber(e.data, at));
+            rows.push_back(places);
+        }
+        EXPECT_EQ(at, e.data.size());
+        return std::make_pair(decodeRowList(e.rows.bytes()), rows);
+    };
+    using Places = std::vector<std::vector<std::uint64_t>>;
+    // Title: 0 کتاب, 1 " ", 2 و, 3 " ", 4 کتاب; 5 left out; nothing in the text; 6 left out;
+    // the answer: 7 کتاب.
+    EXPECT_EQ(placesOf("کتاب"), std::make_pair(std::vector<std::int64_t>{7}, Places{{0, 4, 7}}));
+    EXPECT_EQ(placesOf(" "), std::make_pair(std::vector<std::int64_t>{7}, Places{{1, 3}}));
+    // In row 9 the text starts after the empty title's left-out number.
+    EXPECT_EQ(placesOf("و"), std::make_pair(std::vector<std::int64_t>{7, 9}, Places{{2}, {1}}));
 }
 
 }  // namespace
