@@ -70,13 +70,13 @@ void runsFitting(const std::string& runs, std::int64_t first, std::string_view r
 // are many, and most rows are stepped over.
 class BlobWindow {
 public:
-    BlobWindow(sqlite3* db, sqlite3_blob* blob, std::size_t size)
-        : db_(db), blob_(blob), size_(size) {}
+    BlobWindow(sqlite3* db, sqlite3_blob* blob, std::size_t size, std::size_t window)
+        : db_(db), blob_(blob), size_(size), window_(window) {}
 
     unsigned char at(std::size_t offset) {
         if (offset >= size_) damaged("the places end too soon");
         if (offset < start_ || offset >= start_ + bytes_.size()) {
-            const std::size_t n = std::min(kWindow, size_ - offset);
+            const std::size_t n = std::min(window_, size_ - offset);
             bytes_.resize(n);
             check(sqlite3_blob_read(blob_, bytes_.data(), int(n), int(offset)), db_, kReadFailure);
             start_ = offset;
@@ -85,6 +85,14 @@ public:
     }
 
     std::uint64_t number(std::size_t& offset) {
+        // Most numbers are one byte, in the window already.
+        if (offset >= start_ && offset < start_ + bytes_.size()) {
+            const auto b = static_cast<unsigned char>(bytes_[offset - start_]);
+            if (b < 0x80) {
+                ++offset;
+                return b;
+            }
+        }
         std::uint64_t v = 0;
         for (int shift = 0; shift < 64; shift += 7) {
             const unsigned char b = at(offset++);
@@ -95,10 +103,10 @@ public:
     }
 
 private:
-    static constexpr std::size_t kWindow = 4 << 10;
     sqlite3* db_;
     sqlite3_blob* blob_;
     std::size_t size_;
+    std::size_t window_;
     std::string bytes_;
     std::size_t start_ = 0;
 };
@@ -117,8 +125,9 @@ public:
             check(rc == SQLITE_ERROR ? SQLITE_CORRUPT : rc, db, kReadFailure);
         }
         size_ = std::size_t(sqlite3_blob_bytes(blob_));
-        lengths_.emplace(db, blob_, size_);
-        data_.emplace(db, blob_, size_);
+        // The lengths are read through; the places of the rows asked for, here and there.
+        lengths_.emplace(db, blob_, size_, kLengthsWindow);
+        data_.emplace(db, blob_, size_, kPlacesWindow);
         std::size_t at = 0;
         const std::uint64_t lengthsBytes = lengths_->number(at);
         if (lengthsBytes > size_ - at) damaged("the rows' lengths past the end");
@@ -157,6 +166,8 @@ private:
         return n;
     }
 
+    static constexpr std::size_t kLengthsWindow = 64 << 10;
+    static constexpr std::size_t kPlacesWindow = 16 << 10;
     sqlite3_blob* blob_ = nullptr;
     std::size_t size_ = 0;
     std::optional<BlobWindow> lengths_;
@@ -217,6 +228,7 @@ std::vector<std::int64_t> unionOf(const Step& step) {
 void placesIn(Step& step, std::int64_t row, std::vector<std::uint32_t>& out) {
     out.clear();
     std::size_t read = 0;
+    if (step.queue.empty() || step.queue.front().first > row) return;
     while (!step.queue.empty() && step.queue.front().first <= row) {
         std::pop_heap(step.queue.begin(), step.queue.end(), std::greater<>());
         const std::size_t k = step.queue.back().second;
