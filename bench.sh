@@ -89,7 +89,7 @@ if [ -x "$build/app/zarvel" ] && [ -x "$build/bench/zarvel-bare-webengine" ]; th
     run scripts/with-display.sh "$build/bench/zarvel-bench-startup" --reader="$build/app/zarvel" \
         --bare="$build/bench/zarvel-bare-webengine" --large="$large" --work="$work"
     run scripts/with-display.sh "$build/bench/zarvel-bench-click" --reader="$build/app/zarvel" \
-        --bare="$build/bench/zarvel-bare-webengine" --large="$large" --work="$work"
+        --bare="$build/bench/zarvel-bare-webengine" --cli="$cli" --large="$large" --work="$work"
 else
     echo "startup, click_to_fill: skipped (reader not built)"
 fi

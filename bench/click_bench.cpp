@@ -4,8 +4,10 @@
 // through Qt WebEngine's remote debugging (the DevTools protocol on a loopback port): a link
 // made in the page and clicked, once the window is at rest, then the page asked every few
 // milliseconds whether it is done.
-//   zarvel-bench-click --reader=PATH --bare=PATH --large=DIR --work=DIR
-// The subject is the one with the most questions.
+//   zarvel-bench-click --reader=PATH --bare=PATH --cli=PATH --large=DIR --work=DIR
+// The subject is the one with the most questions. The collection's search index is built first
+// (zarvel-cli import, in the reader's cache): otherwise the reader builds it in the background
+// during the rounds, as it does on a first start, and the figure measures that build.
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -330,6 +332,8 @@ int main(int argc, char** argv) {
                                               "XDG_CONFIG_HOME=" + (work / "config").string(),
                                               "XDG_RUNTIME_DIR=" + runtime.string()};
         const std::string subject = zarvel::bench::biggestSubject(options.path("large"));
+        zarvel::bench::runProcess({options.get("cli"), "import", "--data", options.get("large")},
+                                  {}, env);
         // Nine rounds: on a loaded machine the median of five still swings by a tenth or two.
         constexpr int kRounds = 9;
         std::vector<double> ours;
