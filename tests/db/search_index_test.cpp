@@ -430,8 +430,11 @@ TEST_F(SearchIndexTest, DamagedWordListsFailTheCountsThatReadThem) {
         db->attachSearchIndex(index.file(), std::move(*layout));
         for (const std::string& phrase : c.failing) {
             Query q(*db);
-            content::setSearchResultsQuery(q, schema, "-1", phrase);
-            EXPECT_THROW(q.open(), DamagedDatabase) << phrase;
+            const auto search = [&] {
+                content::setSearchResultsQuery(q, schema, "-1", phrase);
+                q.open();
+            };
+            EXPECT_THROW(search(), DamagedDatabase) << phrase;
         }
         for (const std::string& phrase : c.counted) {
             Query q(*db);
