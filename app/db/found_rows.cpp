@@ -18,7 +18,7 @@ struct Table : sqlite3_vtab {
 };
 
 struct Cursor : sqlite3_vtab_cursor {
-    const std::vector<std::int64_t>* rows = nullptr;
+    WordLists::Rows rows;
     std::size_t at = 0;
 };
 
@@ -78,14 +78,14 @@ int close(sqlite3_vtab_cursor* cursor) {
 int filter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_value** argv) {
     auto* cursor = static_cast<Cursor*>(base);
     auto* table = static_cast<Table*>(base->pVtab);
-    cursor->rows = nullptr;
+    cursor->rows.reset();
     cursor->at = 0;
     if (argc < 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) return SQLITE_OK;  // no rows
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
     const std::string phrase(text == nullptr ? "" : text,
                              std::size_t(sqlite3_value_bytes(argv[0])));
     try {
-        cursor->rows = &table->lists->rowsHolding(phrase);
+        cursor->rows = table->lists->rowsHolding(phrase);
     } catch (const std::exception& e) {
         return failed(base->pVtab, e);
     }

@@ -308,14 +308,14 @@ bool WordLists::answers(std::string_view phrase) {
     return fewest <= kMaxPlacesRead && next <= kMaxPlacesRead - fewest;
 }
 
-const std::vector<std::int64_t>& WordLists::rowsHolding(std::string_view phrase) {
+WordLists::Rows WordLists::rowsHolding(std::string_view phrase) {
     const std::lock_guard<std::mutex> lock(mutex_);
     const std::string needle = text::foldForSearch(phrase);
     if (lastPhrase_ && *lastPhrase_ == needle) return lastRows_;
     if (!wordListsAnswer(needle)) throw Failure("The word lists cannot answer this phrase");
     if (db_ == nullptr) load();
     lastPhrase_.reset();
-    lastRows_ = find(needle);
+    lastRows_ = std::make_shared<const std::vector<std::int64_t>>(find(needle));
     lastPhrase_ = needle;
     return lastRows_;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -29,8 +30,10 @@ public:
     // its runs are all so common that their places outweigh the text.
     bool answers(std::string_view phrase);
 
-    // The rows that hold the phrase, in rowid order; one the lists do not answer fails.
-    const std::vector<std::int64_t>& rowsHolding(std::string_view phrase);
+    // The rows that hold the phrase, in rowid order; one the lists do not answer fails. Shared,
+    // so that a query still reading them keeps them while another phrase is asked for.
+    using Rows = std::shared_ptr<const std::vector<std::int64_t>>;
+    Rows rowsHolding(std::string_view phrase);
 
 private:
     void load();
@@ -46,7 +49,7 @@ private:
     SqliteHandle db_;
     std::vector<Chunk> chunks_;
     std::optional<std::string> lastPhrase_;  // folded
-    std::vector<std::int64_t> lastRows_;
+    Rows lastRows_;
 };
 
 }  // namespace zarvel::db
