@@ -127,9 +127,16 @@ public:
             check(rc == SQLITE_ERROR ? SQLITE_CORRUPT : rc, db, kReadFailure);
         }
         size_ = std::size_t(sqlite3_blob_bytes(blob_));
-        // The lengths are read through; the places of the rows asked for, here and there.
-        lengths_.emplace(db, blob_, size_, kLengthsWindow);
-        data_.emplace(db, blob_, size_, kPlacesWindow);
+        // A small list is read at once; the lengths of a large one are read through, its
+        // places here and there.
+        if (size_ <= kWhole) {
+            lengths_.emplace(db, blob_, size_, size_);
+            data_ = &*lengths_;
+        } else {
+            lengths_.emplace(db, blob_, size_, kLengthsWindow);
+            places_.emplace(db, blob_, size_, kPlacesWindow);
+            data_ = &*places_;
+        }
         std::size_t at = 0;
         const std::uint64_t lengthsBytes = lengths_->number(at);
         if (lengthsBytes > size_ - at) damaged("the rows' lengths past the end");
@@ -168,12 +175,14 @@ private:
         return n;
     }
 
+    static constexpr std::size_t kWhole = 1 << 20;
     static constexpr std::size_t kLengthsWindow = 64 << 10;
     static constexpr std::size_t kPlacesWindow = 16 << 10;
     sqlite3_blob* blob_ = nullptr;
     std::size_t size_ = 0;
     std::optional<BlobWindow> lengths_;
-    std::optional<BlobWindow> data_;
+    std::optional<BlobWindow> places_;
+    BlobWindow* data_ = nullptr;
     std::size_t lengthAt_ = 0;
     std::size_t lengthsEnd_ = 0;
     std::size_t dataAt_ = 0;
