@@ -58,10 +58,11 @@ sample=$work/sample
 rm -rf "$sample" && cp -rL tests/data/sample "$sample"  # its files may be links into data/
 
 # The phrases: a common Persian word (in about half the answers of the generated text), a
-# two-letter word that the index cannot answer, and the common word again within one
-# top-level subject.
+# two-letter word that the index cannot answer, the common word again within one top-level
+# subject, and two common words together.
 phrase="کتابخانه"
 short_phrase="آب"
+words_phrase="در کتابخانه"
 
 failed=0
 run() { "$@" 2>>"$log" || failed=1; }
@@ -71,7 +72,8 @@ cli=$build/app/cli/zarvel-cli
 
 echo "Figures (each ratio against the other tool, measured in turns in the same run):"
 run "$build/bench/zarvel-bench-search" --cli="$cli" --large="$large" --work="$work" \
-    --phrase="$phrase" --short-phrase="$short_phrase" --scoped-phrase="$phrase"
+    --phrase="$phrase" --short-phrase="$short_phrase" --scoped-phrase="$phrase" \
+    --words-phrase="$words_phrase"
 run "$build/bench/zarvel-bench-pages" --large="$large" --work="$work" --benchmark_color=false
 if [ -f "$medium/settings.ini" ]; then
     run "$build/bench/zarvel-bench-import" --cli="$cli" --medium="$medium" --large="$large" --work="$work" \

@@ -5,7 +5,7 @@
 // the scans. Both sides' result counts are printed, and must agree. The same searches inside
 // a running reader are printed beside them, without a goal.
 //   zarvel-bench-search --cli=PATH --large=DIR --work=DIR --phrase=P --short-phrase=P
-//                       --scoped-phrase=P
+//                       --scoped-phrase=P --words-phrase=P
 
 #include <algorithm>
 #include <chrono>
@@ -128,12 +128,15 @@ int main(int argc, char** argv) {
             bool ripgrep = false;  // the other side: ripgrep, else the sqlite3 shell's FTS5
             double goal = 0.5;
             bool cpuGoal = true;  // CPU held to the goal too
+            bool noted = false;   // printed without a goal
         };
         const std::vector<Search> searches = {
             {"search_3plus", options.get("phrase"), -1, true, false, 0.5, true},
             {"search_scoped", options.get("scoped-phrase"), scopeId, true, false, 0.5, true},
             {"search_2char", options.get("short-phrase"), -1, true, true, 1.0, false},
             {"search_noindex", options.get("phrase"), -1, false, true, 1.0, false},
+            // Several words: the word lists do not count them, the trigrams' rows are tested.
+            {"search_words", options.get("words-phrase"), -1, true, false, 0.5, true, true},
         };
 
         bool pass = true;
@@ -180,6 +183,15 @@ int main(int argc, char** argv) {
                     " ms wall, " + ms(c.ours.cpuSeconds) + " ms CPU; " + otherName + " " +
                     std::to_string(otherCount) + " results, " + ms(c.other.seconds) + " ms wall, " +
                     ms(c.other.cpuSeconds) + " ms CPU";
+            if (s.noted) {
+                char ratio[64];
+                std::snprintf(ratio, sizeof ratio, "ratio %.2f wall, %.2f CPU; ", c.wallRatio,
+                              c.cpuRatio);
+                bench::printNote(
+                    s.name, ratio + what + "; no goal" + (same ? "" : "; the counts differ: FAIL"));
+                pass &= same;
+                continue;
+            }
             std::vector<bench::Ratio> ratios = {{"wall", c.wallRatio}};
             if (s.cpuGoal) {
                 ratios.push_back({"CPU", c.cpuRatio});
@@ -204,7 +216,7 @@ int main(int argc, char** argv) {
             countsAgree);
 
         for (const Search& s : searches) {
-            if (!s.index) continue;
+            if (!s.index || s.noted) continue;
             const double t = inProcess(*reader, *page, s.phrase, s.scope);
             bench::printNote(s.name + " (in-process)",
                              "a search inside the running reader, " + ms(t) + " ms; no goal");

@@ -12,6 +12,7 @@
 #include "app/db/collection_file.h"
 #include "app/db/index_part_plan.h"
 #include "app/db/index_tables.h"
+#include "app/db/index_words.h"
 #include "app/db/index_worker.h"
 #include "app/db/sqlite_handle.h"
 
@@ -163,7 +164,7 @@ void writeOddRows(sqlite3* db, const std::vector<IndexWorker>& workers) {
 }
 
 void mergeWorkers(const fs::path& building, const IndexPartPlan& plan,
-                  const std::vector<IndexWorker>& workers, const CacheKey& key) {
+                  std::vector<IndexWorker>& workers, const CacheKey& key) {
     createNewFile(building, "search index");
     SqliteHandle db = openSqlite(building.string(), SQLITE_OPEN_READWRITE);
     setBuildPragmas(db.get(), kCacheKiB);
@@ -173,6 +174,9 @@ void mergeWorkers(const fs::path& building, const IndexPartPlan& plan,
     writeKey(db.get(), kIndexKeyTable, key);
     writePlan(db.get(), plan);
     writeOddRows(db.get(), workers);
+    std::vector<WordRowsBuilder*> words;
+    for (IndexWorker& w : workers) words.push_back(&w.words);
+    writeWordLists(db.get(), std::move(words));
     copyParts(db.get(), workers);
     execute(db.get(), "COMMIT");
     closeOrThrow(std::move(db), "Cannot finish the search index");

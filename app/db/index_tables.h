@@ -11,14 +11,21 @@ namespace zarvel::db {
 //   zarvel_parts          part number, its FTS5 table, whether it holds the remaining rows
 //   zarvel_part_subjects  each subject's part
 //   odd_rows              the rows the scan searches (see SearchIndexLayout::oddRows)
+//   zarvel_words          the runs of the parts' rows (see index_words.h), sorted, each ended
+//                         by a zero byte, in chunks: chunk number, the first run's number, runs
+//   zarvel_word_rows      run number, the rows that hold the run (see row_list.h)
+//   zarvel_word_places    run number, its places in each of those rows
 
 // Raised whenever the build writes something different, so that older files are rebuilt.
-inline constexpr int kIndexFormatVersion = 2;
+inline constexpr int kIndexFormatVersion = 3;
 
 inline constexpr std::string_view kIndexKeyTable = "zarvel_key";
 inline constexpr std::string_view kPartsTable = "zarvel_parts";
 inline constexpr std::string_view kPartSubjectsTable = "zarvel_part_subjects";
 inline constexpr std::string_view kOddRowsTable = "odd_rows";
+inline constexpr std::string_view kWordsTable = "zarvel_words";
+inline constexpr std::string_view kWordRowsTable = "zarvel_word_rows";
+inline constexpr std::string_view kWordPlacesTable = "zarvel_word_places";
 
 // The three searched columns, folded, with nothing but the index kept: the rows themselves
 // stay in the database, found by rowid. Only which rows hold each trigram, without positions

@@ -88,6 +88,10 @@ void runIndexWorker(const std::filesystem::path& database, const SearchColumns& 
                                         SQLITE_UTF8);
                 }
             }
+            const auto text = [&](std::size_t k) {
+                return isNull[k] ? std::string_view() : std::string_view(folded[k]);
+            };
+            worker.words.add(rowid, {text(0), text(1), text(2)});
             stepAndReset(insert, db.get(), kWriteFailure);
         }
         done.fetch_add(1, std::memory_order_relaxed);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/db/index_part_plan.h"
+#include "app/db/index_words.h"
 #include "app/db/search_columns.h"
 
 namespace zarvel::db {
@@ -17,10 +18,12 @@ struct IndexWorker {
     bool listsUnplaced = false;      // also lists the rows that fit in no part
     std::filesystem::path file;
     std::vector<std::int64_t> oddRows;  // found by the worker, for the odd-row table
+    WordRowsBuilder words;              // of the rows it writes
 };
 
 // Runs a worker. It reads every row but folds and writes only those of its parts; rows whose
-// text the tokenizer would change are listed in `oddRows`, not written. Each row it is done
+// text the tokenizer would change are listed in `oddRows`, not written; the words of the others
+// are gathered in `words`. Each row it is done
 // with counts in `done`; once `stop` is set it fails.
 void runIndexWorker(const std::filesystem::path& database, const SearchColumns& columns,
                     const IndexPartPlan& plan, IndexWorker& worker,

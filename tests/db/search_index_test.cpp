@@ -321,6 +321,127 @@ TEST_F(SearchIndexTest, FindsWhatTheScanFindsInTheSameOrderOnAGeneratedCollectio
     expectSameResults(c);
 }
 
+// Rows enough that a search counts them apart from reading its first rows.
+constexpr std::string_view kFortyRowsOf =
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40)"
+    " INSERT INTO qa SELECT 100 + i, 1, ";
+
+// A phrase is counted by the index's word lists: never across two columns, in runs that hold it
+// anywhere, in both spellings of kaf, in the rows the lists leave out; a phrase of several runs
+// where they follow one another, gaps of spaces and punctuation as they are.
+TEST_F(SearchIndexTest, CountsPhrasesByTheWordListsAsTheScanCountsThem) {
+    const fs::path data = testing::makeCollection(
+        tmp_.path(),
+        "INSERT INTO groups VALUES (1, 0, 'یک', 1, 0, 8);"
+        "INSERT INTO qa VALUES (1, 1, 'کتاب', 'خانه', ''),"
+        " (2, 1, 'کتابخانه‌ها', '', NULL),"
+        " (3, 1, NULL, 'این كتابخانه', 'x'),"
+        " (4, 1, '', '', '<p>کتابخانه</p>'),"
+        " (5, 1, 'PYTHON-3', 'و', 'و'),"
+        " (6, 1, 'یك', 'و', 'و'),"
+        " (7, 1, 'کتابخانه', '', CAST(X'D9' AS TEXT)),"
+        " (8, 1, 'xکتابخانهx', '', ''),"
+        " (9, 1, 'کتاب  خانه', '', ''),"
+        " (10, 1, '', 'یک کتاب خانه.', '');" +
+            std::string(kFortyRowsOf) + "'پر کتابخانه', 'خانه', '' FROM n;");
+    const Schema schema = schemaOf(data);
+    const fs::path cache = tmp_.path() / "cache";
+    auto scan = openDatabase(data, schema, cache, false);
+    auto indexed = openDatabase(data, schema, cache);
+    attachIndex(*indexed, schema, cache);
+    const SearchIndexLayout* layout = indexed->searchIndex();
+    ASSERT_NE(layout, nullptr);
+    EXPECT_TRUE(layout->oddRows);  // row 7
+    const struct {
+        std::string phrase;
+        std::int32_t count;
+    } cases[] = {
+        // one run
+        {"کتابخانه", 45},
+        {"كتابخانه", 45},
+        {"کتاب", 48},
+        {"خانه", 48},
+        {"ه‌ه", 1},
+        {"python", 1},
+        {"PYTHON", 1},
+        {"n-3", 1},
+        {"کت", 48},
+        {"یک", 2},
+        {"ژژژ", 0},
+        {"و", 2},
+        // several runs
+        {"کتاب خانه", 1},
+        {"کتاب  خانه", 1},
+        {"ب  خ", 1},
+        {"کتاب خانه.", 1},
+        {" کتاب ", 1},
+        {" کتابخانه", 41},
+        {"خانه. ", 0},
+        {"<p>ک", 1},
+        {"</p>", 1},
+        {"ON-3", 1},
+    };
+    for (const auto& c : cases) {
+        Query expected(*scan);
+        Query q(*indexed);
+        content::setSearchResultsQuery(expected, schema, "-1", c.phrase);
+        content::setSearchResultsQuery(q, schema, "-1", c.phrase);
+        expected.open();
+        q.open();
+        EXPECT_EQ(expected.recordCount(), c.count) << c.phrase;
+        EXPECT_EQ(q.recordCount(), c.count) << c.phrase;
+        EXPECT_EQ(rowsOf(q, schema), rowsOf(expected, schema)) << c.phrase;
+    }
+}
+
+// Word lists that do not hang together fail the count as a damaged file would, not with a
+// wrong number: the rows of every run, or the places that only phrases of several runs read.
+TEST_F(SearchIndexTest, DamagedWordListsFailTheCountsThatReadThem) {
+    const struct {
+        std::string damage;
+        std::vector<std::string> failing;
+        std::vector<std::string> counted;  // 41 rows each
+    } cases[] = {
+        {"UPDATE zarvel_word_rows SET rows = X'80'", {"کتاب", "مت", "کتاب خوب"}, {}},
+        {"UPDATE zarvel_word_places SET places = X'01058001'",
+         {"کتاب خوب", "ب خو"},
+         {"کتاب", "مت"}},
+        {"DELETE FROM zarvel_word_places", {"کتاب خوب"}, {"کتاب"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damage);
+        const testing::TempFolder tmp;
+        const fs::path data = testing::makeCollection(
+            tmp.path(),
+            "INSERT INTO groups VALUES (1, 0, 'یک', 1, 0, 41);"
+            "INSERT INTO qa VALUES (1, 1, 'کتاب خوب', 'متن', 'پاسخ');" +
+                std::string(kFortyRowsOf) + "'کتاب خوب', 'متن', '' FROM n;");
+        const Schema schema = schemaOf(data);
+        const fs::path cache = tmp.path() / "cache";
+        auto db = openDatabase(data, schema, cache);
+        const SearchIndexFile index(db->engineFile(), cache, searchColumnsOf(schema));
+        index.build({});
+        {
+            SqliteHandle file = openSqlite(index.file().string(), SQLITE_OPEN_READWRITE);
+            execute(file.get(), c.damage);
+        }
+        std::optional<SearchIndexLayout> layout = index.current();
+        ASSERT_TRUE(layout);
+        db->attachSearchIndex(index.file(), std::move(*layout));
+        for (const std::string& phrase : c.failing) {
+            Query q(*db);
+            content::setSearchResultsQuery(q, schema, "-1", phrase);
+            EXPECT_THROW(q.open(), DamagedDatabase) << phrase;
+        }
+        for (const std::string& phrase : c.counted) {
+            Query q(*db);
+            content::setSearchResultsQuery(q, schema, "-1", phrase);
+            q.open();
+            EXPECT_EQ(q.recordCount(), 41) << phrase;
+        }
+    }
+}
+
 TEST_F(SearchIndexTest, IsBuiltAgainWhenTheDatabaseChangesAndNeverWritesIt) {
     const fs::path data = testing::makeCollection(
         tmp_.path(),

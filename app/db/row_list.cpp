@@ -1,0 +1,99 @@
+#include "app/db/row_list.h"
+
+#include <algorithm>
+
+#include "app/db/sqlite_handle.h"
+
+namespace zarvel::db {
+
+namespace {
+
+[[noreturn]] void damaged() {
+    throw DamagedDatabase("a word list of the search index does not hang together");
+}
+
+}  // namespace
+
+void appendListNumber(std::string& out, std::uint64_t v) {
+    while (v >= 0x80) {
+        out += static_cast<char>((v & 0x7F) | 0x80);
+        v >>= 7;
+    }
+    out += static_cast<char>(v);
+}
+
+std::uint64_t readListNumber(std::string_view list, std::size_t& at) {
+    std::uint64_t v = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+        if (at >= list.size()) damaged();
+        const auto b = static_cast<unsigned char>(list[at++]);
+        v |= std::uint64_t(b & 0x7F) << shift;
+        if (b < 0x80) return v;
+    }
+    damaged();
+}
+
+void RowListWriter::add(std::int64_t rowid) {
+    const auto u = static_cast<std::uint64_t>(rowid);
+    if (empty_) {
+        // Zig-zag: small negative and positive numbers both stay short.
+        appendListNumber(bytes_, (u << 1) ^ static_cast<std::uint64_t>(rowid >> 63));
+        empty_ = false;
+    } else if (u != last_) {
+        appendListNumber(bytes_, u - last_);
+    }
+    last_ = u;
+}
+
+std::vector<std::int64_t> decodeRowList(std::string_view list) {
+    std::vector<std::int64_t> rows;
+    rows.reserve(rowListSize(list));
+    std::size_t at = 0;
+    if (list.empty()) return rows;
+    const std::uint64_t z = readListNumber(list, at);
+    std::uint64_t u = (z >> 1) ^ (~(z & 1) + 1);
+    rows.push_back(static_cast<std::int64_t>(u));
+    while (at < list.size()) {
+        const std::uint64_t gap = readListNumber(list, at);
+        // Each next row is greater, within the 64 bits.
+        if (gap == 0 || static_cast<std::int64_t>(u + gap) <= static_cast<std::int64_t>(u))
+            damaged();
+        u += gap;
+        rows.push_back(static_cast<std::int64_t>(u));
+    }
+    return rows;
+}
+
+std::size_t rowListSize(std::string_view list) {
+    return static_cast<std::size_t>(std::count_if(
+        list.begin(), list.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+}
+
+std::size_t distinctRows(const std::vector<std::string_view>& lists) {
+    if (lists.empty()) return 0;
+    if (lists.size() == 1) return decodeRowList(lists[0]).size();
+    std::vector<std::int64_t> all;
+    for (const std::string_view list : lists) {
+        std::vector<std::int64_t> rows = decodeRowList(list);
+        all.insert(all.end(), rows.begin(), rows.end());
+    }
+    const auto [low, high] = std::minmax_element(all.begin(), all.end());
+    const std::uint64_t span = std::uint64_t(*high) - std::uint64_t(*low);
+    // Rowids close together: one bit each; else sorted.
+    if (span / 64 <= all.size() * 4) {
+        std::vector<std::uint64_t> bits(span / 64 + 1, 0);
+        std::size_t count = 0;
+        for (const std::int64_t r : all) {
+            const std::uint64_t at = std::uint64_t(r) - std::uint64_t(*low);
+            std::uint64_t& word = bits[at / 64];
+            const std::uint64_t bit = std::uint64_t(1) << (at % 64);
+            count += (word & bit) == 0 ? 1 : 0;
+            word |= bit;
+        }
+        return count;
+    }
+    std::sort(all.begin(), all.end());
+    return static_cast<std::size_t>(std::unique(all.begin(), all.end()) - all.begin());
+}
+
+}  // namespace zarvel::db
