@@ -113,7 +113,8 @@ std::string decodeCp1256(std::string_view bytes) {
         i += run;
         if (i < n) size += kHighHalfUtf8[static_cast<unsigned char>(in[i++]) - 0x80].size;
     }
-    std::string out(size, '\0');
+    // Two bytes to spare, so that each character's UTF-8 is copied as three bytes at once.
+    std::string out(size + 2, '\0');
     char* o = out.data();
     for (std::size_t i = 0; i < n;) {
         const std::size_t run = asciiRun(in + i, n - i);
@@ -122,10 +123,11 @@ std::string decodeCp1256(std::string_view bytes) {
         i += run;
         if (i < n) {
             const Utf8Bytes& u = kHighHalfUtf8[static_cast<unsigned char>(in[i++]) - 0x80];
-            std::memcpy(o, u.bytes.data(), u.size);
+            std::memcpy(o, u.bytes.data(), 3);
             o += u.size;
         }
     }
+    out.resize(size);
     return out;
 }
 
