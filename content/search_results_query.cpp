@@ -11,6 +11,7 @@
 #include "app/db/index_phrase.h"
 #include "app/db/query.h"
 #include "app/db/search_sql.h"
+#include "app/db/word_lists.h"
 
 namespace zarvel::content {
 
@@ -40,12 +41,21 @@ std::optional<std::vector<std::int64_t>> scopeList(std::string_view scopeIds) {
 }  // namespace
 
 // The index answers when it is attached, the phrase is one it can answer and the scope a
-// list it can read; the scan answers everything else.
+// list it can read (its word lists over every subject, else its trigrams); the scan answers
+// everything else.
 void setSearchResultsQuery(db::Query& query, const Schema& schema, std::string_view scopeIds,
                            const std::string& phrase) {
     const db::SearchColumns columns = db::searchColumnsOf(schema);
     const db::SearchIndexLayout* index = query.database().searchIndex();
     const std::optional<std::string> match = db::indexPhrase(phrase);
+    // Over every subject the word lists find the rows without reading text, when they can; a
+    // phrase of three characters is one trigram, which the trigrams answer alone, sooner.
+    db::WordLists* words = query.database().wordLists();
+    if (index != nullptr && words != nullptr && scopeIds == "-1" &&
+        !(match && db::indexMatchIsExact(phrase)) && words->answers(phrase)) {
+        db::setWordListSearch(query, columns, *index, phrase);
+        return;
+    }
     if (index != nullptr && match) {
         if (scopeIds == "-1") {
             db::setIndexedSearch(query, columns, *index, std::nullopt, *match, phrase);

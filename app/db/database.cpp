@@ -7,10 +7,12 @@
 #include "app/core/failure.h"
 #include "app/core/schema.h"
 #include "app/db/collection_file.h"
+#include "app/db/found_rows.h"
 #include "app/db/jet_sql.h"
 #include "app/db/match_counter.h"
 #include "app/db/snapshot_cache.h"
 #include "app/db/sql_functions.h"
+#include "app/db/word_lists.h"
 
 namespace zarvel::db {
 
@@ -111,6 +113,9 @@ void Database::attachSearchIndex(const fs::path& file, SearchIndexLayout layout)
     check(sqlite3_step(attach.get()), db_.get(), "Cannot attach the search index " + name);
     attach.reset();
     registerMatchCounter(db_.get(), file_, file, layout);
+    auto lists = std::make_shared<WordLists>(file);
+    registerWordLists(db_.get(), lists);
+    wordLists_ = std::move(lists);
     searchIndex_ = std::move(layout);
     searchIndexFile_ = file;
 }

@@ -25,6 +25,8 @@ struct Schema;
 
 namespace zarvel::db {
 
+class WordLists;
+
 // The reader's connection to its collection, opened read-only for the whole run; every page
 // query goes through it. (The search index's counter and its background build open connections
 // of their own, to the index file and read-only to the database.) The data source that the
@@ -81,6 +83,8 @@ public:
 
     // The attached search index, or null while there is none.
     const SearchIndexLayout* searchIndex() const { return searchIndex_ ? &*searchIndex_ : nullptr; }
+    // Its word lists (see word_lists.h), or null while there is none.
+    WordLists* wordLists() const { return wordLists_.get(); }
 
 private:
     Database(SqliteHandle db, std::filesystem::path file, Dialect dialect);
@@ -93,6 +97,7 @@ private:
     bool scanCounter_ = false;
     std::optional<SearchIndexLayout> searchIndex_;
     std::filesystem::path searchIndexFile_;
+    std::shared_ptr<WordLists> wordLists_;
     // Statements given back, the most recent last; finalized before the connection closes.
     mutable std::vector<std::pair<std::string, Statement>> spare_;
 };

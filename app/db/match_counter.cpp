@@ -18,7 +18,6 @@
 #include "app/db/index_tables.h"
 #include "app/db/sql_functions.h"
 #include "app/db/sqlite_handle.h"
-#include "app/db/word_counter.h"
 
 namespace zarvel::db {
 
@@ -158,14 +157,6 @@ private:
     std::string questions() const { return "main." + quotedName(columns_.questionsTable); }
 
 public:
-    // `f` on the first connection, which no count uses meanwhile.
-    template <class F>
-    auto onConnection(F&& f) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        if (connections_.empty()) connections_.push_back(connect());
-        return f(connections_[0].get());
-    }
-
     // The first and last rowid of the questions (the first is greater without any).
     std::pair<std::int64_t, std::int64_t> span() {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -239,25 +230,11 @@ struct MatchCounter {
     }
     ParallelCounter counter;
     std::unordered_set<std::string> tables;
-    WordCounter words;
-
-    // The rows of every part that hold the phrase, by the word lists; nothing when they do
-    // not answer it.
-    std::optional<std::int64_t> countByWords(const std::string& phrase) {
-        return counter.onConnection([&](sqlite3* db) { return words.count(db, phrase); });
-    }
 };
-
-// Each function registered on a connection holds the counter of its index.
-using SharedCounter = std::shared_ptr<MatchCounter>;
-
-MatchCounter& counterOf(sqlite3_context* ctx) {
-    return **static_cast<SharedCounter*>(sqlite3_user_data(ctx));
-}
 
 void countMatches(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     try {
-        MatchCounter& m = counterOf(ctx);
+        auto& m = *static_cast<MatchCounter*>(sqlite3_user_data(ctx));
         if (argc % 5 != 0) throw Failure("A part's count takes five values");
         const SearchColumns& c = m.counter.columns();
         std::vector<CountJob> jobs;
@@ -290,13 +267,6 @@ void countMatches(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         // that no part holds are counted apart, by the caller.
         const bool everyPart =
             std::unordered_set<std::string>(tested.begin(), tested.end()).size() == m.tables.size();
-        // Over every part: the word lists count it without reading text, when they can.
-        if (!tested.empty() && everyPart && jobs.empty()) {
-            if (const std::optional<std::int64_t> n = m.countByWords(phrase)) {
-                sqlite3_result_int64(ctx, *n);
-                return;
-            }
-        }
         if (!tested.empty() && everyPart && manyCandidates(m.counter, tested, match)) {
             jobs.push_back({"SELECT count(*) FROM " + questions(c) + " WHERE " + questions(c) +
                                 ".rowid BETWEEN ?1 AND ?2 AND " + questions(c) +
@@ -342,11 +312,9 @@ std::string idListOf(const std::string& scope) {
     return out;
 }
 
-// The scan's count on `counter`; with `index`, a phrase over every subject is counted by the
-// word lists, and the odd rows, which they leave out, by reading them.
-void countScanOn(sqlite3_context* ctx, int argc, sqlite3_value** argv, ParallelCounter& counter,
-                 MatchCounter* index) {
+void countScan(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     try {
+        auto& counter = *static_cast<ParallelCounter*>(sqlite3_user_data(ctx));
         if (argc < 2) throw Failure("The scan's count takes a scope and a phrase");
         const SearchColumns& c = counter.columns();
         const std::optional<std::string> scope = textOf(argv[0]);
@@ -358,17 +326,6 @@ void countScanOn(sqlite3_context* ctx, int argc, sqlite3_value** argv, ParallelC
         if (scope && scope->empty()) {
             sqlite3_result_int64(ctx, 0);  // no subject
             return;
-        }
-        if (index != nullptr && !scope) {
-            if (const std::optional<std::int64_t> n = index->countByWords(*phrase)) {
-                const std::int64_t odd = counter.count(
-                    {{"SELECT count(*) FROM " + questions(c) + " WHERE " + questions(c) +
-                          ".rowid IN (SELECT row FROM " + std::string(kSearchSchema) + "." +
-                          std::string(kOddRowsTable) + ") AND " + holds(c, 3),
-                      {*phrase}}});
-                sqlite3_result_int64(ctx, *n + odd);
-                return;
-            }
         }
         const bool ranged = counter.hasRowid();
         std::string where = ranged ? questions(c) + ".rowid BETWEEN ?1 AND ?2" : "1";
@@ -385,31 +342,17 @@ void countScanOn(sqlite3_context* ctx, int argc, sqlite3_value** argv, ParallelC
     }
 }
 
-void countScan(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    countScanOn(ctx, argc, argv, *static_cast<ParallelCounter*>(sqlite3_user_data(ctx)), nullptr);
-}
-
-void countScanIndexed(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    MatchCounter& m = counterOf(ctx);
-    countScanOn(ctx, argc, argv, m.counter, &m);
-}
-
 }  // namespace
 
 void registerMatchCounter(sqlite3* db, const fs::path& databaseFile, const fs::path& indexFile,
                           const SearchIndexLayout& layout) {
-    const auto counter = std::make_shared<MatchCounter>(databaseFile, indexFile, layout);
-    const auto add = [&](std::string_view name,
-                         void (*function)(sqlite3_context*, int, sqlite3_value**)) {
-        // On failure SQLite has already called the destructor.
-        const int rc = sqlite3_create_function_v2(
-            db, std::string(name).c_str(), -1, SQLITE_UTF8, new SharedCounter(counter), function,
-            nullptr, nullptr, [](void* p) { delete static_cast<SharedCounter*>(p); });
-        check(rc, db, "Cannot register the search index's counter");
-    };
-    add(kCountMatchesFunction, countMatches);
-    // The scan's count, in place of the one without the index.
-    add(kCountScanFunction, countScanIndexed);
+    auto counter = std::make_unique<MatchCounter>(databaseFile, indexFile, layout);
+    const int rc = sqlite3_create_function_v2(
+        db, std::string(kCountMatchesFunction).c_str(), -1, SQLITE_UTF8, counter.get(),
+        countMatches, nullptr, nullptr, [](void* p) { delete static_cast<MatchCounter*>(p); });
+    // On failure SQLite has already called the destructor.
+    counter.release();
+    check(rc, db, "Cannot register the search index's counter");
 }
 
 void registerScanCounter(sqlite3* db, const fs::path& databaseFile, const SearchColumns& columns) {

@@ -17,13 +17,11 @@ namespace zarvel::db {
 // zarvel_count_matches(table, phrase, phrase, phrase, match, table, ...): the sum, over the
 // index's FTS5 tables named, of the rows that the match finds there and, unless the phrase is
 // Null, whose title, text or answer holds the phrase (zarvel_contains; the phrase comes three
-// times, as the rows' query binds it). A tested phrase over every part is counted by the
-// index's word lists, without reading text (see index_words.h), when they answer it; else one
-// whose trigrams are together in few rows has those rows looked up, and one in a quarter of
-// the questions or more is counted by reading the questions in order instead (all but the odd
-// rows, which the caller counts). Registered on the reader's connection once the index is
-// attached there, with zarvel_count_scan in place of the one below, which then counts a phrase
-// over every subject by the word lists too.
+// times, as the rows' query binds it). A tested phrase whose trigrams are together in few rows
+// has those rows looked up; one in a quarter of the questions or more, over every part, is
+// counted by reading the questions in order instead (all but the odd rows, which the caller
+// counts). Registered on the reader's
+// connection once the index is attached there.
 inline constexpr std::string_view kCountMatchesFunction = "zarvel_count_matches";
 void registerMatchCounter(sqlite3* db, const std::filesystem::path& databaseFile,
                           const std::filesystem::path& indexFile, const SearchIndexLayout& layout);

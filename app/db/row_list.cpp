@@ -69,31 +69,43 @@ std::size_t rowListSize(std::string_view list) {
         list.begin(), list.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
 }
 
-std::size_t distinctRows(const std::vector<std::string_view>& lists) {
-    if (lists.empty()) return 0;
-    if (lists.size() == 1) return decodeRowList(lists[0]).size();
-    std::vector<std::int64_t> all;
-    for (const std::string_view list : lists) {
-        std::vector<std::int64_t> rows = decodeRowList(list);
-        all.insert(all.end(), rows.begin(), rows.end());
+std::vector<std::int64_t> unionOfRows(const std::vector<std::vector<std::int64_t>>& lists) {
+    if (lists.empty()) return {};
+    if (lists.size() == 1) return lists[0];
+    std::size_t total = 0;
+    std::int64_t low = lists[0].empty() ? 0 : lists[0].front();
+    std::int64_t high = low;
+    for (const std::vector<std::int64_t>& rows : lists) {
+        if (rows.empty()) continue;
+        total += rows.size();
+        low = std::min(low, rows.front());
+        high = std::max(high, rows.back());
     }
-    const auto [low, high] = std::minmax_element(all.begin(), all.end());
-    const std::uint64_t span = std::uint64_t(*high) - std::uint64_t(*low);
+    std::vector<std::int64_t> out;
+    const std::uint64_t span = std::uint64_t(high) - std::uint64_t(low);
     // Rowids close together: one bit each; else sorted.
-    if (span / 64 <= all.size() * 4) {
+    if (span / 64 <= total * 4) {
         std::vector<std::uint64_t> bits(span / 64 + 1, 0);
-        std::size_t count = 0;
-        for (const std::int64_t r : all) {
-            const std::uint64_t at = std::uint64_t(r) - std::uint64_t(*low);
-            std::uint64_t& word = bits[at / 64];
-            const std::uint64_t bit = std::uint64_t(1) << (at % 64);
-            count += (word & bit) == 0 ? 1 : 0;
-            word |= bit;
+        for (const std::vector<std::int64_t>& rows : lists) {
+            for (const std::int64_t r : rows) {
+                const std::uint64_t at = std::uint64_t(r) - std::uint64_t(low);
+                bits[at / 64] |= std::uint64_t(1) << (at % 64);
+            }
         }
-        return count;
+        for (std::size_t w = 0; w < bits.size(); ++w) {
+            for (std::uint64_t word = bits[w]; word != 0; word &= word - 1) {
+                const auto bit = std::uint64_t(__builtin_ctzll(word));
+                out.push_back(std::int64_t(std::uint64_t(low) + w * 64 + bit));
+            }
+        }
+        return out;
     }
-    std::sort(all.begin(), all.end());
-    return static_cast<std::size_t>(std::unique(all.begin(), all.end()) - all.begin());
+    out.reserve(total);
+    for (const std::vector<std::int64_t>& rows : lists)
+        out.insert(out.end(), rows.begin(), rows.end());
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
 }
 
 }  // namespace zarvel::db

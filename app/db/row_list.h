@@ -34,7 +34,7 @@ std::vector<std::int64_t> decodeRowList(std::string_view list);
 // How many rows a list holds, without decoding it: each number ends in a byte below 0x80.
 std::size_t rowListSize(std::string_view list);
 
-// How many distinct rows the lists hold together.
-std::size_t distinctRows(const std::vector<std::string_view>& lists);
+// The rows of ascending lists together, each once, in order.
+std::vector<std::int64_t> unionOfRows(const std::vector<std::vector<std::int64_t>>& lists);
 
 }  // namespace zarvel::db

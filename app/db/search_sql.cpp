@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "app/db/database.h"
+#include "app/db/found_rows.h"
 #include "app/db/index_phrase.h"
 #include "app/db/index_tables.h"
 #include "app/db/match_counter.h"
@@ -186,6 +187,27 @@ void setIndexedSearch(Query& query, const SearchColumns& columns, const SearchIn
         for (int i = 0; i < arm.phrases; ++i) query.addParameter(phrase);
         if (arm.match) query.addParameter(match);
     }
+}
+
+void setWordListSearch(Query& query, const SearchColumns& columns, const SearchIndexLayout& index,
+                       const std::string& phrase) {
+    const std::string& q = columns.questionsTable;
+    // The found rows lead, in rowid order, each row looked up by its rowid.
+    const std::string found(kFoundRowsTable);
+    std::string rows = "Select " + found + ".row as zarvel_row, " + q + ".* from " + found +
+                       " cross join " + q + " on " + q + ".rowid = " + found + ".row Where " +
+                       found + ".phrase = ?";
+    std::string count = "Select (Select count(*) from " + found + " Where phrase = ?)";
+    int phrases = 1;
+    if (index.oddRows) {
+        const Arm odd = oddRowsArm(columns, std::nullopt);
+        rows += " union all " + odd.rows;
+        count += " + (" + odd.count + ")";
+        phrases += odd.phrases;
+    }
+    query.setSql(rows + " order by 1");
+    query.setCountSql(count + " as n");
+    for (int i = 0; i < phrases; ++i) query.addParameter(phrase);
 }
 
 }  // namespace zarvel::db

@@ -28,4 +28,10 @@ void setIndexedSearch(Query& query, const SearchColumns& columns, const SearchIn
                       const std::optional<std::vector<std::int64_t>>& scope,
                       const std::string& match, const std::string& phrase);
 
+// By the index's word lists, over every subject: the rows of its parts that hold the phrase
+// (see found_rows.h), and the odd rows, tested as the scan tests them. Only for a phrase that
+// the lists answer (WordLists::answers).
+void setWordListSearch(Query& query, const SearchColumns& columns, const SearchIndexLayout& index,
+                       const std::string& phrase);
+
 }  // namespace zarvel::db

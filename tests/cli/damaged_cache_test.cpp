@@ -96,21 +96,30 @@ TEST_F(DamagedCache, ADamagedCopyFoundByTheIndexBuildIsRemovedAndBuiltAgain) {
     EXPECT_NE(again.err.find("Built the search index"), std::string::npos) << again.err;
 }
 
+// The trigram tables, read by a phrase of three characters, and the word lists, read by a
+// longer one over every subject.
 TEST_F(DamagedCache, ADamagedSearchIndexIsRemovedAndBuiltAgain) {
-    const fs::path index = only("search");
-    damageTables(index, "zarvel_text_%_data");
-    const std::vector<std::string> search = {"render", "--data", data_.string(), "--search",
-                                             "حافظه"};
-    expectBlamed(search, index, "The search index");
-    EXPECT_EQ(filesIn(tmp_.path() / "cache" / "zarvel" / "snapshots").size(), 1u);
+    const struct {
+        const char* tables;
+        const char* phrase;
+    } cases[] = {{"zarvel_text_%_data", "حاف"}, {"zarvel_word%", "حافظه"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tables);
+        const fs::path index = only("search");
+        damageTables(index, c.tables);
+        const std::vector<std::string> search = {"render", "--data", data_.string(), "--search",
+                                                 c.phrase};
+        expectBlamed(search, index, "The search index");
+        EXPECT_EQ(filesIn(tmp_.path() / "cache" / "zarvel" / "snapshots").size(), 1u);
 
-    const CliRun scan = run(search);  // the scan answers until the index is back
-    EXPECT_EQ(scan.status, 0) << scan.err;
-    const CliRun import = run({"import", "--data", data_.string()});
-    EXPECT_NE(import.err.find("Built the search index"), std::string::npos) << import.err;
-    const CliRun indexed = run(search);
-    EXPECT_EQ(indexed.status, 0) << indexed.err;
-    EXPECT_EQ(indexed.out, scan.out);
+        const CliRun scan = run(search);  // the scan answers until the index is back
+        EXPECT_EQ(scan.status, 0) << scan.err;
+        const CliRun import = run({"import", "--data", data_.string()});
+        EXPECT_NE(import.err.find("Built the search index"), std::string::npos) << import.err;
+        const CliRun indexed = run(search);
+        EXPECT_EQ(indexed.status, 0) << indexed.err;
+        EXPECT_EQ(indexed.out, scan.out);
+    }
 }
 
 TEST(DamagedCollection, IsNamedAndLeftAsItIs) {

@@ -394,6 +394,32 @@ TEST_F(SearchIndexTest, CountsPhrasesByTheWordListsAsTheScanCountsThem) {
     }
 }
 
+// Two searches open at once on one connection, each read on after the other ran: each keeps
+// its own rows.
+TEST_F(SearchIndexTest, TwoSearchesOpenAtOnceReadTheirOwnRows) {
+    const fs::path data = testing::makeCollection(
+        tmp_.path(), "INSERT INTO groups VALUES (1, 0, 'یک', 1, 0, 80);" +
+                         std::string(kFortyRowsOf) + "'کتاب', 'متن', '' FROM n;" +
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE"
+                         " i < 40) INSERT INTO qa SELECT 200 + i, 1, 'خانه', 'متن', '' FROM n;");
+    const Schema schema = schemaOf(data);
+    const fs::path cache = tmp_.path() / "cache";
+    auto db = openDatabase(data, schema, cache);
+    attachIndex(*db, schema, cache);
+    Query books(*db);
+    Query houses(*db);
+    content::setSearchResultsQuery(books, schema, "-1", "کتاب");
+    books.open();
+    content::setSearchResultsQuery(houses, schema, "-1", "خانه");
+    houses.open();
+    books.moveBy(39);  // past the rows read at opening
+    houses.moveBy(39);
+    EXPECT_EQ(books.fieldAsText(schema.questionIdCol), "140");
+    EXPECT_EQ(houses.fieldAsText(schema.questionIdCol), "240");
+    EXPECT_EQ(books.recordCount(), 40);
+    EXPECT_EQ(houses.recordCount(), 40);
+}
+
 // Word lists that do not hang together fail the count as a damaged file would, not with a
 // wrong number: the rows of every run, or the places that only phrases of several runs read.
 TEST_F(SearchIndexTest, DamagedWordListsFailTheCountsThatReadThem) {
@@ -430,8 +456,11 @@ TEST_F(SearchIndexTest, DamagedWordListsFailTheCountsThatReadThem) {
         db->attachSearchIndex(index.file(), std::move(*layout));
         for (const std::string& phrase : c.failing) {
             Query q(*db);
-            content::setSearchResultsQuery(q, schema, "-1", phrase);
-            EXPECT_THROW(q.open(), DamagedDatabase) << phrase;
+            const auto search = [&] {
+                content::setSearchResultsQuery(q, schema, "-1", phrase);
+                q.open();
+            };
+            EXPECT_THROW(search(), DamagedDatabase) << phrase;
         }
         for (const std::string& phrase : c.counted) {
             Query q(*db);

@@ -47,17 +47,17 @@ TEST(RowList, AListThatDoesNotHangTogetherIsADamagedFile) {
     };
     for (const std::string& list : cases) {
         EXPECT_THROW(decodeRowList(list), DamagedDatabase) << list.size();
-        EXPECT_THROW(distinctRows({list, listOf({1})}), DamagedDatabase) << list.size();
     }
 }
 
-TEST(RowList, RowsInSeveralListsCountOnce) {
-    // Close rowids (counted in a bitmap) and rowids far apart (sorted).
-    EXPECT_EQ(distinctRows({}), 0U);
-    EXPECT_EQ(distinctRows({listOf({1, 2, 3})}), 3U);
-    EXPECT_EQ(distinctRows({listOf({1, 2, 3}), listOf({2, 3, 4}), listOf({10})}), 5U);
-    EXPECT_EQ(distinctRows({listOf({kMin, 5, kMax}), listOf({5, kMax}), listOf({kMin})}), 3U);
-    EXPECT_EQ(distinctRows({listOf({-3, -2}), listOf({-2, 0, 1})}), 4U);
+TEST(RowList, RowsInSeveralListsComeOnceInOrder) {
+    using Rows = std::vector<std::int64_t>;
+    // Close rowids (gathered in a bitmap) and rowids far apart (sorted).
+    EXPECT_EQ(unionOfRows({}), Rows{});
+    EXPECT_EQ(unionOfRows({{1, 2, 3}}), (Rows{1, 2, 3}));
+    EXPECT_EQ(unionOfRows({{1, 2, 3}, {}, {2, 3, 4}, {10}}), (Rows{1, 2, 3, 4, 10}));
+    EXPECT_EQ(unionOfRows({{kMin, 5, kMax}, {5, kMax}, {kMin}}), (Rows{kMin, 5, kMax}));
+    EXPECT_EQ(unionOfRows({{-3, -2}, {-2, 0, 1}, {63, 64, 65}}), (Rows{-3, -2, 0, 1, 63, 64, 65}));
 }
 
 TEST(IndexWords, TextIsCutIntoWordsAndTheGapsBetweenThem) {

@@ -1,4 +1,4 @@
-#include "app/db/word_counter.h"
+#include "app/db/word_lists.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,11 +6,11 @@
 #include <iterator>
 #include <memory>
 
+#include "app/core/failure.h"
 #include "app/core/persian_fold.h"
 #include "app/db/index_tables.h"
 #include "app/db/index_words.h"
 #include "app/db/row_list.h"
-#include "app/db/search_index_layout.h"
 #include "app/db/sqlite_handle.h"
 
 namespace zarvel::db {
@@ -21,6 +21,9 @@ constexpr std::string_view kReadFailure = "Cannot read the search index's words"
 // Past this many runs of the text for the first or last run of a phrase (such as one letter
 // that ends thousands of words), reading the text costs less.
 constexpr std::size_t kMaxRunsPerEnd = 256;
+// Past this many bytes of places to read (two common short runs, say), the trigrams answer
+// sooner.
+constexpr std::uint64_t kMaxPlacesRead = 4 << 20;
 
 std::string_view blobAt(sqlite3_stmt* stmt, int column) {
     const void* data = sqlite3_column_blob(stmt, column);
@@ -37,8 +40,8 @@ std::string_view blobAt(sqlite3_stmt* stmt, int column) {
 enum class Fit { Inside, Ends, Begins, Whole };
 
 // The numbers of the runs of a chunk that hold `run` as `fit` says; `run` holds no zero byte.
-void runsFitting(const std::string& runs, std::int64_t first, std::string_view run, Fit fit,
-                 std::vector<std::int64_t>& out) {
+void fitIn(const std::string& runs, std::int64_t first, std::string_view run, Fit fit,
+           std::vector<std::int64_t>& out) {
     const bool atEnd = fit == Fit::Ends || fit == Fit::Whole;
     const bool atStart = fit == Fit::Begins || fit == Fit::Whole;
     std::string needle(run);
@@ -116,9 +119,8 @@ private:
 class PlaceReader {
 public:
     PlaceReader(sqlite3* db, std::int64_t run) {
-        const int rc =
-            sqlite3_blob_open(db, std::string(kSearchSchema).c_str(),
-                              std::string(kWordPlacesTable).c_str(), "places", run, 0, &blob_);
+        const int rc = sqlite3_blob_open(db, "main", std::string(kWordPlacesTable).c_str(),
+                                         "places", run, 0, &blob_);
         if (rc != SQLITE_OK) {
             sqlite3_blob_close(blob_);
             blob_ = nullptr;
@@ -213,15 +215,9 @@ std::vector<std::int64_t> rowsOf(sqlite3_stmt* stmt, std::int64_t run) {
 
 // The rows of all the step's candidates, each once, in order.
 std::vector<std::int64_t> unionOf(const Step& step) {
-    std::vector<std::int64_t> all;
-    for (const Candidate& c : step.candidates) {
-        std::vector<std::int64_t> both;
-        both.reserve(all.size() + c.rows.size());
-        std::set_union(all.begin(), all.end(), c.rows.begin(), c.rows.end(),
-                       std::back_inserter(both));
-        all = std::move(both);
-    }
-    return all;
+    std::vector<std::vector<std::int64_t>> lists;
+    for (const Candidate& c : step.candidates) lists.push_back(c.rows);
+    return unionOfRows(lists);
 }
 
 // The places in `row` of the step's candidates, sorted; rows before it stepped over.
@@ -253,53 +249,99 @@ void placesIn(Step& step, std::int64_t row, std::vector<std::uint32_t>& out) {
 
 }  // namespace
 
-void WordCounter::load(sqlite3* db) {
-    Statement chunks = prepare(db, "SELECT first, words FROM " + std::string(kSearchSchema) + "." +
-                                       std::string(kWordsTable) + " ORDER BY chunk");
+WordLists::WordLists(std::filesystem::path indexFile) : file_(std::move(indexFile)) {}
+
+WordLists::~WordLists() = default;
+
+void WordLists::load() {
+    db_ = openSqlite(file_.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+    Statement chunks = prepare(
+        db_.get(), "SELECT first, words FROM " + std::string(kWordsTable) + " ORDER BY chunk");
     int rc = SQLITE_OK;
     while ((rc = sqlite3_step(chunks.get())) == SQLITE_ROW) {
         chunks_.push_back(
             {sqlite3_column_int64(chunks.get(), 0), std::string(blobAt(chunks.get(), 1))});
     }
-    check(rc, db, kReadFailure);
-    loaded_ = true;
+    check(rc, db_.get(), kReadFailure);
 }
 
-std::optional<std::int64_t> WordCounter::count(sqlite3* db, std::string_view phrase) {
+std::vector<std::int64_t> WordLists::runsFitting(std::string_view run, int fit) const {
+    std::vector<std::int64_t> ids;
+    for (const Chunk& c : chunks_) fitIn(c.runs, c.first, run, Fit(fit), ids);
+    return ids;
+}
+
+bool WordLists::answers(std::string_view phrase) {
+    const std::lock_guard<std::mutex> lock(mutex_);
     const std::string needle = text::foldForSearch(phrase);
-    if (!wordListsAnswer(needle)) return std::nullopt;
-    if (!loaded_) load(db);
+    if (!wordListsAnswer(needle)) return false;
+    if (db_ == nullptr) load();
     const std::vector<std::string_view> runs = runsOf(needle);
-    const auto runsFor = [&](std::string_view run, Fit fit) {
-        std::vector<std::int64_t> ids;
-        for (const Chunk& c : chunks_) runsFitting(c.runs, c.first, run, fit, ids);
-        return ids;
-    };
-    Statement rowsQuery = prepare(db, "SELECT rows FROM " + std::string(kSearchSchema) + "." +
-                                          std::string(kWordRowsTable) + " WHERE word = ?");
+    if (runs.size() == 1) return true;
+    Statement sizeOf = prepare(db_.get(), "SELECT length(places) FROM " +
+                                              std::string(kWordPlacesTable) + " WHERE word = ?");
+    // The two steps with the fewest places are read in every row that holds them all; the
+    // others only where those stand in their places, few rows.
+    std::uint64_t fewest = UINT64_MAX;
+    std::uint64_t next = UINT64_MAX;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const Fit fit = i == 0 ? Fit::Ends : i + 1 == runs.size() ? Fit::Begins : Fit::Whole;
+        const std::vector<std::int64_t> ids = runsFitting(runs[i], int(fit));
+        if (ids.empty()) return true;  // nowhere
+        if (ids.size() > kMaxRunsPerEnd) return false;
+        std::uint64_t step = 0;
+        for (const std::int64_t id : ids) {
+            sqlite3_bind_int64(sizeOf.get(), 1, id);
+            const int rc = sqlite3_step(sizeOf.get());
+            if (rc == SQLITE_DONE) damaged("a run has no places");
+            check(rc, db_.get(), kReadFailure);
+            step += std::uint64_t(sqlite3_column_int64(sizeOf.get(), 0));
+            sqlite3_reset(sizeOf.get());
+        }
+        if (step < fewest) {
+            next = fewest;
+            fewest = step;
+        } else if (step < next) {
+            next = step;
+        }
+    }
+    return fewest <= kMaxPlacesRead && next <= kMaxPlacesRead - fewest;
+}
+
+WordLists::Rows WordLists::rowsHolding(std::string_view phrase) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const std::string needle = text::foldForSearch(phrase);
+    if (lastPhrase_ && *lastPhrase_ == needle) return lastRows_;
+    if (!wordListsAnswer(needle)) throw Failure("The word lists cannot answer this phrase");
+    if (db_ == nullptr) load();
+    lastPhrase_.reset();
+    lastRows_ = std::make_shared<const std::vector<std::int64_t>>(find(needle));
+    lastPhrase_ = needle;
+    return lastRows_;
+}
+
+std::vector<std::int64_t> WordLists::find(const std::string& needle) {
+    sqlite3* db = db_.get();
+    const std::vector<std::string_view> runs = runsOf(needle);
+    Statement rowsQuery =
+        prepare(db, "SELECT rows FROM " + std::string(kWordRowsTable) + " WHERE word = ?");
 
     // One run: the rows of every run of the text that holds it.
     if (runs.size() == 1) {
-        std::vector<std::string> lists;
-        for (const std::int64_t id : runsFor(runs[0], Fit::Inside)) {
-            sqlite3_bind_int64(rowsQuery.get(), 1, id);
-            const int rc = sqlite3_step(rowsQuery.get());
-            if (rc == SQLITE_DONE) damaged("a run has no rows");
-            check(rc, db, kReadFailure);
-            lists.emplace_back(blobAt(rowsQuery.get(), 0));
-            sqlite3_reset(rowsQuery.get());
-        }
-        return std::int64_t(distinctRows({lists.begin(), lists.end()}));
+        std::vector<std::vector<std::int64_t>> lists;
+        for (const std::int64_t id : runsFitting(runs[0], int(Fit::Inside)))
+            lists.push_back(rowsOf(rowsQuery.get(), id));
+        return unionOfRows(lists);
     }
 
     // Several: the rows where the runs stand one after the other, looked for from the step
-    // with the fewest rows, each next step read only in the rows still left.
+    // with the fewest places, each next step read only in the rows still left.
     std::vector<Step> steps(runs.size());
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const Fit fit = i == 0 ? Fit::Ends : i + 1 == runs.size() ? Fit::Begins : Fit::Whole;
-        const std::vector<std::int64_t> ids = runsFor(runs[i], fit);
-        if (ids.empty()) return 0;
-        if (ids.size() > kMaxRunsPerEnd) return std::nullopt;
+        const std::vector<std::int64_t> ids = runsFitting(runs[i], int(fit));
+        if (ids.empty()) return {};
+        if (ids.size() > kMaxRunsPerEnd) throw Failure("The word lists cannot answer this phrase");
         steps[i].offset = i;
         for (const std::int64_t id : ids) {
             Candidate c;
@@ -323,11 +365,11 @@ std::optional<std::int64_t> WordCounter::count(sqlite3* db, std::string_view phr
         rows = std::move(both);
     }
 
-    std::int64_t found = 0;
+    std::vector<std::int64_t> found;
     std::vector<std::uint32_t> places;
     std::vector<std::uint32_t> starts;
     for (const std::int64_t row : rows) {
-        // Where the phrase would start, from the rarest step; then kept where each next step
+        // Where the phrase would start, from the first step; then kept where each next step
         // has its run in its place.
         placesIn(steps[0], row, places);
         starts.clear();
@@ -345,7 +387,7 @@ std::optional<std::int64_t> WordCounter::count(sqlite3* db, std::string_view phr
                                         }),
                          starts.end());
         }
-        if (!starts.empty()) ++found;
+        if (!starts.empty()) found.push_back(row);
     }
     return found;
 }
