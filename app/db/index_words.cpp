@@ -63,11 +63,11 @@ void WordRowsBuilder::add(std::int64_t rowid, const std::array<std::string_view,
             Entry& e = found->second;
             if (!e.touched) {
                 e.touched = true;
-                e.last = 0;
+                e.rowStart = e.data.size();
                 touched_.push_back(&e);
-                appendListNumber(e.pending, place);
+                appendListNumber(e.data, place);
             } else {
-                appendListNumber(e.pending, place - e.last);
+                appendListNumber(e.data, place - e.last);
             }
             e.last = place;
             ++place;
@@ -76,9 +76,7 @@ void WordRowsBuilder::add(std::int64_t rowid, const std::array<std::string_view,
     }
     for (Entry* e : touched_) {
         e->rows.add(rowid);
-        appendListNumber(e->lengths, e->pending.size());
-        e->data += e->pending;
-        e->pending.clear();
+        appendListNumber(e->lengths, e->data.size() - e->rowStart);
         e->touched = false;
     }
     touched_.clear();

@@ -49,7 +49,7 @@ public:
         // `lengths`, `lengths`, then `data`: a count steps over a row by its length alone.
         std::string lengths;
         std::string data;
-        std::string pending;  // the places in the row being added
+        std::size_t rowStart = 0;  // where in `data` the places of the row being added begin
         std::uint64_t last = 0;
         bool touched = false;
     };

@@ -127,9 +127,16 @@ public:
             check(rc == SQLITE_ERROR ? SQLITE_CORRUPT : rc, db, kReadFailure);
         }
         size_ = std::size_t(sqlite3_blob_bytes(blob_));
-        // The lengths are read through; the places of the rows asked for, here and there.
-        lengths_.emplace(db, blob_, size_, kLengthsWindow);
-        data_.emplace(db, blob_, size_, kPlacesWindow);
+        // A small list is read at once; the lengths of a large one are read through, its
+        // places here and there.
+        if (size_ <= kWhole) {
+            lengths_.emplace(db, blob_, size_, size_);
+            data_ = &*lengths_;
+        } else {
+            lengths_.emplace(db, blob_, size_, kLengthsWindow);
+            places_.emplace(db, blob_, size_, kPlacesWindow);
+            data_ = &*places_;
+        }
         std::size_t at = 0;
         const std::uint64_t lengthsBytes = lengths_->number(at);
         if (lengthsBytes > size_ - at) damaged("the rows' lengths past the end");
@@ -168,12 +175,14 @@ private:
         return n;
     }
 
+    static constexpr std::size_t kWhole = 1 << 20;
     static constexpr std::size_t kLengthsWindow = 64 << 10;
     static constexpr std::size_t kPlacesWindow = 16 << 10;
     sqlite3_blob* blob_ = nullptr;
     std::size_t size_ = 0;
     std::optional<BlobWindow> lengths_;
-    std::optional<BlobWindow> data_;
+    std::optional<BlobWindow> places_;
+    BlobWindow* data_ = nullptr;
     std::size_t lengthAt_ = 0;
     std::size_t lengthsEnd_ = 0;
     std::size_t dataAt_ = 0;
@@ -249,20 +258,26 @@ void placesIn(Step& step, std::int64_t row, std::vector<std::uint32_t>& out) {
 
 }  // namespace
 
-WordLists::WordLists(std::filesystem::path indexFile) : file_(std::move(indexFile)) {}
+// Opened at once, so that the file stays the one attached beside it even when a newer index
+// is renamed into its place, or the cache is cleaned, while the reader runs.
+WordLists::WordLists(std::filesystem::path indexFile)
+    : file_(std::move(indexFile)),
+      db_(openSqlite(file_.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX)) {}
 
 WordLists::~WordLists() = default;
 
 void WordLists::load() {
-    db_ = openSqlite(file_.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
     Statement chunks = prepare(
         db_.get(), "SELECT first, words FROM " + std::string(kWordsTable) + " ORDER BY chunk");
+    std::vector<Chunk> read;
     int rc = SQLITE_OK;
     while ((rc = sqlite3_step(chunks.get())) == SQLITE_ROW) {
-        chunks_.push_back(
+        read.push_back(
             {sqlite3_column_int64(chunks.get(), 0), std::string(blobAt(chunks.get(), 1))});
     }
     check(rc, db_.get(), kReadFailure);
+    chunks_ = std::move(read);
+    loaded_ = true;
 }
 
 std::vector<std::int64_t> WordLists::runsFitting(std::string_view run, int fit) const {
@@ -275,7 +290,7 @@ bool WordLists::answers(std::string_view phrase) {
     const std::lock_guard<std::mutex> lock(mutex_);
     const std::string needle = text::foldForSearch(phrase);
     if (!wordListsAnswer(needle)) return false;
-    if (db_ == nullptr) load();
+    if (!loaded_) load();
     const std::vector<std::string_view> runs = runsOf(needle);
     if (runs.size() == 1) return true;
     Statement sizeOf = prepare(db_.get(), "SELECT length(places) FROM " +
@@ -313,7 +328,7 @@ WordLists::Rows WordLists::rowsHolding(std::string_view phrase) {
     const std::string needle = text::foldForSearch(phrase);
     if (lastPhrase_ && *lastPhrase_ == needle) return lastRows_;
     if (!wordListsAnswer(needle)) throw Failure("The word lists cannot answer this phrase");
-    if (db_ == nullptr) load();
+    if (!loaded_) load();
     lastPhrase_.reset();
     lastRows_ = std::make_shared<const std::vector<std::int64_t>>(find(needle));
     lastPhrase_ = needle;

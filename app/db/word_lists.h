@@ -15,9 +15,8 @@ namespace zarvel::db {
 
 // The rows that hold a phrase, found with the index's word lists (see index_words.h) without
 // reading any text: of the index's parts only, so without the odd rows. On a read-only
-// connection of its own to the index file, opened at the first use; the list of runs is read
-// then and kept, and the rows of the last phrase asked for, which a search asks twice (its
-// rows, then their count).
+// connection of its own to the index file; the list of runs is read at the first use and kept, and
+// the rows of the last phrase asked for, which a search asks twice (its rows, then their count).
 class WordLists {
 public:
     explicit WordLists(std::filesystem::path indexFile);
@@ -47,6 +46,7 @@ private:
     std::filesystem::path file_;
     std::mutex mutex_;
     SqliteHandle db_;
+    bool loaded_ = false;
     std::vector<Chunk> chunks_;
     std::optional<std::string> lastPhrase_;  // folded
     Rows lastRows_;

@@ -420,6 +420,25 @@ TEST_F(SearchIndexTest, TwoSearchesOpenAtOnceReadTheirOwnRows) {
     EXPECT_EQ(houses.recordCount(), 40);
 }
 
+// The index file removed while the reader runs (the cache cleaned, or a newer index renamed
+// into its place): the reader goes on searching the one it attached.
+TEST_F(SearchIndexTest, AnAttachedIndexStillAnswersOnceItsFileIsGone) {
+    const fs::path data = testing::makeCollection(
+        tmp_.path(), "INSERT INTO groups VALUES (1, 0, 'یک', 1, 0, 40);" +
+                         std::string(kFortyRowsOf) + "'کتاب خوب', 'متن', '' FROM n;");
+    const Schema schema = schemaOf(data);
+    const fs::path cache = tmp_.path() / "cache";
+    auto db = openDatabase(data, schema, cache);
+    attachIndex(*db, schema, cache);
+    fs::remove(db->searchIndexFile());
+    for (const char* phrase : {"کتاب", "کتاب خوب", "مت"}) {
+        Query q(*db);
+        content::setSearchResultsQuery(q, schema, "-1", phrase);
+        q.open();
+        EXPECT_EQ(q.recordCount(), 40) << phrase;
+    }
+}
+
 // Word lists that do not hang together fail the count as a damaged file would, not with a
 // wrong number: the rows of every run, or the places that only phrases of several runs read.
 TEST_F(SearchIndexTest, DamagedWordListsFailTheCountsThatReadThem) {
