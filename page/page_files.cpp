@@ -17,10 +17,40 @@ namespace {
     throw Failure(what + " " + file.string() + ": " + std::strerror(errno));
 }
 
+// Whether the file already holds exactly these bytes, as a file of ours that the browser may
+// read. The start page is written at every start with the same text as a rule.
+bool holdsAlready(const std::filesystem::path& file, std::string_view bytes) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) == 0644 &&
+                st.st_nlink == 1 && st.st_uid == ::geteuid() &&
+                static_cast<std::uintmax_t>(st.st_size) == bytes.size();
+    char buffer[65536];
+    std::size_t at = 0;
+    while (same) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            same = n == 0 && at == bytes.size();
+            break;
+        }
+        const auto got = static_cast<std::size_t>(n);
+        same = got <= bytes.size() - at && std::memcmp(buffer, bytes.data() + at, got) == 0;
+        at += got;
+    }
+    ::close(fd);
+    return same;
+}
+
 }  // namespace
 
 void SaveToFile(const std::filesystem::path& file, std::string_view text) {
-    const std::string bytes = text::encodeCp1256(text);
+    SaveBytesToFile(file, text::encodeCp1256(text));
+}
+
+void SaveBytesToFile(const std::filesystem::path& file, std::string_view bytes) {
+    if (holdsAlready(file, bytes)) return;
     std::string temp = file.string() + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) fail("Cannot write", file);
@@ -53,13 +83,24 @@ void SaveToFile(const std::filesystem::path& file, std::string_view text) {
 }
 
 std::string LoadFromFile(const std::filesystem::path& file) {
+    return text::decodeCp1256(LoadBytesFromFile(file));
+}
+
+std::string LoadBytesFromFile(const std::filesystem::path& file) {
     // Read by hand: a stream opens a folder without complaint and then reads nothing.
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) fail("Cannot read", file);
-    std::string bytes;
-    char buffer[65536];
+    // Sized from the file's length, so that a page is read in one piece; read on to the end
+    // all the same, since the file may have changed meanwhile.
+    struct stat st {};
+    std::size_t expected = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        expected = static_cast<std::size_t>(st.st_size);
+    std::string bytes(expected + 1, '\0');
+    std::size_t size = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (size == bytes.size()) bytes.resize(bytes.size() * 2);
+        const ssize_t n = ::read(fd, bytes.data() + size, bytes.size() - size);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -68,10 +109,11 @@ std::string LoadFromFile(const std::filesystem::path& file) {
             errno = saved;
             fail("Cannot read", file);
         }
-        bytes.append(buffer, static_cast<std::size_t>(n));
+        size += static_cast<std::size_t>(n);
     }
     ::close(fd);
-    return text::decodeCp1256(bytes);
+    bytes.resize(size);
+    return bytes;
 }
 
 }  // namespace zarvel::page

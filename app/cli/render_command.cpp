@@ -6,7 +6,6 @@
 
 #include "app/cli/json.h"
 #include "browser/memory_document.h"
-#include "page/page_files.h"
 #include "search/search_command.h"
 
 namespace zarvel::cli {
@@ -29,7 +28,8 @@ int render(const RenderOptions& a) {
     // Only the parameter part counts; the path before it is the start page's own.
     const std::size_t q = a.address.find('?');
     const std::string address = start + (q == std::string::npos ? "" : a.address.substr(q));
-    browser::MemoryDocument document(page::LoadFromFile(reader.state().indexFile), address);
+    // The text just written to the start page's file, not read back from it.
+    browser::MemoryDocument document(reader.state().baseHtml, address);
 
     const content::SearchBox box{a.search.value_or(""), a.exact};
     reader.fillAfterLoad(document, box);

@@ -1,8 +1,9 @@
 #include "app/core/cp1256.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <unordered_map>
+#include <cstring>
 
 #include "app/core/utf8.h"
 
@@ -25,43 +26,133 @@ constexpr std::array<char16_t, 128> kHighHalf = {
     0x0651, 0x00F9, 0x0652, 0x00FB, 0x00FC, 0x200E, 0x200F, 0x06D2,
 };
 
-const std::unordered_map<char32_t, unsigned char>& encodeTable() {
-    static const auto table = [] {
-        std::unordered_map<char32_t, unsigned char> t;
-        for (std::size_t i = 0; i < kHighHalf.size(); ++i) {
-            t.emplace(kHighHalf[i], static_cast<unsigned char>(0x80 + i));
+// The UTF-8 of each upper-half byte (two or three bytes), ready to copy.
+struct Utf8Bytes {
+    std::array<char, 3> bytes{};
+    std::size_t size = 0;
+};
+
+constexpr std::array<Utf8Bytes, 128> kHighHalfUtf8 = [] {
+    std::array<Utf8Bytes, 128> t{};
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const char32_t cp = kHighHalf[i];
+        if (cp < 0x800) {
+            t[i].bytes = {static_cast<char>(0xC0 | (cp >> 6)),
+                          static_cast<char>(0x80 | (cp & 0x3F)), 0};
+            t[i].size = 2;
+        } else {
+            t[i].bytes = {static_cast<char>(0xE0 | (cp >> 12)),
+                          static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+                          static_cast<char>(0x80 | (cp & 0x3F))};
+            t[i].size = 3;
         }
-        return t;
-    }();
-    return table;
+    }
+    return t;
+}();
+
+// The upper half sorted by code point, for the way back.
+struct ByteOf {
+    char16_t cp;
+    unsigned char byte;
+};
+
+constexpr std::array<ByteOf, 128> kByCodePoint = [] {
+    std::array<ByteOf, 128> t{};
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        t[i] = {kHighHalf[i], static_cast<unsigned char>(0x80 + i)};
+    }
+    std::sort(t.begin(), t.end(), [](ByteOf a, ByteOf b) { return a.cp < b.cp; });
+    return t;
+}();
+
+static_assert(std::adjacent_find(kByCodePoint.begin(), kByCodePoint.end(),
+                                 [](ByteOf a, ByteOf b) { return a.cp == b.cp; }) ==
+                  kByCodePoint.end(),
+              "every upper-half byte has its own code point");
+
+// The Arabic block, where nearly every character of a page falls: its byte, or 0.
+constexpr std::array<unsigned char, 256> kArabicBlock = [] {
+    std::array<unsigned char, 256> t{};
+    for (const ByteOf& e : kByCodePoint) {
+        if (e.cp >= 0x0600 && e.cp < 0x0700) t[e.cp - 0x0600] = e.byte;
+    }
+    return t;
+}();
+
+// The byte of a non-ASCII code point, or 0 when Windows-1256 lacks it.
+unsigned char byteOf(char32_t cp) {
+    if (cp >= 0x0600 && cp < 0x0700) return kArabicBlock[cp - 0x0600];
+    if (cp > 0xFFFF) return 0;
+    const auto it = std::lower_bound(kByCodePoint.begin(), kByCodePoint.end(), cp,
+                                     [](ByteOf e, char32_t c) { return e.cp < c; });
+    return it != kByCodePoint.end() && it->cp == cp ? it->byte : 0;
+}
+
+// The length of the ASCII run at the start of s; text is mostly long runs of markup.
+std::size_t asciiRun(const char* s, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s + i, 8);
+        if ((word & 0x8080808080808080ULL) != 0) break;
+    }
+    while (i < n && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    return i;
 }
 
 }  // namespace
 
 std::string decodeCp1256(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (const char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b < 0x80) {
-            out += ch;
-        } else {
-            appendCodePoint(out, kHighHalf[b - 0x80]);
+    const char* in = bytes.data();
+    const std::size_t n = bytes.size();
+    // Measured first, so that the text is allocated once and never moved.
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < n;) {
+        const std::size_t run = asciiRun(in + i, n - i);
+        size += run;
+        i += run;
+        if (i < n) size += kHighHalfUtf8[static_cast<unsigned char>(in[i++]) - 0x80].size;
+    }
+    // Two bytes to spare, so that each character's UTF-8 is copied as three bytes at once.
+    std::string out(size + 2, '\0');
+    char* o = out.data();
+    for (std::size_t i = 0; i < n;) {
+        const std::size_t run = asciiRun(in + i, n - i);
+        std::memcpy(o, in + i, run);
+        o += run;
+        i += run;
+        if (i < n) {
+            const Utf8Bytes& u = kHighHalfUtf8[static_cast<unsigned char>(in[i++]) - 0x80];
+            std::memcpy(o, u.bytes.data(), 3);
+            o += u.size;
         }
     }
+    out.resize(size);
     return out;
 }
 
 std::string encodeCp1256(std::string_view utf8) {
-    const auto& table = encodeTable();
+    const char* in = utf8.data();
+    const std::size_t n = utf8.size();
     std::string out;
-    out.reserve(utf8.size());
-    for (std::size_t pos = 0; pos < utf8.size();) {
-        const char32_t cp = nextCodePoint(utf8, pos);
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (const auto it = table.find(cp); it != table.end()) {
-            out += static_cast<char>(it->second);
+    out.reserve(n);
+    for (std::size_t pos = 0; pos < n;) {
+        const std::size_t run = asciiRun(in + pos, n - pos);
+        out.append(in + pos, run);
+        pos += run;
+        if (pos == n) break;
+        char32_t cp;
+        const auto lead = static_cast<unsigned char>(in[pos]);
+        const auto next = pos + 1 < n ? static_cast<unsigned char>(in[pos + 1]) : 0;
+        if (lead >= 0xC2 && lead <= 0xDF && (next & 0xC0) == 0x80) {
+            // Two bytes, never overlong from 0xC2 on: the Arabic letters.
+            cp = (char32_t{lead & 0x1Fu} << 6) | (next & 0x3F);
+            pos += 2;
+        } else {
+            cp = nextCodePoint(utf8, pos);
+        }
+        if (const unsigned char b = byteOf(cp); b != 0) {
+            out += static_cast<char>(b);
         } else {
             out += "&#" + std::to_string(static_cast<std::uint32_t>(cp)) + ';';
         }

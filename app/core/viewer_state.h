@@ -35,6 +35,7 @@ struct ViewerState {
 
     std::string breadcrumb;
     std::string menuHtml;
+    // The start page's text as the browser reads it from its file.
     std::string baseHtml;
 
     // Every filled page's address, in the order of the fills; a log, never shortened.

@@ -1,12 +1,13 @@
 #include "app/db/sql_functions.h"
 
+#include <iostream>
 #include <string>
 
-#include <unicode/ucol.h>
-
 #include "app/core/failure.h"
+#include "app/core/text_rules.h"
 #include "app/core/utf8.h"
 #include "app/db/folded_search.h"
+#include "app/db/icu_library.h"
 #include "app/db/sqlite_handle.h"
 
 namespace zarvel::db {
@@ -64,14 +65,39 @@ void containsFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 int persianCompare(void* collator, int lenA, const void* a, int lenB, const void* b) {
     UErrorCode status = U_ZERO_ERROR;
-    const UCollationResult r =
-        ucol_strcollUTF8(static_cast<UCollator*>(collator), static_cast<const char*>(a), lenA,
-                         static_cast<const char*>(b), lenB, &status);
+    const UCollationResult r = icu::functions().collatorCompareUtf8(
+        static_cast<UCollator*>(collator), static_cast<const char*>(a), lenA,
+        static_cast<const char*>(b), lenB, &status);
     if (U_SUCCESS(status) && r != UCOL_EQUAL) return r == UCOL_LESS ? -1 : 1;
     // Titles the collator calls equal still get one fixed order.
     const std::string_view sa(static_cast<const char*>(a), static_cast<std::size_t>(lenA));
     const std::string_view sb(static_cast<const char*>(b), static_cast<std::size_t>(lenB));
     return sa.compare(sb);
+}
+
+void registerPersianCollation(sqlite3* db) {
+    const icu::Functions& icu = icu::functions();
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* collator = icu.collatorOpen("fa", &status);
+    if (U_FAILURE(status)) {
+        throw Failure(std::string("Cannot open the Persian collator: ") + icu.errorName(status));
+    }
+    const int rc = sqlite3_create_collation_v2(
+        db, std::string(kPersianCollation).c_str(), SQLITE_UTF8, collator, persianCompare,
+        [](void* p) { icu::functions().collatorClose(static_cast<UCollator*>(p)); });
+    if (rc != SQLITE_OK) icu.collatorClose(collator);
+    check(rc, db, "Cannot register the Persian collation");
+}
+
+void collationNeeded(void*, sqlite3* db, int, const char* name) {
+    // Collation names are ASCII without regard to case, as SQLite compares them.
+    if (name == nullptr || !text::equalsIgnoringAsciiCase(name, kPersianCollation)) return;
+    try {
+        registerPersianCollation(db);
+    } catch (const Failure& e) {
+        // The statement that asked for it then fails as one naming an unknown collation.
+        std::cerr << "zarvel: " << e.what() << "\n";
+    }
 }
 
 }  // namespace
@@ -83,16 +109,9 @@ void registerReaderFunctions(sqlite3* db) {
           db, "Cannot register the Left function");
     registerContainsFunction(db);
 
-    UErrorCode status = U_ZERO_ERROR;
-    UCollator* collator = ucol_open("fa", &status);
-    if (U_FAILURE(status)) {
-        throw Failure(std::string("Cannot open the Persian collator: ") + u_errorName(status));
-    }
-    const int rc = sqlite3_create_collation_v2(
-        db, std::string(kPersianCollation).c_str(), SQLITE_UTF8, collator, persianCompare,
-        [](void* p) { ucol_close(static_cast<UCollator*>(p)); });
-    if (rc != SQLITE_OK) ucol_close(collator);
-    check(rc, db, "Cannot register the Persian collation");
+    // The collator, and ICU with it, only once a statement sorts by it.
+    check(sqlite3_collation_needed(db, nullptr, collationNeeded), db,
+          "Cannot register the Persian collation");
 }
 
 void registerContainsFunction(sqlite3* db) {

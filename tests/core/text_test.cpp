@@ -1,3 +1,6 @@
+#include <set>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "app/core/cp1256.h"
@@ -28,6 +31,61 @@ TEST(Cp1256, CharactersItLacksBecomeCharacterReferences) {
     EXPECT_EQ(encodeCp1256("ی"), "&#1740;");
     EXPECT_EQ(encodeCp1256("a\U0001F600b"), "a&#128512;b");
     EXPECT_EQ(encodeCp1256("Š"), "&#352;");
+}
+
+// Pages are mostly long ASCII runs read a word at a time: every character must come out the
+// same wherever it falls against a word's edge and however long the run before it is.
+TEST(Cp1256, EveryCharacterIsTheSameAtAnyPlaceInALongRun) {
+    std::set<std::string> upperHalf;
+    for (int b = 0x80; b < 0x100; ++b)
+        upperHalf.insert(decodeCp1256(std::string(1, static_cast<char>(b))));
+    for (std::size_t before = 0; before <= 17; ++before) {
+        const std::string pad(before, 'a');
+        const std::string tail(17 - before, 'z');
+        for (int b = 0; b < 0x100; ++b) {
+            const std::string one(1, static_cast<char>(b));
+            const std::string utf8 = decodeCp1256(one);
+            ASSERT_EQ(decodeCp1256(pad + one + tail), pad + utf8 + tail) << before << " " << b;
+            ASSERT_EQ(encodeCp1256(pad + utf8 + tail), pad + one + tail) << before << " " << b;
+        }
+        // Every other character up to U+FFFF, and some beyond.
+        for (char32_t cp = 0x80; before < 10 && cp < 0x110000; cp += cp < 0x10000 ? 1 : 97) {
+            if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+            std::string utf8;
+            appendCodePoint(utf8, cp);
+            if (upperHalf.count(utf8) != 0) continue;
+            ASSERT_EQ(encodeCp1256(pad + utf8 + tail),
+                      pad + "&#" + std::to_string(static_cast<std::uint32_t>(cp)) + ";" + tail)
+                << before << " " << static_cast<std::uint32_t>(cp);
+        }
+    }
+}
+
+TEST(Cp1256, MalformedUtf8BecomesOneReplacementReferencePerByte) {
+    const std::string r = "&#65533;";
+    const struct {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"\x80", r},                          // a continuation byte alone
+        {"\xD8", r},                          // a lead byte at the very end
+        {"\xD8x", r + "x"},                   // a lead byte without its continuation
+        {"\xD8\xD8\xA7", r + "\xC7"},         // then a whole alef
+        {"\xC0\x80", r + r},                  // overlong
+        {"\xC1\xBF", r + r},                  // overlong
+        {"\xE0\x80\x80", r + r + r},          // overlong
+        {"\xED\xA0\x80", r + r + r},          // a surrogate
+        {"\xE2\x82", r + r},                  // cut short
+        {"\xF5\x80\x80\x80", r + r + r + r},  // beyond U+10FFFF
+        {"\xFF", r},
+        {"\xEF\xBF\xBD", r},  // U+FFFD itself
+    };
+    for (const auto& c : cases) {
+        for (std::size_t before = 0; before <= 9; ++before) {
+            const std::string pad(before, 'a');
+            EXPECT_EQ(encodeCp1256(pad + c.in + pad), pad + c.out + pad) << before;
+        }
+    }
 }
 
 TEST(Trim, DropsControlCharactersAndSpacesAtBothEndsOnly) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "app/core/failure.h"
 #include "app/db/database.h"
 #include "app/db/jet_sql.h"
 #include "app/db/query.h"
+#include "app/db/sql_functions.h"
 #include "app/db/sqlite_handle.h"
 #include "tests/support/test_support.h"
 
@@ -143,6 +145,28 @@ TEST_F(EngineFunctions, TitlesSortInPersianAlphabeticalOrder) {
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         if (i == 10 || i == 11) continue;
         EXPECT_EQ(sorted[i], expected[i]) << i;
+    }
+}
+
+// The collator is opened when a statement first sorts by it, on each connection, under its
+// name in any letter case; other names stay unknown.
+TEST_F(EngineFunctions, TheCollationComesWhenAStatementFirstNamesIt) {
+    const std::vector<std::string> expected = titles("1", " order by title");
+    for (int connection = 0; connection < 2; ++connection) {
+        SqliteHandle db = openSqlite((tmp_.path() / "f.sqlite").string(), SQLITE_OPEN_READONLY);
+        registerReaderFunctions(db.get());
+        for (const char* name : {"zarvel_fa", "ZARVEL_FA", "Zarvel_Fa"}) {
+            Statement sorted =
+                prepare(db.get(), std::string("SELECT title FROM g ORDER BY title COLLATE ") +
+                                      name + ", title");
+            std::vector<std::string> got;
+            while (sqlite3_step(sorted.get()) == SQLITE_ROW) {
+                got.emplace_back(columnText(sorted.get(), 0));
+            }
+            EXPECT_EQ(got, expected) << name;
+        }
+        EXPECT_THROW(prepare(db.get(), "SELECT title FROM g ORDER BY title COLLATE zarvel_xx"),
+                     Failure);
     }
 }
 

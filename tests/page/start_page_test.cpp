@@ -1,5 +1,7 @@
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 #include "app/core/cp1256.h"
 #include "app/core/failure.h"
 #include "app/core/text_rules.h"
+#include "app/core/viewer_state.h"
 #include "page/page_files.h"
 #include "page/start_page.h"
 #include "tests/support/engine_fixture.h"
@@ -66,6 +69,72 @@ TEST_F(StartPage, IsWrittenAgainFromTheMenuPageAtEveryCall) {
     EXPECT_EQ(startPage(), "<body>" + reader_->state().indexPath + "</body>");
     EXPECT_FALSE(reader_->state().searchMode);
     EXPECT_EQ(reader_->state().currentId, 0);
+}
+
+TEST_F(StartPage, AFileThatHoldsItAlreadyIsLeftAsItIsAnyOtherIsReplaced) {
+    reader_->activate();
+    reader_->showBaseContent();
+    const fs::path file = reader_->state().indexFile;
+    const std::string page = startPage();
+    const auto inode = [&file] {
+        struct stat st {};
+        EXPECT_EQ(::lstat(file.c_str(), &st), 0);
+        return st.st_ino;
+    };
+    const auto before = inode();
+    reader_->showBaseContent();
+    EXPECT_EQ(inode(), before);
+    EXPECT_EQ(startPage(), page);
+
+    const fs::path other = tmp_.path() / "other.html";
+    const struct {
+        const char* name;
+        std::function<void()> spoil;
+    } cases[] = {
+        {"one byte changed", [&] { testing::writeFile(file, "x" + page.substr(1)); }},
+        {"cut short", [&] { testing::writeFile(file, page.substr(0, page.size() - 1)); }},
+        {"longer", [&] { testing::writeFile(file, page + " "); }},
+        {"empty", [&] { testing::writeFile(file, ""); }},
+        {"mode", [&] { fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write); }},
+        {"link",
+         [&] {
+             testing::writeFile(other, page);
+             fs::remove(file);
+             fs::create_symlink(other, file);
+         }},
+        {"hard link",
+         [&] {
+             fs::remove(other);
+             fs::create_hard_link(file, other);
+         }},
+    };
+    for (const auto& c : cases) {
+        c.spoil();
+        reader_->showBaseContent();
+        EXPECT_FALSE(fs::is_symlink(file)) << c.name;
+        EXPECT_EQ(fs::hard_link_count(file), 1u) << c.name;
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                      fs::perms::others_read)
+            << c.name;
+        EXPECT_EQ(startPage(), page) << c.name;
+        EXPECT_EQ(reader_->state().baseHtml, text::decodeCp1256(page)) << c.name;
+    }
+    EXPECT_EQ(testing::readFile(other), page);
+}
+
+// Paths as pages carry them are plain ASCII; any other text still gets the three
+// replacements in turn, over the decoded page.
+TEST_F(StartPage, PathsOfAnyTextGoInAsTheThreeReplacementsInTurn) {
+    testing::writeFile(menuPage(), "\xC7[[:app_dir:]]|[[:index_path:]]|\\|[[:app_dir:]]");
+    reader_->activate();
+    ViewerState& s = reader_->state();
+    s.dataDir = "\u06CC\xC7[[:index_path:]]\\";
+    s.indexPath = "\xD8\xA7/:x";
+    reader_->showBaseContent();
+    const std::string expected = "\xC7&#1740;&#65533;\xC7/:x/|\xC7/:x|/|&#1740;&#65533;\xC7/:x/";
+    EXPECT_EQ(startPage(), expected);
+    EXPECT_EQ(s.baseHtml, text::decodeCp1256(expected));
 }
 
 TEST_F(StartPage, LivesInAPrivateFolderOfItsOwn) {
