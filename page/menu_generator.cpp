@@ -1,5 +1,6 @@
 #include "page/menu_generator.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "app/core/failure.h"
@@ -101,8 +102,9 @@ bool inStoredOrder(sqlite3* db, const std::string& sql, const std::string& table
         }
         const std::string index =
             detail.substr(search.size(), detail.find(' ', search.size()) - search.size());
-        db::Statement columns = db::prepare(
-            db, "SELECT count(*) FROM pragma_index_info(" + db::quotedName(index) + ")");
+        // The name as a bound value: a double-quoted one would be read as a column's.
+        db::Statement columns = db::prepare(db, "SELECT count(*) FROM pragma_index_info(?)");
+        sqlite3_bind_text(columns.get(), 1, index.data(), int(index.size()), SQLITE_TRANSIENT);
         ok &=
             sqlite3_step(columns.get()) == SQLITE_ROW && sqlite3_column_int(columns.get(), 0) == 1;
     }
@@ -182,9 +184,14 @@ void MenuGenerator::createMenu() {
     allLists_ = false;
     child_ = db_.statement(childSql_);
     readAllLists();
+    readAtOnce_ = allLists_;
 
+    // Written in place, the template around it: the page is some hundreds of kilobytes.
     std::string& html = state_.menuHtml;
-    html = "<script>\nwith(milonic=new menuname(\"Main Menu\")){position='relative';bgimage=\"";
+    html.clear();
+    html.reserve(std::size_t(3) << 17);
+    html += templateHead();
+    html += "<script>\nwith(milonic=new menuname(\"Main Menu\")){position='relative';bgimage=\"";
     html += state_.dataDir;
     html += "images\\menu_bg.jpg\";";
     html += "overbgimage=\"";
@@ -212,29 +219,32 @@ void MenuGenerator::createMenu() {
     db::Query all(db_);
     all.setSql("Select * from " + s.subjectsTable + " Where 1");
     all.open();
-    for (; !all.eof(); all.next()) html += subMenu(all.fieldAsInteger(s.subjectIdCol));
+    for (; !all.eof(); all.next()) appendSubMenu(html, all.fieldAsInteger(s.subjectIdCol));
     html += "</script>";
     lists_.clear();
     allLists_ = false;
     db_.giveBack(childSql_, std::move(child_));
 
-    html = std::string(templateHead()) + html + std::string(templateTail());
-    html = text::replaceAll(html, "\\", "/");
+    html += templateTail();
+    std::replace(html.begin(), html.end(), '\\', '/');
 }
 
 std::string MenuGenerator::createSubMenu(std::int32_t id) {
     lists_.clear();
-    std::string out = subMenu(id);
+    std::string out;
+    appendSubMenu(out, id);
     lists_.clear();
     return out;
 }
 
-std::string MenuGenerator::subMenu(std::int64_t id) {
+void MenuGenerator::appendSubMenu(std::string& out, std::int64_t id) {
     // A map's elements stay where they are while the children's own lists join it.
     const ChildList& children = childrenOf(id);
-    if (children.empty()) return {};
+    if (children.empty()) return;
 
-    std::string out = "with(milonic=new menuname(\"subMenu" + std::to_string(id) + "\")){";
+    out += "with(milonic=new menuname(\"subMenu";
+    out += std::to_string(id);
+    out += "\")){";
     out += "style=menuStyle;";
     out += "openstyle='rtl';";
     for (const Child& child : children) {
@@ -242,7 +252,6 @@ std::string MenuGenerator::subMenu(std::int64_t id) {
         item(out, childId, textOf(child.title, schema_.subjectTitleCol), hasChildren(childId));
     }
     out += "}\n";
-    return out;
 }
 
 }  // namespace zarvel::page

@@ -29,6 +29,10 @@ public:
     // The definition of the submenu of one subject; empty for a subject without children.
     std::string createSubMenu(std::int32_t id);
 
+    // Whether the last menu read every child list with one statement over the whole table,
+    // which it does when the engine lists each subject's children in stored order anyway.
+    bool readEveryListAtOnce() const { return readAtOnce_; }
+
 private:
     struct Child {
         std::optional<std::string> id;  // as text; nothing for Null
@@ -43,7 +47,7 @@ private:
     const ChildList& childrenOf(std::int64_t id);
     // An id as its text stands: a whole number, else the engine compares it as written.
     bool hasChildren(const std::string& id);
-    std::string subMenu(std::int64_t id);
+    void appendSubMenu(std::string& out, std::int64_t id);
     void readAllLists();
     const std::string& textOf(const std::optional<std::string>& value,
                               const std::string& column) const;
@@ -55,6 +59,7 @@ private:
     db::Statement child_;
     std::map<std::int64_t, ChildList> lists_;
     bool allLists_ = false;  // lists_ holds every list: a subject missing from it has none
+    bool readAtOnce_ = false;
 };
 
 // A title as the text of a menu item: characters that would end the script's text value or

@@ -85,6 +85,33 @@ TEST(MenuPage, TheSampleTreePieceByPiece) {
     EXPECT_EQ(bytes.find('\\'), std::string::npos);
 }
 
+// With an index of the parent column alone, every list comes from one statement; with one of
+// two columns, a list at a time. The page is the same.
+TEST(MenuPage, EveryListFromOneStatementWhenTheEngineListsThemInStoredOrder) {
+    testing::TempFolder tmp;
+    auto reader = testing::openReader(testing::copySample(tmp.path()), tmp.path());
+    MenuGenerator generator(reader->database(), reader->schema(), reader->state());
+    generator.createMenu();
+    EXPECT_TRUE(generator.readEveryListAtOnce());
+    EXPECT_EQ(reader->state().menuHtml, sampleMenuPage(reader->state().dataDir));
+}
+
+TEST(MenuPage, AListAtATimeWhenAnIndexOfTwoColumnsOrdersThem) {
+    testing::TempFolder tmp;
+    const fs::path data = testing::makeCollection(
+        tmp.path(),
+        "CREATE INDEX by_parent ON groups (parent, sort_order);"
+        "INSERT INTO groups VALUES (1, 0, 'یک', 2, 1, 0), (2, 0, 'دو', 1, 0, 0),"
+        " (3, 1, 'سه', 2, 0, 0), (4, 1, 'چهار', 1, 0, 0);");
+    auto reader = testing::openReader(data, tmp.path());
+    MenuGenerator generator(reader->database(), reader->schema(), reader->state());
+    generator.createMenu();
+    EXPECT_FALSE(generator.readEveryListAtOnce());
+    // Children as the engine lists them: by the index, sort order first.
+    EXPECT_EQ(generator.createSubMenu(1),
+              subMenuOpening(1) + item(4, "چهار", false) + item(3, "سه", false) + "}\n");
+}
+
 TEST(MenuPage, SubMenusOnlyForSubjectsWithChildren) {
     testing::TempFolder tmp;
     auto reader = testing::openReader(testing::copySample(tmp.path()), tmp.path());
