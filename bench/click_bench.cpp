@@ -15,10 +15,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <stdexcept>
 #include <string>
 #include <sys/socket.h>
@@ -28,8 +26,6 @@
 #include <vector>
 
 #include "bench/support/bench_support.h"
-
-extern char** environ;
 
 namespace {
 
@@ -214,23 +210,7 @@ public:
     Program(const std::vector<std::string>& argv, std::vector<std::string> env) {
         port_ = freePort();
         env.push_back("QTWEBENGINE_REMOTE_DEBUGGING=127.0.0.1:" + std::to_string(port_));
-        std::vector<std::string> envText;
-        for (char** e = environ; *e != nullptr; ++e) envText.emplace_back(*e);
-        envText.insert(envText.end(), env.begin(), env.end());
-        std::vector<char*> envp;
-        for (std::string& e : envText) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::vector<std::string> args = argv;
-        std::vector<char*> argp;
-        for (std::string& a : args) argp.push_back(a.data());
-        argp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int rc = posix_spawn(&pid_, argp[0], &actions, nullptr, argp.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) throw std::runtime_error("Cannot start " + argv[0]);
+        pid_ = zarvel::bench::startProcess(argv, env);
     }
     ~Program() {
         // Not once it has ended and been reaped: kill(-1) would reach every process of the user.

@@ -23,17 +23,46 @@ extern char** environ;
 
 namespace zarvel::bench {
 
+namespace {
+
+// A program's arguments and environment (the caller's, then `extra`) as posix_spawn takes them.
+struct SpawnArguments {
+    SpawnArguments(const std::vector<std::string>& argv, const std::vector<std::string>& extra)
+        : argText(argv) {
+        for (char** e = environ; *e != nullptr; ++e) envText.emplace_back(*e);
+        envText.insert(envText.end(), extra.begin(), extra.end());
+        for (std::string& a : argText) args.push_back(a.data());
+        args.push_back(nullptr);
+        for (std::string& e : envText) env.push_back(e.data());
+        env.push_back(nullptr);
+    }
+    std::vector<std::string> argText;
+    std::vector<std::string> envText;
+    std::vector<char*> args;
+    std::vector<char*> env;
+};
+
+}  // namespace
+
+pid_t startProcess(const std::vector<std::string>& argv,
+                   const std::vector<std::string>& environment) {
+    SpawnArguments a(argv, environment);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, a.args[0], &actions, nullptr, a.args.data(), a.env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) throw std::runtime_error("Cannot start " + argv[0]);
+    return pid;
+}
+
 ProcessRun runProcess(const std::vector<std::string>& argv, const std::string& input,
                       const std::vector<std::string>& environment, bool keepOutput) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    std::vector<std::string> envText;
-    for (char** e = environ; *e != nullptr; ++e) envText.emplace_back(*e);
-    envText.insert(envText.end(), environment.begin(), environment.end());
-    std::vector<char*> env;
-    for (const std::string& e : envText) env.push_back(const_cast<char*>(e.c_str()));
-    env.push_back(nullptr);
+    SpawnArguments spawned(argv, environment);
+    std::vector<char*>& args = spawned.args;
+    std::vector<char*>& env = spawned.env;
 
     int out[2] = {-1, -1};
     if (keepOutput && ::pipe2(out, O_CLOEXEC) != 0)

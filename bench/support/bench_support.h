@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -25,6 +26,11 @@ struct ProcessRun {
 // /dev/null, or kept in the result with `keepOutput`; fails unless it exits with 0.
 ProcessRun runProcess(const std::vector<std::string>& argv, const std::string& input = {},
                       const std::vector<std::string>& environment = {}, bool keepOutput = false);
+
+// Starts a program (argv[0] a path) that runs on beside the caller, its output to /dev/null,
+// with the caller's environment and `environment`; fails when it cannot start.
+pid_t startProcess(const std::vector<std::string>& argv,
+                   const std::vector<std::string>& environment);
 
 // One side of a comparison of whole processes: what it runs, and what is done before each run
 // (outside the timing), such as removing what the last run made.
