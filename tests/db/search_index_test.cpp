@@ -321,29 +321,32 @@ TEST_F(SearchIndexTest, FindsWhatTheScanFindsInTheSameOrderOnAGeneratedCollectio
     expectSameResults(c);
 }
 
-// Rows enough that a search counts them apart from reading its first rows.
-constexpr std::string_view kFortyRowsOf =
-    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40)"
-    " INSERT INTO qa SELECT 100 + i, 1, ";
+// Rows enough that a search counts them apart from reading its first rows: forty questions of
+// subject 1, ids from `firstId` + 1, each with the title, text and answer given as SQL values.
+std::string fortyRows(std::string_view values, int firstId = 100) {
+    return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40)"
+           " INSERT INTO qa SELECT " +
+           std::to_string(firstId) + " + i, 1, " + std::string(values) + " FROM n;";
+}
 
 // A phrase is counted by the index's word lists: never across two columns, in runs that hold it
 // anywhere, in both spellings of kaf, in the rows the lists leave out; a phrase of several runs
 // where they follow one another, gaps of spaces and punctuation as they are.
 TEST_F(SearchIndexTest, CountsPhrasesByTheWordListsAsTheScanCountsThem) {
-    const fs::path data = testing::makeCollection(
-        tmp_.path(),
-        "INSERT INTO groups VALUES (1, 0, 'یک', 1, 0, 8);"
-        "INSERT INTO qa VALUES (1, 1, 'کتاب', 'خانه', ''),"
-        " (2, 1, 'کتابخانه‌ها', '', NULL),"
-        " (3, 1, NULL, 'این كتابخانه', 'x'),"
-        " (4, 1, '', '', '<p>کتابخانه</p>'),"
-        " (5, 1, 'PYTHON-3', 'و', 'و'),"
-        " (6, 1, 'یك', 'و', 'و'),"
-        " (7, 1, 'کتابخانه', '', CAST(X'D9' AS TEXT)),"
-        " (8, 1, 'xکتابخانهx', '', ''),"
-        " (9, 1, 'کتاب  خانه', '', ''),"
-        " (10, 1, '', 'یک کتاب خانه.', '');" +
-            std::string(kFortyRowsOf) + "'پر کتابخانه', 'خانه', '' FROM n;");
+    const fs::path data =
+        testing::makeCollection(tmp_.path(),
+                                "INSERT INTO groups VALUES (1, 0, 'یک', 1, 0, 8);"
+                                "INSERT INTO qa VALUES (1, 1, 'کتاب', 'خانه', ''),"
+                                " (2, 1, 'کتابخانه‌ها', '', NULL),"
+                                " (3, 1, NULL, 'این كتابخانه', 'x'),"
+                                " (4, 1, '', '', '<p>کتابخانه</p>'),"
+                                " (5, 1, 'PYTHON-3', 'و', 'و'),"
+                                " (6, 1, 'یك', 'و', 'و'),"
+                                " (7, 1, 'کتابخانه', '', CAST(X'D9' AS TEXT)),"
+                                " (8, 1, 'xکتابخانهx', '', ''),"
+                                " (9, 1, 'کتاب  خانه', '', ''),"
+                                " (10, 1, '', 'یک کتاب خانه.', '');" +
+                                    fortyRows("'پر کتابخانه', 'خانه', ''"));
     const Schema schema = schemaOf(data);
     const fs::path cache = tmp_.path() / "cache";
     auto scan = openDatabase(data, schema, cache, false);
@@ -399,9 +402,7 @@ TEST_F(SearchIndexTest, CountsPhrasesByTheWordListsAsTheScanCountsThem) {
 TEST_F(SearchIndexTest, TwoSearchesOpenAtOnceReadTheirOwnRows) {
     const fs::path data = testing::makeCollection(
         tmp_.path(), "INSERT INTO groups VALUES (1, 0, 'یک', 1, 0, 80);" +
-                         std::string(kFortyRowsOf) + "'کتاب', 'متن', '' FROM n;" +
-                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE"
-                         " i < 40) INSERT INTO qa SELECT 200 + i, 1, 'خانه', 'متن', '' FROM n;");
+                         fortyRows("'کتاب', 'متن', ''") + fortyRows("'خانه', 'متن', ''", 200));
     const Schema schema = schemaOf(data);
     const fs::path cache = tmp_.path() / "cache";
     auto db = openDatabase(data, schema, cache);
@@ -423,9 +424,9 @@ TEST_F(SearchIndexTest, TwoSearchesOpenAtOnceReadTheirOwnRows) {
 // The index file removed while the reader runs (the cache cleaned, or a newer index renamed
 // into its place): the reader goes on searching the one it attached.
 TEST_F(SearchIndexTest, AnAttachedIndexStillAnswersOnceItsFileIsGone) {
-    const fs::path data = testing::makeCollection(
-        tmp_.path(), "INSERT INTO groups VALUES (1, 0, 'یک', 1, 0, 40);" +
-                         std::string(kFortyRowsOf) + "'کتاب خوب', 'متن', '' FROM n;");
+    const fs::path data =
+        testing::makeCollection(tmp_.path(), "INSERT INTO groups VALUES (1, 0, 'یک', 1, 0, 40);" +
+                                                 fortyRows("'کتاب خوب', 'متن', ''"));
     const Schema schema = schemaOf(data);
     const fs::path cache = tmp_.path() / "cache";
     auto db = openDatabase(data, schema, cache);
@@ -456,11 +457,11 @@ TEST_F(SearchIndexTest, DamagedWordListsFailTheCountsThatReadThem) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.damage);
         const testing::TempFolder tmp;
-        const fs::path data = testing::makeCollection(
-            tmp.path(),
-            "INSERT INTO groups VALUES (1, 0, 'یک', 1, 0, 41);"
-            "INSERT INTO qa VALUES (1, 1, 'کتاب خوب', 'متن', 'پاسخ');" +
-                std::string(kFortyRowsOf) + "'کتاب خوب', 'متن', '' FROM n;");
+        const fs::path data =
+            testing::makeCollection(tmp.path(),
+                                    "INSERT INTO groups VALUES (1, 0, 'یک', 1, 0, 41);"
+                                    "INSERT INTO qa VALUES (1, 1, 'کتاب خوب', 'متن', 'پاسخ');" +
+                                        fortyRows("'کتاب خوب', 'متن', ''"));
         const Schema schema = schemaOf(data);
         const fs::path cache = tmp.path() / "cache";
         auto db = openDatabase(data, schema, cache);
