@@ -39,6 +39,12 @@ std::string_view blobAt(sqlite3_stmt* stmt, int column) {
 // Where a run of the phrase may sit in a run of the text.
 enum class Fit { Inside, Ends, Begins, Whole };
 
+// For run `i` of a phrase of several: the first ends a run of the text, the last begins one,
+// the others are whole runs.
+Fit fitOfRun(std::size_t i, std::size_t runs) {
+    return i == 0 ? Fit::Ends : i + 1 == runs ? Fit::Begins : Fit::Whole;
+}
+
 // The numbers of the runs of a chunk that hold `run` as `fit` says; `run` holds no zero byte.
 void fitIn(const std::string& runs, std::int64_t first, std::string_view run, Fit fit,
            std::vector<std::int64_t>& out) {
@@ -300,7 +306,7 @@ bool WordLists::answers(std::string_view phrase) {
     std::uint64_t fewest = UINT64_MAX;
     std::uint64_t next = UINT64_MAX;
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        const Fit fit = i == 0 ? Fit::Ends : i + 1 == runs.size() ? Fit::Begins : Fit::Whole;
+        const Fit fit = fitOfRun(i, runs.size());
         const std::vector<std::int64_t> ids = runsFitting(runs[i], int(fit));
         if (ids.empty()) return true;  // nowhere
         if (ids.size() > kMaxRunsPerEnd) return false;
@@ -353,7 +359,7 @@ std::vector<std::int64_t> WordLists::find(const std::string& needle) {
     // with the fewest places, each next step read only in the rows still left.
     std::vector<Step> steps(runs.size());
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        const Fit fit = i == 0 ? Fit::Ends : i + 1 == runs.size() ? Fit::Begins : Fit::Whole;
+        const Fit fit = fitOfRun(i, runs.size());
         const std::vector<std::int64_t> ids = runsFitting(runs[i], int(fit));
         if (ids.empty()) return {};
         if (ids.size() > kMaxRunsPerEnd) throw Failure("The word lists cannot answer this phrase");
