@@ -33,5 +33,7 @@ if [ "$(id -u)" -ne 0 ]; then
     sudo=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update
-"${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+# Another apt-get (an unattended upgrade, a second build) may hold the lock: wait for it.
+lock=(-o DPkg::Lock::Timeout=600)
+"${sudo[@]}" apt-get "${lock[@]}" update
+"${sudo[@]}" apt-get "${lock[@]}" install -y --no-install-recommends "${missing[@]}"
