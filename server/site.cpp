@@ -63,7 +63,7 @@ bool matchesEntityTag(std::string_view ifNoneMatch, std::string_view tag) {
 }
 
 Site::Site(engine::Reader& reader, const Options& options)
-    : renderer_(reader, options.connections),
+    : renderer_(reader, options.connections, options.paths),
       assets_(pageFilesFolder(reader.state()), options.fontFolder),
       results_(options.resultCacheBytes),
       scanSlots_(options.scanSlots) {
