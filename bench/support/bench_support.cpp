@@ -18,8 +18,10 @@ namespace {
 
 std::string lineSuffix;
 
+// "search_rare@1M", "search_rare@1M (in-process)".
 std::string lineName(std::string_view name) {
-    return std::string(name) + lineSuffix;
+    const std::size_t aside = std::min(name.find(" ("), name.size());
+    return std::string(name.substr(0, aside)) + lineSuffix + std::string(name.substr(aside));
 }
 
 }  // namespace
