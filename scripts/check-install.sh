@@ -94,6 +94,10 @@ if [ "$gui" = ON ]; then
     [[ "$depends" == *libqt6webenginewidgets6* ]] || fail "$deb lacks Qt WebEngine: $depends"
 fi
 
+description=$(dpkg-deb -f "$deb" Description)
+[[ "$description" == *"the desktop reader; zarvel-cli renders pages"* ]] ||
+    fail "$deb's description lost its text: $description"
+
 step "running zarvel-cli from the unpacked package"
 dpkg-deb -x "$deb" "$work/root"
 run_installed "$work/root/usr"
