@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <unistd.h>
 
 #include "app/core/collection_path.h"
 #include "app/core/shared_files.h"
@@ -36,19 +38,53 @@ engine::Reader::Options readerOptions(const std::filesystem::path& dataFolder) {
     return options;
 }
 
-void progressOnStderr(std::string_view table, std::uint64_t done, std::uint64_t total) {
-    std::fprintf(stderr, "\rReading %.*s: %llu of %llu rows", static_cast<int>(table.size()),
-                 table.data(), static_cast<unsigned long long>(done),
-                 static_cast<unsigned long long>(total));
-    if (done == total) std::fputc('\n', stderr);
+namespace {
+
+bool quietProgress = false;
+bool lineOpen = false;  // a terminal's progress line waits for its end
+
+bool stderrIsTerminal() {
+    static const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    return terminal;
+}
+
+// On a terminal the line is written over as the count goes; a pipe or a file gets the finished
+// line alone, so that a log holds no carriage returns.
+void progressLine(const std::string& text, std::uint64_t done, std::uint64_t total) {
+    if (quietProgress) return;
+    if (stderrIsTerminal()) {
+        std::fprintf(stderr, "\r%s", text.c_str());
+        lineOpen = done != total;
+        if (!lineOpen) std::fputc('\n', stderr);
+    } else if (done == total) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
     std::fflush(stderr);
 }
 
+std::string count(std::uint64_t done, std::uint64_t total) {
+    return std::to_string(done) + " of " + std::to_string(total);
+}
+
+}  // namespace
+
+void endProgressLine() {
+    if (!lineOpen) return;
+    std::fputc('\n', stderr);
+    lineOpen = false;
+}
+
+void setQuietProgress(bool quiet) {
+    quietProgress = quiet;
+}
+
+void progressOnStderr(std::string_view table, std::uint64_t done, std::uint64_t total) {
+    progressLine("Reading " + std::string(table) + ": " + count(done, total) + " rows", done,
+                 total);
+}
+
 void indexProgressOnStderr(std::uint64_t done, std::uint64_t total) {
-    std::fprintf(stderr, "\rIndexing the questions for search: %llu of %llu",
-                 static_cast<unsigned long long>(done), static_cast<unsigned long long>(total));
-    if (done == total) std::fputc('\n', stderr);
-    std::fflush(stderr);
+    progressLine("Indexing the questions for search: " + count(done, total), done, total);
 }
 
 std::string sizeText(std::uintmax_t bytes) {

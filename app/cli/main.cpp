@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
             if (c.parser->parsed()) return c.run();
         }
     } catch (const std::exception& e) {
+        cli::endProgressLine();
         std::cerr << "zarvel-cli: " << e.what() << "\n";
         return 1;
     }

@@ -36,7 +36,8 @@ void buildSearchIndex(const engine::Reader& reader) {
     try {
         index.build(indexProgressOnStderr);
     } catch (const Failure& e) {
-        std::cerr << "\nNo search index (every search reads the whole text): " << e.what() << "\n";
+        endProgressLine();
+        std::cerr << "No search index (every search reads the whole text): " << e.what() << "\n";
     }
 }
 
