@@ -22,6 +22,7 @@
 #include "app/core/shared_files.h"
 #include "app/db/library_versions.h"
 #include "app/engine/reader.h"
+#include "app/window/browser_environment.h"
 #include "app/window/collection_chooser.h"
 #include "app/window/exception_handler.h"
 #include "app/window/main_form.h"
@@ -180,9 +181,7 @@ std::function<void()> firstFillMark() {
 // The reader with its window, until it closes. `reopen` is set when another collection was
 // chosen: the program then starts again on it.
 int run(int argc, char** argv, std::optional<std::string>& reopen) {
-    // Qt WebEngine refuses to run as root with its sandbox on; ordinary users keep it.
-    if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    app::prepareBrowserEnvironment();
 
     app::ReaderApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zarvel"));

@@ -234,6 +234,32 @@ private slots:
         QVERIFY(!run.errors.contains(QLatin1String("failure box")));
     }
 
+    // On the display the tests have: the offscreen platform has no graphics for the browser,
+    // which says so.
+    void startsWithoutTheBrowsersNoise() {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) QSKIP("needs an X display");
+        QTemporaryDir home;
+        const QString mark = home.filePath(QStringLiteral("filled"));
+        QProcessEnvironment env = e2e::programEnvironment(home);
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("QT_LOGGING_RULES"));
+        env.remove(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"));
+        env.insert(QStringLiteral("ZARVEL_BENCH_FIRST_FILL"), mark);
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(qEnvironmentVariable("ZARVEL_PROGRAM"),
+                      {QStringLiteral("--data"), QStringLiteral(ZARVEL_SAMPLE_DATA)});
+        QVERIFY(waitUntil([&] { return QFile::exists(mark); }, 60s));
+        program.terminate();
+        QVERIFY(program.waitForFinished(30000));
+        QStringList lines =
+            QString::fromUtf8(program.readAllStandardError()).split(QLatin1Char('\n'));
+        // Chromium's notice of the sandbox that the program itself turns off for root.
+        lines.removeAll(QStringLiteral("Sandboxing disabled by user."));
+        lines.removeAll(QString());
+        QVERIFY2(lines.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+    }
+
     void unexpectedArgument() {
         QTemporaryDir home;
         const Run run = runProgram({QStringLiteral("--colour")}, home);

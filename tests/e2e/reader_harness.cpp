@@ -17,6 +17,7 @@
 
 #include "app/core/viewer_state.h"
 #include "app/engine/reader.h"
+#include "app/window/browser_environment.h"
 #include "browser/memory_document.h"
 #include "page/page_files.h"
 
@@ -27,8 +28,7 @@ void prepareEnvironment() {
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    app::prepareBrowserEnvironment();
 }
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
