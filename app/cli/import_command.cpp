@@ -43,7 +43,7 @@ int import(const ImportOptions& o) {
             say("Up to date: " + index.file().string());
         }
     } catch (const db::DamagedDatabase& e) {
-        throw Failure(db::reportDamage(db, e.what()));
+        throw db::reportDamage(db, e.what());
     } catch (const Failure& e) {
         // The reader searches without it, only slower.
         endProgressLine();
@@ -56,7 +56,7 @@ int import(const ImportOptions& o) {
         try {
             q.open();
         } catch (const db::DamagedDatabase& e) {
-            throw Failure(db::reportDamage(db, e.what()));
+            throw db::reportDamage(db, e.what());
         }
         std::cout << table << "\t" << q.fieldAsInteger("n") << "\n";
     }

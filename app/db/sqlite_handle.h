@@ -25,7 +25,7 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 // database"); whoever knows which files were in use can tell the user which one.
 class DamagedDatabase : public Failure {
 public:
-    using Failure::Failure;
+    explicit DamagedDatabase(const std::string& what) : Failure(what, Kind::Damaged) {}
 };
 
 // Fails with the engine's own message when rc is not one of the two good codes; a damaged
