@@ -66,8 +66,8 @@ std::string helpText() {
            "\n"
            "(`zarvel-cli clean-cache` removes them).\n"
            "\n"
-           "Exit status: 0 the window was closed, 1 failure (the reason on standard error),\n"
-           "2 wrong usage.\n";
+           "Exit status: 0 the window was closed, 1 failure (the reason in the window, in\n"
+           "Persian, and on standard error), 2 wrong usage.\n";
 }
 
 bool hasValue(const char* name) {
@@ -192,6 +192,7 @@ int run(int argc, char** argv, std::optional<std::string>& reopen) {
         return *status;
 
     std::optional<RecentCollections> recent = loadRecent();
+    if (recent) app::offerCollections(recent->entries());
     app::StartedReader started;
     std::optional<fs::path> opened;
     try {
@@ -204,6 +205,8 @@ int run(int argc, char** argv, std::optional<std::string>& reopen) {
         started = app::startReader(std::move(options));
     } catch (...) {
         app::MyExceptionHandler(std::current_exception());
+        if (const std::optional<QString> chosen = app::collectionChosenAfterFailure())
+            reopen = chosen->toStdString();
         return 1;
     }
     if (opened) remember(recent, *opened);
@@ -220,6 +223,8 @@ int run(int argc, char** argv, std::optional<std::string>& reopen) {
     mainForm.reset();
     if (app::programFailed()) {
         reopen.reset();
+        if (const std::optional<QString> chosen = app::collectionChosenAfterFailure())
+            reopen = chosen->toStdString();
         return 1;
     }
     return status;

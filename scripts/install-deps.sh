@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     g++ cmake make pkg-config git clang-format
-    qt6-base-dev qt6-webengine-dev libgl1-mesa-dri
+    qt6-base-dev qt6-webengine-dev libgl1-mesa-dri qt6-translations-l10n
     libsqlite3-dev sqlite3
     mdbtools mdbtools-dev libglib2.0-dev
     libicu-dev libcli11-dev

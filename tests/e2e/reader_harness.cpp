@@ -95,12 +95,16 @@ private:
         ++seen_.count;
         seen_.title = box->windowTitle();
         seen_.text = box->text();
+        seen_.informativeText = box->informativeText();
+        seen_.detailedText = box->detailedText();
         seen_.icon = box->icon();
         seen_.buttons.clear();
         for (QAbstractButton* button : box->buttons())
             seen_.buttons << button->text().remove(QLatin1Char('&'));
         if (close_)
             close_(*box);
+        else if (box->escapeButton())
+            box->escapeButton()->click();
         else
             box->buttons().first()->click();
     }
