@@ -11,6 +11,7 @@
 #include "app/core/viewer_state.h"
 #include "page/start_page.h"
 #include "server/connection_pool.h"
+#include "server/web_paths.h"
 
 namespace zarvel::engine {
 class Reader;
@@ -31,8 +32,9 @@ struct PageCells {
 // and a connection of the pool, and the reader's frame as HTML above the page.
 class PageRenderer {
 public:
-    // `reader` is activated (its menu page written); it is only read here.
-    PageRenderer(engine::Reader& reader, std::size_t connections);
+    // `reader` is activated (its menu page written); it is only read here. The pages name
+    // the site's addresses under `paths`.
+    PageRenderer(engine::Reader& reader, std::size_t connections, WebPaths paths = WebPaths());
 
     PageCells cells(const WebQuery& query);
 
@@ -50,11 +52,13 @@ public:
     // that file), the file's size and time, the search index, the menu page.
     const std::string& collectionKey() const { return collectionKey_; }
 
-    // The paths the pages give to the data folder's files and to the start page.
-    static constexpr std::string_view kDataPath = "/";
+    // The path of the start page, which is also the data folder's for the pages.
     static constexpr std::string_view kStartPath = "/";
 
+    const WebPaths& paths() const { return paths_; }
+
 private:
+    WebPaths paths_;
     Schema schema_;
     ReaderSettings settings_;
     ViewerState base_;

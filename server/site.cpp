@@ -1,8 +1,7 @@
 #include "server/site.h"
 
-#include <iostream>
-
 #include "app/core/failure.h"
+#include "app/core/messages.h"
 #include "app/core/text_rules.h"
 #include "app/engine/reader.h"
 #include "content/page_address.h"
@@ -63,7 +62,7 @@ bool matchesEntityTag(std::string_view ifNoneMatch, std::string_view tag) {
 }
 
 Site::Site(engine::Reader& reader, const Options& options)
-    : renderer_(reader, options.connections),
+    : renderer_(reader, options.connections, options.paths),
       assets_(pageFilesFolder(reader.state()), options.fontFolder),
       results_(options.resultCacheBytes),
       scanSlots_(options.scanSlots) {
@@ -134,7 +133,7 @@ HttpResponse Site::pageResponse(const HttpRequest& request) {
     } catch (const content::BadAddress&) {
         return messagePage(400, query, kBadLinkMessage);
     } catch (const std::exception& e) {
-        std::cerr << "zarvel-cli serve: " << request.target << ": " << e.what() << "\n";
+        messages::error(std::string(request.target) + ": " + e.what());
         return messagePage(500, query, kFailureMessage);
     }
 }

@@ -1,11 +1,9 @@
 #include "app/cli/command.h"
 
-#include <cstdio>
 #include <memory>
-#include <string>
-#include <unistd.h>
 
 #include "app/core/collection_path.h"
+#include "app/core/messages.h"
 #include "app/core/shared_files.h"
 
 namespace zarvel::cli {
@@ -41,50 +39,25 @@ engine::Reader::Options readerOptions(const std::filesystem::path& dataFolder) {
 namespace {
 
 bool quietProgress = false;
-bool lineOpen = false;  // a terminal's progress line waits for its end
-
-bool stderrIsTerminal() {
-    static const bool terminal = ::isatty(STDERR_FILENO) == 1;
-    return terminal;
-}
-
-// On a terminal the line is written over as the count goes; a pipe or a file gets the finished
-// line alone, so that a log holds no carriage returns.
-void progressLine(const std::string& text, std::uint64_t done, std::uint64_t total) {
-    if (quietProgress) return;
-    if (stderrIsTerminal()) {
-        std::fprintf(stderr, "\r%s", text.c_str());
-        lineOpen = done != total;
-        if (!lineOpen) std::fputc('\n', stderr);
-    } else if (done == total) {
-        std::fprintf(stderr, "%s\n", text.c_str());
-    }
-    std::fflush(stderr);
-}
-
-std::string count(std::uint64_t done, std::uint64_t total) {
-    return std::to_string(done) + " of " + std::to_string(total);
-}
 
 }  // namespace
-
-void endProgressLine() {
-    if (!lineOpen) return;
-    std::fputc('\n', stderr);
-    lineOpen = false;
-}
 
 void setQuietProgress(bool quiet) {
     quietProgress = quiet;
 }
 
 void progressOnStderr(std::string_view table, std::uint64_t done, std::uint64_t total) {
-    progressLine("Reading " + std::string(table) + ": " + count(done, total) + " rows", done,
-                 total);
+    if (quietProgress) return;
+    messages::progress("Reading " + std::string(table) + ": " + std::to_string(done) + " of " +
+                           std::to_string(total) + " rows",
+                       done == total);
 }
 
 void indexProgressOnStderr(std::uint64_t done, std::uint64_t total) {
-    progressLine("Indexing the questions for search: " + count(done, total), done, total);
+    if (quietProgress) return;
+    messages::progress("Indexing the questions for search: " + std::to_string(done) + " of " +
+                           std::to_string(total),
+                       done == total);
 }
 
 std::string sizeText(std::uintmax_t bytes) {

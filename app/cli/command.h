@@ -41,9 +41,6 @@ void progressOnStderr(std::string_view table, std::uint64_t done, std::uint64_t 
 // "Indexing the questions for search: N of M" on standard error, in the same way.
 void indexProgressOnStderr(std::uint64_t done, std::uint64_t total);
 
-// Ends a progress line that a failure cut short, before a message of its own.
-void endProgressLine();
-
 // No progress at all (--quiet).
 void setQuietProgress(bool quiet);
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/core/failure.h"
+#include "app/core/messages.h"
 #include "app/db/damage_report.h"
 #include "app/db/query.h"
 #include "app/db/sqlite_handle.h"
@@ -24,7 +25,7 @@ int import(const ImportOptions& o) {
     setQuietProgress(o.quiet);
     // What was built, and how long it took; --quiet leaves only the row counts and failures.
     const auto say = [&o](const std::string& line) {
-        if (!o.quiet) std::cerr << line << "\n";
+        if (!o.quiet) messages::note(line);
     };
     engine::Reader reader(readerOptions(dataFolderOf(o.data)));
     const db::Database& db = reader.database();
@@ -46,8 +47,7 @@ int import(const ImportOptions& o) {
         throw db::reportDamage(db, e.what());
     } catch (const Failure& e) {
         // The reader searches without it, only slower.
-        endProgressLine();
-        std::cerr << "No search index: " << e.what() << "\n";
+        messages::note(std::string("No search index: ") + e.what());
     }
     for (const std::string& table :
          {reader.schema().subjectsTable, reader.schema().questionsTable}) {

@@ -83,11 +83,12 @@ void CollectionDialog::take(const QString& path) {
 
 // In the folder of the collection opened last.
 void CollectionDialog::openFile() {
-    const QString file = QFileDialog::getOpenFileName(
-        this, windowTitle(), startFolder_,
-        QStringLiteral("مجموعه‌ها (*.mdb *.accdb *.sqlite *.db settings.ini);;همه پرونده‌ها "
-                       "(*)"),
-        nullptr, persianFileDialog());
+    const QString file =
+        QFileDialog::getOpenFileName(this, windowTitle(), startFolder_,
+                                     QStringLiteral("مجموعه‌ها (*.mdb *.accdb *.sqlite *.db "
+                                                    "settings.ini);;همه پرونده‌ها "
+                                                    "(*)"),
+                                     nullptr, persianFileDialog());
     if (!file.isEmpty()) take(file);
 }
 

@@ -1,6 +1,6 @@
 #include "app/window/exception_handler.h"
 
-#include <cstdio>
+#include <optional>
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "app/core/messages.h"
 #include "app/window/collection_chooser.h"
 #include "app/window/failure_text.h"
 #include "app/window/window_texts.h"
@@ -22,9 +23,14 @@ std::optional<std::chrono::milliseconds> autoClose;
 std::vector<std::filesystem::path> recentCollections;
 std::optional<QString> chosenAfterFailure;
 
-void writeLine(const std::string& line) {
-    std::fprintf(stderr, "%s\n", line.c_str());
-    std::fflush(stderr);
+std::string description(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "a failure without a description";
+    }
 }
 
 // The box, until the reader closes it or has chosen another collection. Copying the details
@@ -45,8 +51,8 @@ void showFailureBox(const FailureText& text) {
     box.setEscapeButton(close);
     if (autoClose) {
         QTimer::singleShot(*autoClose, &box, [&box, &text] {
-            writeLine("zarvel: failure box: " + text.reason.toStdString() + " | " +
-                      text.remedy.toStdString());
+            messages::error("failure box: " + text.reason.toStdString() + " | " +
+                            text.remedy.toStdString());
             box.done(QMessageBox::Close);
         });
     }
@@ -70,18 +76,12 @@ void showFailureBox(const FailureText& text) {
 }  // namespace
 
 std::string failureLine(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return std::string("zarvel: ") + e.what();
-    } catch (...) {
-        return "zarvel: a failure without a description";
-    }
+    return messages::errorLine(description(failure));
 }
 
 void MyExceptionHandler(std::exception_ptr failure) noexcept {
     try {
-        writeLine(failureLine(failure));
+        messages::error(description(failure));
         if (failed) return;
         failed = true;
         showFailureBox(failureText(failure));

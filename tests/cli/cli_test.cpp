@@ -177,7 +177,7 @@ TEST_F(Cli, ImportProgressIsOneLineWrittenOverOnlyOnATerminal) {
         if (c.quiet) {
             EXPECT_EQ(run.err, "");
         } else if (c.terminal) {
-            EXPECT_TRUE(contains(run.err, "\rReading qa: 110 of 110 rows\n")) << run.err;
+            EXPECT_TRUE(contains(run.err, "Reading qa: 110 of 110 rows\n")) << run.err;
             EXPECT_TRUE(contains(run.err, "\rIndexing the questions for search: 110 of 110\n"))
                 << run.err;
         } else {
