@@ -83,12 +83,13 @@ void CollectionDialog::take(const QString& path) {
 
 // In the folder of the collection opened last.
 void CollectionDialog::openFile() {
-    const QString file =
-        QFileDialog::getOpenFileName(this, windowTitle(), startFolder_,
-                                     QStringLiteral("مجموعه‌ها (*.mdb *.accdb *.sqlite *.db "
-                                                    "settings.ini);;همه پرونده‌ها "
-                                                    "(*)"),
-                                     nullptr, persianFileDialog());
+    // Left as written: clang-format counts the bytes of Persian text, not its characters.
+    // clang-format off
+    const QString filters =
+        QStringLiteral("مجموعه‌ها (*.mdb *.accdb *.sqlite *.db settings.ini);;همه پرونده‌ها (*)");
+    // clang-format on
+    const QString file = QFileDialog::getOpenFileName(this, windowTitle(), startFolder_, filters,
+                                                      nullptr, persianFileDialog());
     if (!file.isEmpty()) take(file);
 }
 
