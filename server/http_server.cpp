@@ -11,12 +11,12 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <csignal>
-#include <iostream>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include "app/core/failure.h"
+#include "app/core/messages.h"
 #include "app/core/text_rules.h"
 
 namespace zarvel::server {
@@ -134,7 +134,7 @@ private:
         try {
             response = server_->handler(request);
         } catch (const std::exception& e) {
-            std::cerr << "zarvel-cli serve: " << request.target << ": " << e.what() << "\n";
+            messages::error(std::string(request.target) + ": " + e.what());
             response = {500, "text/plain; charset=utf-8", "Internal error\n", {}};
         }
         ++served_;

@@ -75,8 +75,10 @@ PageRenderer::PageRenderer(engine::Reader& reader, std::size_t connections, WebP
         hashName(fileKey(db.engineFile()) + "|" +
                  (indexed_ ? fileKey(index.file()) : std::string("no index")) + "|" + start);
 
-    pool_ = std::make_unique<ConnectionPool>(connections, db.engineFile(),
-                                             db::optionsFor(schema_, {}, {}), index.file(), layout);
+    db::Database::Options options = db::optionsFor(schema_, {}, {});
+    options.cacheCopy = db.isCacheCopy();
+    pool_ = std::make_unique<ConnectionPool>(connections, db.engineFile(), options, index.file(),
+                                             layout);
 }
 
 bool PageRenderer::scans(const WebQuery& query) const {

@@ -1,8 +1,7 @@
 #include "server/site.h"
 
-#include <iostream>
-
 #include "app/core/failure.h"
+#include "app/core/messages.h"
 #include "app/core/text_rules.h"
 #include "app/engine/reader.h"
 #include "content/page_address.h"
@@ -139,7 +138,7 @@ HttpResponse Site::pageResponse(const HttpRequest& request) {
     } catch (const content::BadAddress&) {
         return messagePage(400, query, kBadLinkMessage);
     } catch (const std::exception& e) {
-        std::cerr << "zarvel-cli serve: " << request.target << ": " << e.what() << "\n";
+        messages::error(std::string(request.target) + ": " + e.what());
         return messagePage(500, query, kFailureMessage);
     }
 }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/core/failure.h"
+#include "app/core/messages.h"
 #include "app/engine/reader.h"
 #include "server/http_server.h"
 #include "server/site.h"
@@ -28,7 +29,8 @@ void buildSearchIndex(const engine::Reader& reader) {
     try {
         index.build(indexProgressOnStderr);
     } catch (const Failure& e) {
-        std::cerr << "\nNo search index (every search reads the whole text): " << e.what() << "\n";
+        messages::note(std::string("No search index (every search reads the whole text): ") +
+                       e.what());
     }
 }
 
@@ -51,7 +53,10 @@ int serve(const ServeOptions& o) {
                             address, port, {});
     std::cout << "Serving " << reader.state().dataFolder << " at http://" << http.endpoint()
               << "/ on " << threads << " threads (Ctrl+C stops)" << std::endl;
-    http.run(threads, true);
+    {
+        const messages::ProgramName name("zarvel-cli serve");
+        http.run(threads, true);
+    }
     std::cout << "Stopped" << std::endl;
     return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -12,5 +13,12 @@ class Database;
 // Access file, the search index) is removed, so that the next start builds it again; the
 // user's own database is only named, never touched.
 std::string reportDamage(const Database& db, std::string_view message);
+
+// A cache file that failed a read (`why`: the failure) is removed, and standard error says so
+// in one line, which is also returned: the reader answers from the collection instead, the
+// scan for the search index and the Access file, read again, for its copy.
+std::string dropDamagedIndex(const std::filesystem::path& index, std::string_view why);
+std::string dropDamagedCopy(const std::filesystem::path& copy, const std::filesystem::path& access,
+                            std::string_view why);
 
 }  // namespace zarvel::db
