@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::size_t kTitleLimit = 70;
 constexpr std::size_t kDescriptionLimit = 160;
+constexpr std::string_view kLatestAbout =
+    "پرسش‌ها و پاسخ‌ها به ترتيب موضوع";
 
 std::string titled(std::string_view what, std::string_view collection) {
     if (what.empty()) return std::string(collection);
@@ -90,9 +92,8 @@ PageMeta pageMeta(const db::Database& db, const Schema& schema, const ViewerStat
         m = subjectMeta(db, schema, filled, number, collection);
     } else {
         m.title = std::string(collection) + pageOf(filled);
-        m.description = "آخرين سوالات " + std::string(collection) +
-                        "، پرسش‌ها و پاسخ‌ها به ترتيب موضوع، با جستجو در همه "
-                        "آن‌ها";
+        m.description =
+            "آخرين سوالات " + std::string(collection) + "، " + std::string(kLatestAbout);
     }
     m.description = shortened(m.description, kDescriptionLimit);
     return m;
