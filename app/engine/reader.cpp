@@ -22,12 +22,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What a failure that remains says: a damaged file is named, and removed when it is one of the
-// cache's, so that the next start builds it again.
-std::string failureText(const db::Database& db, const db::SqliteFailure& failure) {
+// The failure that remains: a damaged file is named, of the kind damaged or damaged cache, and
+// removed when it is one of the cache's, so that the next start builds it again.
+Failure remaining(const db::Database& db, const db::SqliteFailure& failure) {
     if (dynamic_cast<const db::DamagedDatabase*>(&failure) != nullptr)
         return db::reportDamage(db, failure.what());
-    return failure.what();
+    return failure;
 }
 
 }  // namespace
@@ -55,9 +55,9 @@ decltype(auto) Reader::answering(Step&& step) {
         } catch (const db::SqliteFailure& e) {
             state_ = before;
             if (setCacheAside(e)) continue;
-            const std::string text = failureText(*db_, e);
+            Failure failure = remaining(*db_, e);
             stepFailedAgain();
-            throw Failure(text);
+            throw failure;
         }
     }
 }
@@ -122,7 +122,8 @@ void Reader::readCopyAgain(std::string_view why) {
 Reader::Reader(const Options& options) {
     std::error_code ec;
     if (!fs::is_directory(options.dataFolder, ec)) {
-        throw Failure("The data folder " + options.dataFolder.string() + " does not exist");
+        throw Failure("The data folder " + options.dataFolder.string() + " does not exist",
+                      Failure::Kind::NotACollection);
     }
     const fs::path pages = options.startPageFolder.empty() ? startPageFolder(options.dataFolder)
                                                            : options.startPageFolder;
@@ -131,7 +132,8 @@ Reader::Reader(const Options& options) {
 
     const fs::path settingsFile = fs::path(state_.dataFolder) / "settings.ini";
     if (!fs::exists(settingsFile, ec)) {
-        throw Failure("The settings file " + settingsFile.string() + " is missing");
+        throw Failure("The settings file " + settingsFile.string() + " is missing",
+                      Failure::Kind::Settings);
     }
     const IniFile ini = IniFile::load(settingsFile);
     schema_ = readSchema(ini);
