@@ -199,22 +199,6 @@ private:
     std::size_t dataAt_ = 0;
 };
 
-// The places of one run of the text in some of the rows a search still holds: `at` the rows'
-// numbers among them, ascending, and the places of each from offsets[k] to offsets[k + 1].
-struct PlacesInRows {
-    std::vector<std::uint32_t> at;
-    std::vector<std::uint32_t> offsets{0};
-    std::vector<std::uint32_t> places;
-
-    // The places in the row numbered `row`, none when the run is not in it.
-    std::pair<const std::uint32_t*, const std::uint32_t*> of(std::uint32_t row) const {
-        const auto k = std::lower_bound(at.begin(), at.end(), row);
-        if (k == at.end() || *k != row) return {nullptr, nullptr};
-        const auto i = std::size_t(k - at.begin());
-        return {places.data() + offsets[i], places.data() + offsets[i + 1]};
-    }
-};
-
 // The rows of a run of the text.
 std::string rowListOf(sqlite3_stmt* stmt, std::int64_t run) {
     sqlite3_bind_int64(stmt, 1, run);
@@ -226,31 +210,118 @@ std::string rowListOf(sqlite3_stmt* stmt, std::int64_t run) {
     return list;
 }
 
-// The places of a run of the text in the rows `live` (numbers of `rows`, ascending): its list
-// of rows and its places read through once, the places of the other rows stepped over.
-PlacesInRows placesIn(sqlite3* db, sqlite3_stmt* rowsQuery, std::int64_t run,
-                      const std::vector<std::int64_t>& rows,
-                      const std::vector<std::uint32_t>& live) {
-    PlacesInRows out;
-    if (live.empty()) return out;
-    const std::string list = rowListOf(rowsQuery, run);
-    RowListReader runRows(list);
-    PlaceReader places(db, run);
-    std::size_t next = 0;  // in `live`
-    std::int64_t row = 0;
-    while (next < live.size() && runRows.next(row)) {
-        while (next < live.size() && rows[live[next]] < row) ++next;
-        if (next < live.size() && rows[live[next]] == row) {
-            out.at.push_back(live[next]);
-            places.read(out.places);
-            out.offsets.push_back(std::uint32_t(out.places.size()));
-            ++next;
-        } else {
-            places.skip();
+// The places of one run of the text in some of the rows a search still holds, kept for the
+// steps of a phrase that repeat the run: the rows, ascending, and the places of each from
+// offsets[k] to offsets[k + 1].
+struct PlacesInRows {
+    std::vector<std::int64_t> rows;
+    std::vector<std::uint32_t> offsets{0};
+    std::vector<std::uint32_t> places;
+};
+
+// One run of the text read in rising rows: its next row, and its places there. Read from the
+// index, its list of rows and its places once through; or from what such a read kept.
+class RunCursor {
+public:
+    RunCursor(sqlite3* db, sqlite3_stmt* rowsQuery, std::int64_t run)
+        : list_(std::make_unique<const std::string>(rowListOf(rowsQuery, run))),
+          listed_(*list_),
+          places_(std::make_unique<PlaceReader>(db, run)) {
+        done_ = !listed_.next(row_);
+    }
+    explicit RunCursor(const PlacesInRows& kept) : kept_(&kept) {
+        done_ = kept.rows.empty();
+        if (!done_) row_ = kept.rows[0];
+    }
+
+    bool done() const { return done_; }
+    std::int64_t row() const { return row_; }
+
+    // The places in its next row added to `out`, or stepped over; on to the row after.
+    void read(std::vector<std::uint32_t>& out) { step(&out); }
+    void skip() { step(nullptr); }
+
+private:
+    void step(std::vector<std::uint32_t>* out) {
+        if (kept_ != nullptr) {
+            if (out != nullptr) {
+                out->insert(out->end(), kept_->places.begin() + kept_->offsets[at_],
+                            kept_->places.begin() + kept_->offsets[at_ + 1]);
+            }
+            done_ = ++at_ >= kept_->rows.size();
+            if (!done_) row_ = kept_->rows[at_];
+            return;
         }
+        if (out != nullptr) {
+            places_->read(*out);
+        } else {
+            places_->skip();
+        }
+        done_ = !listed_.next(row_);
+    }
+
+    // Where a cursor moves, the list it reads stays.
+    std::unique_ptr<const std::string> list_;
+    RowListReader listed_{{}};
+    std::unique_ptr<PlaceReader> places_;
+    const PlacesInRows* kept_ = nullptr;
+    std::size_t at_ = 0;
+    std::int64_t row_ = 0;
+    bool done_ = true;
+};
+
+// What a run of the text read through holds in `rows`, ascending: kept for the steps after.
+PlacesInRows keptPlaces(RunCursor cursor, const std::vector<std::int64_t>& rows) {
+    PlacesInRows out;
+    for (const std::int64_t row : rows) {
+        while (!cursor.done() && cursor.row() < row) cursor.skip();
+        if (cursor.done()) break;
+        if (cursor.row() != row) continue;
+        out.rows.push_back(row);
+        cursor.read(out.places);
+        out.offsets.push_back(std::uint32_t(out.places.size()));
     }
     return out;
 }
+
+// The runs of the text of one step, read together in rising rows: in each row, the places of
+// those that hold it. The cursors by their next row, the first on top: a row is looked for only
+// in those that hold it, however many there are.
+class StepCursors {
+public:
+    explicit StepCursors(std::vector<RunCursor> cursors) : cursors_(std::move(cursors)) {
+        for (std::size_t k = 0; k < cursors_.size(); ++k) {
+            if (!cursors_[k].done()) queue_.emplace_back(cursors_[k].row(), k);
+        }
+        std::make_heap(queue_.begin(), queue_.end(), std::greater<>());
+    }
+
+    // The places in `row`, sorted, in `out`; rows before it stepped over. Rows come rising.
+    void placesIn(std::int64_t row, std::vector<std::uint32_t>& out) {
+        out.clear();
+        std::size_t read = 0;
+        while (!queue_.empty() && queue_.front().first <= row) {
+            std::pop_heap(queue_.begin(), queue_.end(), std::greater<>());
+            const std::size_t k = queue_.back().second;
+            queue_.pop_back();
+            RunCursor& c = cursors_[k];
+            while (!c.done() && c.row() < row) c.skip();
+            if (!c.done() && c.row() == row) {
+                c.read(out);
+                ++read;
+            }
+            if (!c.done()) {
+                queue_.emplace_back(c.row(), k);
+                std::push_heap(queue_.begin(), queue_.end(), std::greater<>());
+            }
+        }
+        if (read > 1) std::sort(out.begin(), out.end());  // each run's own are in order
+    }
+
+private:
+    std::vector<RunCursor> cursors_;
+    std::vector<std::pair<std::int64_t, std::size_t>> queue_;
+};
 
 }  // namespace
 
@@ -434,47 +505,62 @@ std::vector<std::int64_t> WordLists::find(const std::string& needle) {
     if (rows.empty()) return {};
 
     // Where the phrase may start in each row, from the first step; then kept where each next
-    // step has its run in its place, reading each run's places only in the rows still left.
-    std::vector<std::uint32_t> live(rows.size());
-    for (std::size_t k = 0; k < rows.size(); ++k) live[k] = std::uint32_t(k);
+    // step has its run in its place, each step reading its runs' places in the rows still
+    // left. A run of the text that several steps need is read once, its places in those rows
+    // kept for the others.
+    std::map<std::int64_t, int> uses;
+    for (const Plan::Step& step : p.steps) {
+        for (const std::int64_t id : step.ids) ++uses[id];
+    }
+    std::map<std::int64_t, PlacesInRows> kept;
+    std::vector<std::int64_t> live = rows;
     std::vector<std::vector<std::uint32_t>> starts(rows.size());
-    std::map<std::int64_t, PlacesInRows> read;
+    std::vector<std::size_t> at(rows.size());  // of each live row in `rows`
+    for (std::size_t k = 0; k < rows.size(); ++k) at[k] = k;
     std::vector<std::uint32_t> places;
     for (std::size_t s = 0; s < steps.size() && !live.empty(); ++s) {
         const Plan::Step& step = *steps[s];
+        std::vector<RunCursor> cursors;
         for (const std::int64_t id : step.ids) {
-            if (read.count(id) == 0)
-                read.emplace(id, placesIn(db, rowsQuery.get(), id, rows, live));
-        }
-        std::vector<std::uint32_t> still;
-        for (const std::uint32_t k : live) {
-            places.clear();
-            for (const std::int64_t id : step.ids) {
-                const auto [from, to] = read.at(id).of(k);
-                places.insert(places.end(), from, to);
+            if (uses[id] < 2) {
+                cursors.emplace_back(db, rowsQuery.get(), id);
+                continue;
             }
-            if (step.ids.size() > 1) std::sort(places.begin(), places.end());
-            std::vector<std::uint32_t>& at = starts[k];
+            auto found = kept.find(id);
+            if (found == kept.end()) {
+                found =
+                    kept.emplace(id, keptPlaces(RunCursor(db, rowsQuery.get(), id), live)).first;
+            }
+            cursors.emplace_back(found->second);
+        }
+        StepCursors runsOfStep(std::move(cursors));
+        std::vector<std::int64_t> stillLive;
+        std::vector<std::size_t> stillAt;
+        for (std::size_t i = 0; i < live.size(); ++i) {
+            runsOfStep.placesIn(live[i], places);
+            std::vector<std::uint32_t>& begin = starts[at[i]];
             if (s == 0) {
                 for (const std::uint32_t pl : places) {
-                    if (pl >= step.offset) at.push_back(pl - std::uint32_t(step.offset));
+                    if (pl >= step.offset) begin.push_back(pl - std::uint32_t(step.offset));
                 }
             } else {
-                at.erase(std::remove_if(at.begin(), at.end(),
-                                        [&](std::uint32_t start) {
-                                            return !std::binary_search(
-                                                places.begin(), places.end(),
-                                                std::uint64_t(start) + step.offset);
-                                        }),
-                         at.end());
+                begin.erase(std::remove_if(begin.begin(), begin.end(),
+                                           [&](std::uint32_t start) {
+                                               return !std::binary_search(
+                                                   places.begin(), places.end(),
+                                                   std::uint64_t(start) + step.offset);
+                                           }),
+                            begin.end());
             }
-            if (!at.empty()) still.push_back(k);
+            if (!begin.empty()) {
+                stillLive.push_back(live[i]);
+                stillAt.push_back(at[i]);
+            }
         }
-        live = std::move(still);
+        live = std::move(stillLive);
+        at = std::move(stillAt);
     }
-    std::vector<std::int64_t> found;
-    for (const std::uint32_t k : live) found.push_back(rows[k]);
-    return found;
+    return live;
 }
 
 }  // namespace zarvel::db
