@@ -10,6 +10,7 @@
 #include "app/core/failure.h"
 #include "app/core/ini_file.h"
 #include "app/core/schema.h"
+#include "app/core/utf8.h"
 #include "app/core/viewer_state.h"
 #include "app/db/cache_file.h"
 #include "app/db/database.h"
@@ -405,19 +406,20 @@ TEST_F(SearchIndexTest, CountsPhrasesByTheWordListsAsTheScanCountsThem) {
 TEST_F(SearchIndexTest, ALongPhraseIsFoundByTheWordListsAsTheScanFindsIt) {
     const char* const words[] = {"کتاب", "و", "خانه", "<p>", "python", "،", "یک", "«آب»"};
     std::string text;
-    for (int i = 0; text.size() < 80000; ++i) {
+    for (int i = 0; text::characterCount(text) < 33000; ++i) {
         text += words[(i * 5 + i / 7) % 8];
         text += i % 9 == 0 ? ". " : " ";
     }
-    // 70 rows hold all of it, 70 its first half only.
+    // 65 rows hold all of it, more than a search looks for by their places alone; 4 its first
+    // half only.
     const std::string inserts =
-        "INSERT INTO groups VALUES (1, 0, 'یک', 1, 0, 140);"
+        "INSERT INTO groups VALUES (1, 0, 'یک', 1, 0, 69);"
         "CREATE TABLE t (x); INSERT INTO t VALUES ('" +
         text +
         "');"
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 70)"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 65)"
         " INSERT INTO qa SELECT i, 1, 'عنوان', (SELECT x FROM t), '' FROM n;"
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 70)"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4)"
         " INSERT INTO qa SELECT 100 + i, 1, '', substr((SELECT x FROM t), 1, 20000), 'پاسخ'"
         " FROM n; DROP TABLE t;";
     const fs::path data = testing::makeCollection(tmp_.path(), inserts);
@@ -438,9 +440,9 @@ TEST_F(SearchIndexTest, ALongPhraseIsFoundByTheWordListsAsTheScanFindsIt) {
         std::string phrase;
         std::int32_t count;
     } cases[] = {
-        {longest, 70},
-        {longest.substr(2, longest.size() - 4), 70},  // cut inside its first and last words
-        {first(15000), 140},
+        {longest, 65},
+        {longest.substr(2, longest.size() - 4), 65},  // cut inside its first and last words
+        {first(15000), 69},
         {text + " ژ", 0},
         {"ژ " + first(15000), 0},
     };
