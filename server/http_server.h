@@ -24,6 +24,7 @@ public:
         std::chrono::seconds writeTimeout{30};  // for the whole response
         std::size_t requestsPerConnection = 1000;
         std::size_t connections = 1024;  // more at once are closed at once
+        std::chrono::milliseconds drainTime{5000};  // for the requests under way at a stop
     };
 
     // Binds at once; a failure to bind is a zarvel::Failure. Port 0 takes a free one.
@@ -38,10 +39,12 @@ public:
     std::string endpoint() const;
 
     // Serves on `threads` threads (this one among them) until stop(), or SIGINT or SIGTERM
-    // when `stopOnSignals`. Requests under way when it stops are dropped.
+    // when `stopOnSignals`.
     void run(std::size_t threads, bool stopOnSignals);
 
-    // From any thread, also before run().
+    // Stops accepting, closes the connections that wait for a request and lets the requests
+    // under way finish (for drainTime at most); run() then returns. From any thread, also
+    // before run().
     void stop();
 
     struct Impl;  // the sessions reach it

@@ -40,7 +40,7 @@ std::string fileKey(const fs::path& file) {
 
 }  // namespace
 
-PageRenderer::PageRenderer(engine::Reader& reader, std::size_t connections)
+PageRenderer::PageRenderer(engine::Reader& reader, std::size_t connections, bool useIndex)
     : schema_(reader.schema()), settings_(reader.settings()) {
     const ViewerState& s = reader.state();
     base_.dataFolder = s.dataFolder;
@@ -80,8 +80,12 @@ PageRenderer::PageRenderer(engine::Reader& reader, std::size_t connections)
     tail_ = start.substr(google);
 
     const db::SearchIndexFile& index = reader.searchIndexFile();
-    std::optional<db::SearchIndexLayout> layout = index.current();
+    std::optional<db::SearchIndexLayout> layout =
+        useIndex ? index.current() : std::optional<db::SearchIndexLayout>();
     indexed_ = layout.has_value();
+    engineFile_ = db.engineFile();
+    sourceFile_ = db.sourceFile();
+    if (indexed_) indexFile_ = index.file();
     collectionKey_ =
         hashName(fileKey(db.engineFile()) + "|" +
                  (indexed_ ? fileKey(index.file()) : std::string("no index")) + "|" + start);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,8 +32,9 @@ struct PageCells {
 // and a connection of the pool, and the reader's frame as HTML above the page.
 class PageRenderer {
 public:
-    // `reader` is activated (its menu page written); it is only read here.
-    PageRenderer(engine::Reader& reader, std::size_t connections);
+    // `reader` is activated (its menu page written); it is only read here. Searches use the
+    // collection's search index when `useIndex` and the index is current.
+    PageRenderer(engine::Reader& reader, std::size_t connections, bool useIndex = true);
 
     PageCells cells(const WebQuery& query);
 
@@ -50,6 +52,14 @@ public:
     // that file), the file's size and time, the search index, the menu page.
     const std::string& collectionKey() const { return collectionKey_; }
 
+    // Whether searches use the search index.
+    bool indexed() const { return indexed_; }
+    // The files the pages are read from: the engine's (an Access file's copy), the one the
+    // settings name, and the search index (empty when not used).
+    const std::filesystem::path& engineFile() const { return engineFile_; }
+    const std::filesystem::path& sourceFile() const { return sourceFile_; }
+    const std::filesystem::path& indexFile() const { return indexFile_; }
+
     // The paths the pages give to the data folder's files and to the start page.
     static constexpr std::string_view kDataPath = "/";
     static constexpr std::string_view kStartPath = "/";
@@ -64,6 +74,7 @@ private:
     // the rest.
     std::string head_, beforeContent_, beforeGoogle_, tail_;
     std::string collectionKey_;
+    std::filesystem::path engineFile_, sourceFile_, indexFile_;
     std::unique_ptr<ConnectionPool> pool_;
 };
 

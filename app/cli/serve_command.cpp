@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "app/core/failure.h"
-#include "app/engine/reader.h"
 #include "server/http_server.h"
 #include "server/site.h"
 
@@ -21,17 +20,6 @@ struct ServeOptions {
     std::size_t threads = 0;
 };
 
-// Searches of three characters or more need the index; the server builds it before it
-// accepts a request, so that none of them scans.
-void buildSearchIndex(const engine::Reader& reader) {
-    const db::SearchIndexFile& index = reader.searchIndexFile();
-    try {
-        index.build(indexProgressOnStderr);
-    } catch (const Failure& e) {
-        std::cerr << "\nNo search index (every search reads the whole text): " << e.what() << "\n";
-    }
-}
-
 int serve(const ServeOptions& o) {
     std::string address;
     unsigned short port = 0;
@@ -40,16 +28,14 @@ int serve(const ServeOptions& o) {
         o.threads != 0 ? o.threads
                        : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 16);
 
-    engine::Reader reader(readerOptions(dataFolderOf(o.data)));
-    buildSearchIndex(reader);
-    reader.activate();
-
+    // The search index is built before the server accepts a request, so that no search scans.
     server::Site::Options options;
     options.connections = threads;
-    server::Site site(reader, options);
+    options.indexProgress = indexProgressOnStderr;
+    server::Site site(readerOptions(dataFolderOf(o.data)), options);
     server::HttpServer http([&site](const server::HttpRequest& r) { return site.handle(r); },
                             address, port, {});
-    std::cout << "Serving " << reader.state().dataFolder << " at http://" << http.endpoint()
+    std::cout << "Serving " << site.collection().dataFolder() << " at http://" << http.endpoint()
               << "/ on " << threads << " threads (Ctrl+C stops)" << std::endl;
     http.run(threads, true);
     std::cout << "Stopped" << std::endl;

@@ -33,24 +33,34 @@ std::string removed(const fs::path& file) {
 
 }  // namespace
 
-std::string reportDamage(const Database& db, std::string_view message) {
-    const fs::path& engine = db.engineFile();
-    const fs::path& index = db.searchIndexFile();
-    const bool copy = engine != db.sourceFile();
+Damage findDamage(const Database& db, std::string_view message) {
+    return findDamage(db.engineFile(), db.sourceFile(), db.searchIndexFile(), message);
+}
+
+Damage findDamage(const fs::path& engine, const fs::path& source, const fs::path& index,
+                  std::string_view message) {
+    const bool copy = engine != source;
     // With no index attached the database's own file is the only one the query read.
     const std::string found = index.empty() ? std::string(message) : quickCheck(engine);
     if (found != "ok") {
         if (copy) {
             // The index was made from this copy, so it goes too.
             if (!index.empty()) removed(index);
-            return "The cached copy " + engine.string() + " of the Access database " +
-                   db.sourceFile().string() + " is damaged (" + found + ")" + removed(engine) +
-                   ". The Access database itself is unchanged";
+            return {DamagedFile::Copy, "The cached copy " + engine.string() +
+                                           " of the Access database " + source.string() +
+                                           " is damaged (" + found + ")" + removed(engine) +
+                                           ". The Access database itself is unchanged"};
         }
-        return "The database " + engine.string() + " is damaged: " + found;
+        return {DamagedFile::Collection,
+                "The database " + engine.string() + " is damaged: " + found};
     }
-    return "The search index " + index.string() + " is damaged (" + std::string(message) + ")" +
-           removed(index) + ". The database itself is unchanged";
+    return {DamagedFile::Index, "The search index " + index.string() + " is damaged (" +
+                                    std::string(message) + ")" + removed(index) +
+                                    ". The database itself is unchanged"};
+}
+
+std::string reportDamage(const Database& db, std::string_view message) {
+    return findDamage(db, message).message;
 }
 
 }  // namespace zarvel::db

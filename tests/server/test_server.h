@@ -1,14 +1,18 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/engine/reader.h"
 #include "server/http_server.h"
 #include "server/site.h"
+#include "tests/support/engine_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace zarvel::testing {
@@ -32,11 +36,17 @@ HttpReply exchange(unsigned short port, const std::string& bytes, bool head = fa
 HttpReply get(unsigned short port, const std::string& target, const std::string& headers = {},
               const std::string& method = "GET");
 
+// Whether a connection to 127.0.0.1:port is taken.
+bool accepts(unsigned short port);
+
 // A connection to 127.0.0.1:port that sends nothing while it lives.
 class OpenConnection {
 public:
     explicit OpenConnection(unsigned short port);
     ~OpenConnection();
+
+    // Whether the server closes it within this time.
+    bool closedWithin(std::chrono::milliseconds wait);
     OpenConnection(const OpenConnection&) = delete;
     OpenConnection& operator=(const OpenConnection&) = delete;
 
@@ -45,11 +55,14 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// A copy of the sample with its snapshot and index built, where `zarvel-cli` run with `home`
-// finds them too, served on a free port of 127.0.0.1 until the object goes.
+// A copy of the sample (or the data folder that `makeData` makes in the folder it is given)
+// with its snapshot and index built, where `zarvel-cli` run with `home` finds them too, served
+// on a free port of 127.0.0.1 until the object goes.
 class TestServer {
 public:
-    explicit TestServer(server::Site::Options options = {}, server::HttpServer::Limits limits = {});
+    using MakeData = std::function<std::filesystem::path(const std::filesystem::path& into)>;
+    explicit TestServer(server::Site::Options options = {}, server::HttpServer::Limits limits = {},
+                        const MakeData& makeData = copySample);
     ~TestServer();
 
     unsigned short port() const { return http_->port(); }
@@ -66,6 +79,12 @@ private:
     std::unique_ptr<server::HttpServer> http_;
     std::thread thread_;
 };
+
+// zarvel-cli render's JSON for the server's collection, with render's arguments (an address,
+// --search ...), its two cells with the start page's and the data folder's paths as the
+// server writes them.
+std::map<std::string, std::string> renderedCells(const TestServer& server,
+                                                 std::vector<std::string> args);
 
 // The inner HTML of the cell with this id in a served page (the text after its opening tag up
 // to the cell's end), as the page was sent.
