@@ -63,7 +63,8 @@ std::string webFontRules() {
             css.append(";\n    font-weight: ").append(weight);
             css.append(";\n    src: local(\"Noto Sans Arabic ").append(style);
             css.append("\"), local(\"NotoSansArabic-").append(style);
-            css.append("\"), url(\"/zarvel/fonts/NotoSansArabic-").append(style);
+            // Beside the sheet, so that the site's prefix carries over.
+            css.append("\"), url(\"zarvel/fonts/NotoSansArabic-").append(style);
             css.append(".ttf\") format(\"truetype\");\n    unicode-range: ").append(kArabicRange);
             css.append(";\n    font-display: swap;\n}\n");
         }

@@ -8,7 +8,7 @@ namespace zarvel::server {
 Edition::Edition(std::shared_ptr<engine::Reader> reader, std::string stamp, bool useIndex,
                  const Options& options)
     : reader_(std::move(reader)),
-      renderer_(*reader_, options.connections, useIndex),
+      renderer_(*reader_, options.connections, options.paths, useIndex),
       results_(options.resultCacheBytes),
       tag_("\"p" + renderer_.collectionKey() + "\""),
       policy_(contentSecurityPolicy(renderer_.fixedParts())),

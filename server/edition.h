@@ -22,6 +22,7 @@ public:
     struct Options {
         std::size_t connections = 4;
         std::size_t resultCacheBytes = 32 << 20;
+        WebPaths paths;  // where the pages' addresses begin
     };
 
     // An edition of `reader`'s collection (activated, its menu page written), which stood at

@@ -50,6 +50,7 @@ struct HttpServer::Impl {
     tcp::acceptor acceptor;
     net::steady_timer retry{ioc};
     net::steady_timer drainTimer{ioc};
+    tcp::endpoint bound;  // kept for after the acceptor closes
 };
 
 namespace {
@@ -279,6 +280,7 @@ HttpServer::HttpServer(Handler handler, const std::string& address, unsigned sho
     if (!ec) a.set_option(net::socket_base::reuse_address(true), ec);
     if (!ec) a.bind(where, ec);
     if (!ec) a.listen(net::socket_base::max_listen_connections, ec);
+    if (!ec) impl_->bound = a.local_endpoint(ec);
     if (ec) {
         throw Failure("Cannot listen on " + address + ":" + std::to_string(port) + ": " +
                       ec.message());
@@ -288,11 +290,11 @@ HttpServer::HttpServer(Handler handler, const std::string& address, unsigned sho
 HttpServer::~HttpServer() = default;
 
 unsigned short HttpServer::port() const {
-    return impl_->acceptor.local_endpoint().port();
+    return impl_->bound.port();
 }
 
 std::string HttpServer::endpoint() const {
-    const tcp::endpoint e = impl_->acceptor.local_endpoint();
+    const tcp::endpoint& e = impl_->bound;
     const std::string ip = e.address().to_string();
     return (e.address().is_v6() ? "[" + ip + "]" : ip) + ":" + std::to_string(e.port());
 }

@@ -23,7 +23,7 @@ public:
         std::chrono::seconds readTimeout{10};   // for the whole head of a request
         std::chrono::seconds writeTimeout{30};  // for the whole response
         std::size_t requestsPerConnection = 1000;
-        std::size_t connections = 1024;  // more at once are closed at once
+        std::size_t connections = 1024;             // more at once are closed at once
         std::chrono::milliseconds drainTime{5000};  // for the requests under way at a stop
     };
 

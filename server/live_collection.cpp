@@ -98,7 +98,7 @@ LiveCollection::Recovery LiveCollection::afterDamage(const std::shared_ptr<Editi
 
     const PageRenderer& r = edition->renderer();
     const db::Damage damage =
-        db::findDamage(r.engineFile(), r.sourceFile(), r.indexFile(), message);
+        db::findDamage({r.engineFile(), r.sourceFile(), r.indexFile(), r.cacheCopy()}, message);
     Want want = Want::Nothing;
     Recovery recovery;
     if (damage.file == db::DamagedFile::Index) {

@@ -15,6 +15,7 @@
 #include "search/subtree.h"
 #include "server/cell_document.h"
 #include "server/chrome.h"
+#include "server/menu_pictures.h"
 #include "server/web_query.h"
 
 namespace zarvel::server {
@@ -40,16 +41,17 @@ std::string fileKey(const fs::path& file) {
 
 }  // namespace
 
-PageRenderer::PageRenderer(engine::Reader& reader, std::size_t connections, bool useIndex)
-    : schema_(reader.schema()), settings_(reader.settings()) {
+PageRenderer::PageRenderer(engine::Reader& reader, std::size_t connections, WebPaths paths,
+                           bool useIndex)
+    : paths_(std::move(paths)), schema_(reader.schema()), settings_(reader.settings()) {
     const ViewerState& s = reader.state();
     base_.dataFolder = s.dataFolder;
     base_.menuPagePath = s.menuPagePath;
     base_.pageSize = s.pageSize;
     base_.currentPage = 1;
     base_.pageCount = 1;
-    base_.dataDir = std::string(kDataPath);
-    base_.indexPath = std::string(kStartPath);
+    base_.dataDir = paths_.base();
+    base_.indexPath = paths_.base();
 
     const db::Database& db = reader.database();
     scopes_ = page::scopeEntries(db, schema_);
@@ -57,9 +59,10 @@ PageRenderer::PageRenderer(engine::Reader& reader, std::size_t connections, bool
     // The start page as the desktop reader makes it from the menu page, with the server's
     // paths, declared UTF-8, and the chrome's style sheet.
     std::string start = page::LoadFromFile(s.menuPagePath);
-    start = text::replaceAll(start, page::kAppDirPlaceholder, kDataPath);
-    start = text::replaceAll(start, page::kIndexPathPlaceholder, kStartPath);
+    start = text::replaceAll(start, page::kAppDirPlaceholder, paths_.base());
+    start = text::replaceAll(start, page::kIndexPathPlaceholder, paths_.base());
     start = text::replaceAll(start, "\\", "/");
+    start = withServedMenuPictures(std::move(start), paths_.base());
     start = text::replaceAll(start, "charset=windows-1256", "charset=utf-8");
     const std::string lowered = text::lowerAscii(start);
     const std::size_t headEnd = lowered.find("</head>");
@@ -73,7 +76,7 @@ PageRenderer::PageRenderer(engine::Reader& reader, std::size_t connections, bool
         throw Failure("The menu page " + s.menuPagePath +
                       " has no head, body, page_content and google cells in this order");
     }
-    head_ = start.substr(0, headEnd) + std::string(kChromeStyleLink) + "\r\n" +
+    head_ = start.substr(0, headEnd) + chromeStyleLink(paths_) + "\r\n" +
             start.substr(headEnd, bodyEnd + 1 - headEnd);
     beforeContent_ = start.substr(bodyEnd + 1, content - bodyEnd - 1);
     beforeGoogle_ = start.substr(content, google - content);
@@ -85,13 +88,16 @@ PageRenderer::PageRenderer(engine::Reader& reader, std::size_t connections, bool
     indexed_ = layout.has_value();
     engineFile_ = db.engineFile();
     sourceFile_ = db.sourceFile();
+    cacheCopy_ = db.isCacheCopy();
     if (indexed_) indexFile_ = index.file();
     collectionKey_ =
         hashName(fileKey(db.engineFile()) + "|" +
                  (indexed_ ? fileKey(index.file()) : std::string("no index")) + "|" + start);
 
-    pool_ = std::make_unique<ConnectionPool>(connections, db.engineFile(),
-                                             db::optionsFor(schema_, {}, {}), index.file(), layout);
+    db::Database::Options options = db::optionsFor(schema_, {}, {});
+    options.cacheCopy = db.isCacheCopy();
+    pool_ = std::make_unique<ConnectionPool>(connections, db.engineFile(), options, index.file(),
+                                             layout);
 }
 
 bool PageRenderer::scans(const WebQuery& query) const {
@@ -106,7 +112,7 @@ PageCells PageRenderer::cells(const WebQuery& query) {
     ViewerState state = base_;
     state.searchLinkSuffix = searchLinkSuffix(query);
     content::ContentBuilder builder(db, schema_, settings_, state);
-    CellDocument document(std::string(kStartPath) + query.parameters);
+    CellDocument document(paths_.base() + query.parameters);
     const content::SearchBox box{query.phrase.value_or(""), query.exact};
 
     if (query.phrase && !query.hasId) {
@@ -129,7 +135,7 @@ std::string PageRenderer::page(const WebQuery& query, const PageCells& cells,
     html.reserve(head_.size() + beforeContent_.size() + beforeGoogle_.size() + tail_.size() +
                  cells.pageContent.size() + cells.google.size() + 4096);
     html += head_;
-    html += chromeHtml(scopes_, query, message);
+    html += chromeHtml(paths_, scopes_, query, message);
     html += beforeContent_;
     html += cells.pageContent;
     html += beforeGoogle_;

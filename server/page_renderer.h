@@ -12,6 +12,7 @@
 #include "app/core/viewer_state.h"
 #include "page/start_page.h"
 #include "server/connection_pool.h"
+#include "server/web_paths.h"
 
 namespace zarvel::engine {
 class Reader;
@@ -32,9 +33,11 @@ struct PageCells {
 // and a connection of the pool, and the reader's frame as HTML above the page.
 class PageRenderer {
 public:
-    // `reader` is activated (its menu page written); it is only read here. Searches use the
-    // collection's search index when `useIndex` and the index is current.
-    PageRenderer(engine::Reader& reader, std::size_t connections, bool useIndex = true);
+    // `reader` is activated (its menu page written); it is only read here. The pages name
+    // the site's addresses under `paths`. Searches use the collection's search index when
+    // `useIndex` and the index is current.
+    PageRenderer(engine::Reader& reader, std::size_t connections, WebPaths paths = WebPaths(),
+                 bool useIndex = true);
 
     PageCells cells(const WebQuery& query);
 
@@ -55,16 +58,20 @@ public:
     // Whether searches use the search index.
     bool indexed() const { return indexed_; }
     // The files the pages are read from: the engine's (an Access file's copy), the one the
-    // settings name, and the search index (empty when not used).
+    // settings name, and the search index (empty when not used); whether the engine's is the
+    // cache's copy.
     const std::filesystem::path& engineFile() const { return engineFile_; }
     const std::filesystem::path& sourceFile() const { return sourceFile_; }
     const std::filesystem::path& indexFile() const { return indexFile_; }
+    bool cacheCopy() const { return cacheCopy_; }
 
-    // The paths the pages give to the data folder's files and to the start page.
-    static constexpr std::string_view kDataPath = "/";
+    // The path of the start page, which is also the data folder's for the pages.
     static constexpr std::string_view kStartPath = "/";
 
+    const WebPaths& paths() const { return paths_; }
+
 private:
+    WebPaths paths_;
     Schema schema_;
     ReaderSettings settings_;
     ViewerState base_;
@@ -75,6 +82,7 @@ private:
     std::string head_, beforeContent_, beforeGoogle_, tail_;
     std::string collectionKey_;
     std::filesystem::path engineFile_, sourceFile_, indexFile_;
+    bool cacheCopy_ = false;
     std::unique_ptr<ConnectionPool> pool_;
 };
 

@@ -64,7 +64,7 @@ bool matchesEntityTag(std::string_view ifNoneMatch, std::string_view tag) {
 
 Site::Site(const engine::Reader::Options& reader, const Options& options)
     : collection_({reader,
-                   {options.connections, options.resultCacheBytes},
+                   {options.connections, options.resultCacheBytes, options.paths},
                    options.indexProgress,
                    options.checkEvery}),
       assets_(pageFilesFolder(collection_.current()->reader()->state()), options.fontFolder),

@@ -12,6 +12,7 @@
 #include "server/asset_list.h"
 #include "server/http_message.h"
 #include "server/live_collection.h"
+#include "server/web_paths.h"
 #include "server/web_query.h"
 
 namespace zarvel::server {
@@ -27,6 +28,7 @@ public:
         std::filesystem::path fontFolder = defaultFontFolder();
         std::chrono::milliseconds checkEvery{5000};  // how often the collection's stamp is read
         db::IndexProgress indexProgress;             // while the first index is built
+        WebPaths paths;                              // where the pages' addresses begin
     };
 
     // Opens the collection (its copy and index built first when missing) and keeps it current.

@@ -905,10 +905,9 @@ std::vector<TableCount> importAccessFile(const fs::path& access, const fs::path&
     }
     const std::vector<MdbCatalogEntry*> entries = userTables(mdb.get());
     // The target is created here, and only here, so that an existing file is never overwritten.
-    createNewFile(target, "snapshot");
+    SqliteHandle db = createCacheFile(target, "snapshot");
     std::vector<TableCount> counts;
     try {
-        SqliteHandle db = openSqlite(target.string(), SQLITE_OPEN_READWRITE);
         setBuildPragmas(db.get(), 65536);
         execute(db.get(), "BEGIN");
         std::vector<CopiedTable> copied;
@@ -929,6 +928,7 @@ std::vector<TableCount> importAccessFile(const fs::path& access, const fs::path&
         execute(db.get(), "COMMIT");
         closeOrThrow(std::move(db), "Cannot finish the snapshot " + target.string());
     } catch (...) {
+        db.reset();
         std::error_code ec;
         fs::remove(target, ec);
         throw;

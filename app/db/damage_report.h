@@ -25,12 +25,26 @@ struct Damage {
 // it is built again; the user's own database is only named, never touched.
 Damage findDamage(const Database& db, std::string_view message);
 
-// The same for a connection to `engine` (made from `source`, the file the settings name) with
-// the search index `index` attached (empty: none).
-Damage findDamage(const std::filesystem::path& engine, const std::filesystem::path& source,
-                  const std::filesystem::path& index, std::string_view message);
+// The files of a connection: the engine's, the one the settings name, the search index
+// attached (empty: none), and whether the engine's is the cache's copy of an Access file.
+struct DamageSite {
+    std::filesystem::path engine;
+    std::filesystem::path source;
+    std::filesystem::path index;
+    bool cacheCopy = false;
+};
+
+// The same for a connection to these files.
+Damage findDamage(const DamageSite& site, std::string_view message);
 
 // The same, as the text to tell the user.
 std::string reportDamage(const Database& db, std::string_view message);
+
+// A cache file that failed a read (`why`: the failure) is removed, and standard error says so
+// in one line, which is also returned: the reader answers from the collection instead, the
+// scan for the search index and the Access file, read again, for its copy.
+std::string dropDamagedIndex(const std::filesystem::path& index, std::string_view why);
+std::string dropDamagedCopy(const std::filesystem::path& copy, const std::filesystem::path& access,
+                            std::string_view why);
 
 }  // namespace zarvel::db

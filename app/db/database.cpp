@@ -6,6 +6,7 @@
 #include "app/core/collection_path.h"
 #include "app/core/failure.h"
 #include "app/core/schema.h"
+#include "app/db/cache_file.h"
 #include "app/db/collection_file.h"
 #include "app/db/found_rows.h"
 #include "app/db/jet_sql.h"
@@ -67,7 +68,9 @@ std::unique_ptr<Database> Database::open(std::string_view connectionString,
         case SourceKind::Access: {
             const Snapshot snapshot = accessSnapshot(source, options.cacheFolder, options.indexes,
                                                      options.progress, options.jet3CodePage);
-            auto db = openSqliteFile(snapshot.file, options);
+            Options copy = options;
+            copy.cacheCopy = true;
+            auto db = openSqliteFile(snapshot.file, copy);
             db->rebuilt_ = snapshot.rebuilt;
             db->source_ = source;
             return db;
@@ -81,7 +84,8 @@ std::unique_ptr<Database> Database::open(std::string_view connectionString,
 }
 
 std::unique_ptr<Database> Database::openSqliteFile(const fs::path& file, const Options& options) {
-    SqliteHandle db = openCollectionFile(file, SQLITE_OPEN_NOMUTEX, options.busyWait);
+    SqliteHandle db =
+        openEngineFile(file, options.cacheCopy, SQLITE_OPEN_NOMUTEX, options.busyWait);
     registerReaderFunctions(db.get());
     // Pages go through SQLite's small cache, never a mapping of the whole file: a search reads
     // every page, and a mapped file would stay in the reader's memory for the whole run.
@@ -96,23 +100,19 @@ std::unique_ptr<Database> Database::openSqliteFile(const fs::path& file, const O
         dialect.tablesWithoutRowid.emplace_back(columnText(tables.get(), 0));
     }
     check(rc, db.get(), "Cannot read the database " + file.string());
-    if (options.searchColumns) registerScanCounter(db.get(), file, *options.searchColumns);
+    if (options.searchColumns)
+        registerScanCounter(db.get(), file, options.cacheCopy, *options.searchColumns);
     auto database =
         std::unique_ptr<Database>(new Database(std::move(db), file, std::move(dialect)));
     database->scanCounter_ = options.searchColumns.has_value();
+    database->cacheCopy_ = options.cacheCopy;
     return database;
 }
 
 void Database::attachSearchIndex(const fs::path& file, SearchIndexLayout layout) {
     if (searchIndex_) return;
-    // The connection is read-only, and so is every file attached to it.
-    Statement attach = prepare(db_.get(), "ATTACH DATABASE ? AS " + std::string(kSearchSchema));
-    const std::string name = file.string();
-    sqlite3_bind_text(attach.get(), 1, name.c_str(), static_cast<int>(name.size()),
-                      SQLITE_TRANSIENT);
-    check(sqlite3_step(attach.get()), db_.get(), "Cannot attach the search index " + name);
-    attach.reset();
-    registerMatchCounter(db_.get(), file_, file, layout);
+    attachCacheFile(db_.get(), file, kSearchSchema, "search index");
+    registerMatchCounter(db_.get(), file_, cacheCopy_, file, layout);
     auto lists = std::make_shared<WordLists>(file);
     registerWordLists(db_.get(), lists);
     wordLists_ = std::move(lists);

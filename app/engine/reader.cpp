@@ -65,8 +65,8 @@ Reader::Reader(const Options& options) {
 
     firstFilled_ = options.firstFilled;
 
-    indexFile_ = std::make_unique<db::SearchIndexFile>(db_->engineFile(), cache,
-                                                       db::searchColumnsOf(schema_));
+    indexFile_ = std::make_unique<db::SearchIndexFile>(
+        db_->engineFile(), cache, db::searchColumnsOf(schema_), db_->isCacheCopy());
     if (std::optional<db::SearchIndexLayout> layout = indexFile_->current()) {
         db_->attachSearchIndex(indexFile_->file(), std::move(*layout));
     } else if (options.buildSearchIndex) {

@@ -18,6 +18,7 @@
 #include "app/window/main_form.h"
 #include "app/window/reader_application.h"
 #include "content/content_builder.h"
+#include "tests/support/qt/event_waits.h"
 
 class QWebEngineView;
 class QWidget;
@@ -33,17 +34,12 @@ namespace zarvel::e2e {
 
 using namespace std::chrono_literals;
 
+using qt_test::pump;
+using qt_test::waitUntil;
+
 // Before the application object: a platform when there is no display, the browser's sandbox
 // off for root only (Qt WebEngine refuses it), as the program does.
 void prepareEnvironment();
-
-// Waits until the condition holds, or the time is up; says whether it held. Unlike
-// QTest::qWaitFor, this runs the event loop without sleeping between looks: the browser's work
-// runs on this thread, and a page would load at a crawl.
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 20s);
-
-// Runs the event loop for a while.
-void pump(std::chrono::milliseconds time);
 
 // Where the screenshots of a run go.
 QString artifactsFolder();

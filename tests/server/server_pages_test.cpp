@@ -194,7 +194,7 @@ TEST_F(ServerPages, AssetsComeFromTheFixedListWithTags) {
     EXPECT_EQ(get(server_->port(), "/mmenudom.js").body, readFile(server_->data() / "mmenudom.js"));
     if (server_->site().assets().hasWebFont()) {
         EXPECT_NE(get(server_->port(), "/fonts.css")
-                      .body.find("/zarvel/fonts/NotoSansArabic-Regular.ttf"),
+                      .body.find("url(\"zarvel/fonts/NotoSansArabic-Regular.ttf\")"),
                   std::string::npos);
         EXPECT_EQ(get(server_->port(), "/zarvel/fonts/NotoSansArabic-Bold.ttf").status, 200);
     }
