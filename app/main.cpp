@@ -18,6 +18,7 @@
 #include "app/core/collection_path.h"
 #include "app/core/failure.h"
 #include "app/core/folders.h"
+#include "app/core/messages.h"
 #include "app/core/recent_collections.h"
 #include "app/core/shared_files.h"
 #include "app/db/library_versions.h"
@@ -96,7 +97,8 @@ std::optional<int> parse(const QStringList& args, Arguments& out) {
     parser.addPositionalArgument(QStringLiteral("collection"), QString());
 
     const auto usageError = [](const QString& message) {
-        std::fprintf(stderr, "zarvel: %s\n%s", qPrintable(message), kUsage);
+        messages::error(message.toStdString());
+        std::fputs(kUsage, stderr);
         return 2;
     };
     if (!parser.parse(args)) return usageError(parser.errorText());
@@ -148,7 +150,7 @@ std::optional<RecentCollections> loadRecent() {
     try {
         return RecentCollections(RecentCollections::defaultFile());
     } catch (const Failure& e) {
-        std::fprintf(stderr, "zarvel: %s\n", e.what());
+        messages::error(e.what());
         return std::nullopt;
     }
 }
@@ -159,7 +161,7 @@ void remember(std::optional<RecentCollections>& recent, const fs::path& path) {
         recent->add(path);
     } catch (const Failure& e) {
         // The collection is open all the same; only the list is not kept.
-        std::fprintf(stderr, "zarvel: %s\n", e.what());
+        messages::error(e.what());
     }
 }
 
@@ -229,6 +231,7 @@ int run(int argc, char** argv, std::optional<std::string>& reopen) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    messages::setProgram("zarvel");
     if (!haveDisplay()) {
         // Without a window, what the arguments ask is still answered.
         QStringList raw;
@@ -239,13 +242,12 @@ int main(int argc, char** argv) {
             std::optional<RecentCollections> recent = loadRecent();
             choose(args, recent ? &*recent : nullptr);
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "zarvel: %s\n", e.what());
+            messages::error(e.what());
             return 1;
         }
-        std::fputs(
-            "zarvel: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY "
-            "is set); start it from a desktop session, or under xvfb-run\n",
-            stderr);
+        messages::error(
+            "no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+            "start it from a desktop session, or under xvfb-run");
         return 1;
     }
     std::optional<std::string> reopen;
@@ -255,7 +257,6 @@ int main(int argc, char** argv) {
     std::string self = programFolder() / "zarvel";
     char* again[] = {argv[0], reopen->data(), nullptr};
     ::execv(self.c_str(), again);
-    std::fprintf(stderr, "zarvel: cannot start again on %s: %s\n", reopen->c_str(),
-                 std::strerror(errno));
+    messages::error("cannot start again on " + *reopen + ": " + std::strerror(errno));
     return 1;
 }

@@ -11,7 +11,6 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <csignal>
-#include <iostream>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "app/core/failure.h"
+#include "app/core/messages.h"
 #include "app/core/text_rules.h"
 
 namespace zarvel::server {
@@ -159,7 +159,7 @@ private:
         try {
             response = server_->handler(request);
         } catch (const std::exception& e) {
-            std::cerr << "zarvel-cli serve: " << request.target << ": " << e.what() << "\n";
+            messages::error(std::string(request.target) + ": " + e.what());
             response = {500, "text/plain; charset=utf-8", "Internal error\n", {}};
         }
         ++served_;

@@ -1,8 +1,8 @@
 #include "server/live_collection.h"
 
 #include <algorithm>
-#include <iostream>
 
+#include "app/core/messages.h"
 #include "app/db/cache_key.h"
 #include "app/db/damage_report.h"
 #include "page/start_page.h"
@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 namespace {
 
 void say(const std::string& what) {
-    std::cerr << "zarvel-cli serve: " << what << std::endl;
+    messages::error(what);
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 #include "server/site.h"
 
-#include <iostream>
-
 #include "app/core/failure.h"
+#include "app/core/messages.h"
 #include "app/core/text_rules.h"
 #include "app/db/sqlite_handle.h"
 #include "content/page_address.h"
@@ -156,10 +155,10 @@ HttpResponse Site::renderPage(const std::shared_ptr<Edition>& first, const WebQu
                 busy.headers.emplace_back("Retry-After", "5");
                 return busy;
             }
-            std::cerr << "zarvel-cli serve: " << target << ": " << e.what() << "\n";
+            messages::error(target + ": " + e.what());
             return messagePage(*edition, 500, query, kFailureMessage);
         } catch (const std::exception& e) {
-            std::cerr << "zarvel-cli serve: " << target << ": " << e.what() << "\n";
+            messages::error(target + ": " + e.what());
             return messagePage(*edition, 500, query, kFailureMessage);
         }
     }

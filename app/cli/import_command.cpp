@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "app/core/failure.h"
+#include "app/core/messages.h"
 #include "app/db/damage_report.h"
 #include "app/db/query.h"
 #include "app/db/sqlite_handle.h"
@@ -16,8 +17,7 @@ namespace {
 int import(const std::string& data) {
     engine::Reader reader(readerOptions(dataFolderOf(data)));
     const db::Database& db = reader.database();
-    std::cerr << (db.snapshotRebuilt() ? "Built " : "Up to date: ") << db.engineFile().string()
-              << "\n";
+    messages::note((db.snapshotRebuilt() ? "Built " : "Up to date: ") + db.engineFile().string());
 
     const db::SearchIndexFile& index = reader.searchIndexFile();
     const auto start = std::chrono::steady_clock::now();
@@ -25,16 +25,18 @@ int import(const std::string& data) {
         const bool built = index.build(indexProgressOnStderr);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         if (built) {
-            std::fprintf(stderr, "Built the search index %s in %.1f s\n", index.file().c_str(),
-                         took.count());
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%.1f", took.count());
+            messages::note("Built the search index " + index.file().string() + " in " + seconds +
+                           " s");
         } else {
-            std::cerr << "Up to date: " << index.file().string() << "\n";
+            messages::note("Up to date: " + index.file().string());
         }
     } catch (const db::DamagedDatabase& e) {
         throw Failure(db::reportDamage(db, e.what()));
     } catch (const Failure& e) {
         // The reader searches without it, only slower.
-        std::cerr << "\nNo search index: " << e.what() << "\n";
+        messages::note(std::string("No search index: ") + e.what());
     }
     for (const std::string& table :
          {reader.schema().subjectsTable, reader.schema().questionsTable}) {

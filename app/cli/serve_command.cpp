@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/core/failure.h"
+#include "app/core/messages.h"
 #include "server/http_server.h"
 #include "server/site.h"
 
@@ -28,6 +29,8 @@ int serve(const ServeOptions& o) {
         o.threads != 0 ? o.threads
                        : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 16);
 
+    // Lines from the threads that serve and watch the collection name the command.
+    const messages::ProgramName name("zarvel-cli serve");
     // The search index is built before the server accepts a request, so that no search scans.
     server::Site::Options options;
     options.connections = threads;

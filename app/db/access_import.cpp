@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <iostream>
 #include <memory>
 #include <string_view>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 
 #include "app/core/code_pages.h"
 #include "app/core/failure.h"
+#include "app/core/messages.h"
 #include "app/core/text_rules.h"
 #include "app/db/cache_file.h"
 #include "app/db/jet_text.h"
@@ -599,9 +599,10 @@ private:
         sqlite3_bind_null(stmt, param);
         if (!warned_[index]) {
             warned_[index] = true;
-            std::cerr << "zarvel: the calculated column \"" << col.name << "\" of the table \""
-                      << name_ << "\" holds a result that cannot be read (first in row "
-                      << rowNumber << "); such values are left empty\n";
+            messages::error("the calculated column \"" + std::string(col.name) +
+                            "\" of the table \"" + name_ +
+                            "\" holds a result that cannot be read (first in row " +
+                            std::to_string(rowNumber) + "); such values are left empty");
         }
     }
 

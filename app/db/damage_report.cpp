@@ -1,7 +1,6 @@
 #include "app/db/damage_report.h"
 
-#include <iostream>
-
+#include "app/core/messages.h"
 #include "app/db/collection_file.h"
 #include "app/db/database.h"
 #include "app/db/page_checks.h"
@@ -42,7 +41,7 @@ std::string removed(const fs::path& file) {
 }
 
 std::string noted(std::string line) {
-    std::cerr << "zarvel: " << line << "\n";
+    messages::error(line);
     return line;
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "app/core/failure.h"
+#include "app/core/scope_list.h"
 #include "app/db/cache_file.h"
 #include "app/db/collection_file.h"
 #include "app/db/index_tables.h"
@@ -299,24 +299,11 @@ void countMatches(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
 }
 
-// "1,2,3" as the same list, checked to hold whole numbers only.
+// The scope list written anew from its ids, so that only whole numbers reach the SQL.
 std::string idListOf(const std::string& scope) {
-    std::string out;
-    std::size_t pos = 0;
-    while (pos <= scope.size()) {
-        std::size_t end = scope.find(',', pos);
-        if (end == std::string::npos) end = scope.size();
-        std::int64_t id = 0;
-        const char* first = scope.data() + pos;
-        const char* last = scope.data() + end;
-        const auto r = std::from_chars(first, last, id);
-        if (first == last || r.ec != std::errc() || r.ptr != last)
-            throw Failure("A scope is a list of whole numbers");
-        if (!out.empty()) out += ',';
-        out += std::to_string(id);
-        pos = end + 1;
-    }
-    return out;
+    const std::optional<std::vector<std::int64_t>> ids = parseScopeList(scope);
+    if (!ids) throw Failure("A scope is a list of whole numbers");
+    return scopeListText(*ids);
 }
 
 void countScan(sqlite3_context* ctx, int argc, sqlite3_value** argv) {

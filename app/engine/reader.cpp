@@ -1,10 +1,9 @@
 #include "app/engine/reader.h"
 
-#include <iostream>
-
 #include "app/core/failure.h"
 #include "app/core/folders.h"
 #include "app/core/ini_file.h"
+#include "app/core/messages.h"
 #include "app/core/shared_files.h"
 #include "app/db/damage_report.h"
 #include "app/db/schema_check.h"
@@ -78,7 +77,7 @@ void Reader::adoptSearchIndex() {
     if (!indexBuild_ || !indexBuild_->finished()) return;
     if (!indexBuild_->failure().empty()) {
         // Searches go on without it, only slower.
-        std::cerr << "zarvel: searching without an index: " << indexBuild_->failure() << "\n";
+        messages::error("searching without an index: " + indexBuild_->failure());
     } else if (std::optional<db::SearchIndexLayout> layout = indexFile_->current()) {
         db_->attachSearchIndex(indexFile_->file(), std::move(*layout));
     }

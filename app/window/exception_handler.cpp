@@ -1,11 +1,12 @@
 #include "app/window/exception_handler.h"
 
-#include <cstdio>
 #include <optional>
 
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QTimer>
+
+#include "app/core/messages.h"
 
 namespace zarvel::app {
 
@@ -14,9 +15,14 @@ namespace {
 bool failed = false;
 std::optional<std::chrono::milliseconds> autoClose;
 
-void writeLine(const std::string& line) {
-    std::fprintf(stderr, "%s\n", line.c_str());
-    std::fflush(stderr);
+std::string description(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "a failure without a description";
+    }
 }
 
 }  // namespace
@@ -28,25 +34,19 @@ QString failureBoxText() {
 }
 
 std::string failureLine(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return std::string("zarvel: ") + e.what();
-    } catch (...) {
-        return "zarvel: a failure without a description";
-    }
+    return messages::errorLine(description(failure));
 }
 
 void MyExceptionHandler(std::exception_ptr failure) noexcept {
     try {
-        writeLine(failureLine(failure));
+        messages::error(description(failure));
         if (failed) return;
         failed = true;
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), failureBoxText(),
                         QMessageBox::Ok);
         if (autoClose) {
             QTimer::singleShot(*autoClose, &box, [&box] {
-                writeLine("zarvel: failure box: " + box.text().toStdString());
+                messages::error("failure box: " + box.text().toStdString());
                 box.done(QMessageBox::Ok);
             });
         }

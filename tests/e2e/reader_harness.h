@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include "app/core/messages.h"
 #include "app/window/exception_handler.h"
 #include "app/window/main_form.h"
 #include "app/window/reader_application.h"
@@ -154,6 +155,7 @@ T& ReaderHarness::control(const char* name) {
 #define ZARVEL_E2E_MAIN(TestClass)                                         \
     int main(int argc, char** argv) {                                      \
         zarvel::e2e::prepareEnvironment();                                 \
+        zarvel::messages::setProgram("zarvel");                            \
         zarvel::app::ReaderApplication application(argc, argv);            \
         zarvel::app::closeFailureBoxAfter(std::chrono::milliseconds(200)); \
         TestClass test;                                                    \
