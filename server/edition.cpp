@@ -1,7 +1,6 @@
 #include "server/edition.h"
 
 #include "app/engine/reader.h"
-#include "server/content_policy.h"
 
 namespace zarvel::server {
 
@@ -11,7 +10,9 @@ Edition::Edition(std::shared_ptr<engine::Reader> reader, std::string stamp, bool
       renderer_(*reader_, options.connections, options.paths, useIndex),
       results_(options.resultCacheBytes),
       tag_("\"p" + renderer_.collectionKey() + "\""),
-      policy_(contentSecurityPolicy(renderer_.fixedParts())),
+      menuScript_(
+          std::make_shared<Asset>(Asset{"text/javascript; charset=utf-8", renderer_.menuScript(),
+                                        entityTag(renderer_.menuScript()), true})),
       stamp_(std::move(stamp)) {}
 
 }  // namespace zarvel::server

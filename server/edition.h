@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "server/asset_list.h"
 #include "server/page_renderer.h"
 #include "server/result_cache.h"
 
@@ -14,7 +15,7 @@ class Reader;
 namespace zarvel::server {
 
 // The collection as the server answers it at one time: the start page in parts with its pool
-// of connections, the recent search pages, the pages' entity tag and content security policy.
+// of connections, the recent search pages, the pages' entity tag and the menu's script.
 // Made whole before it answers anything and never changed after; a change of the collection
 // or a damaged file gives a new one, which takes its place (see LiveCollection).
 class Edition {
@@ -34,7 +35,8 @@ public:
     const PageRenderer& renderer() const { return renderer_; }
     ResultCache& results() { return results_; }
     const std::string& tag() const { return tag_; }
-    const std::string& policy() const { return policy_; }
+    // The menu's script, served at the renderer's menuScriptPath().
+    const std::shared_ptr<const Asset>& menuScript() const { return menuScript_; }
     const std::string& stamp() const { return stamp_; }
     bool indexed() const { return renderer_.indexed(); }
 
@@ -46,7 +48,7 @@ private:
     PageRenderer renderer_;
     ResultCache results_;
     std::string tag_;
-    std::string policy_;
+    std::shared_ptr<const Asset> menuScript_;
     std::string stamp_;
 };
 

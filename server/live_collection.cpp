@@ -56,10 +56,21 @@ std::shared_ptr<Edition> LiveCollection::current() const {
     return current_;
 }
 
+std::shared_ptr<const Asset> LiveCollection::menuScript(std::string_view path) const {
+    const std::lock_guard lock(currentMutex_);
+    if (path == current_->renderer().menuScriptPath()) return current_->menuScript();
+    if (path == retiredScriptPath_) return retiredScript_;
+    return nullptr;
+}
+
 void LiveCollection::publish(std::shared_ptr<Edition> edition) {
     std::shared_ptr<Edition> old;
     const std::lock_guard lock(currentMutex_);
     old = std::exchange(current_, std::move(edition));
+    if (old->renderer().menuScriptPath() != current_->renderer().menuScriptPath()) {
+        retiredScriptPath_ = old->renderer().menuScriptPath();
+        retiredScript_ = old->menuScript();
+    }
     if (damaged_ == old) damaged_.reset();
 }
 

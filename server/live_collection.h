@@ -49,6 +49,10 @@ public:
     };
     Recovery afterDamage(const std::shared_ptr<Edition>& edition, std::string_view message);
 
+    // The menu's script at this path: the current edition's, or the one's it replaced (a page
+    // of which may still ask for it); null for another path.
+    std::shared_ptr<const Asset> menuScript(std::string_view path) const;
+
     // The data folder, as the first reader found it.
     const std::string& dataFolder() const { return dataFolder_; }
 
@@ -70,6 +74,8 @@ private:
 
     mutable std::mutex currentMutex_;
     std::shared_ptr<Edition> current_;
+    std::string retiredScriptPath_;
+    std::shared_ptr<const Asset> retiredScript_;
 
     // Held while an edition is made or a damage looked into: both use the editions' readers.
     std::mutex making_;

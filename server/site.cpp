@@ -7,6 +7,7 @@
 #include "content/page_address.h"
 #include "search/search_command.h"
 #include "server/content_policy.h"
+#include "server/open_search.h"
 #include "server/web_query.h"
 
 namespace zarvel::server {
@@ -18,6 +19,7 @@ constexpr std::string_view kHtmlType = "text/html; charset=utf-8";
 // assets, a few minutes for the pages, then a revalidation that costs one header.
 constexpr std::string_view kPageCaching = "public, max-age=300";
 constexpr std::string_view kAssetCaching = "public, max-age=86400";
+constexpr std::string_view kImmutableCaching = "public, max-age=31536000, immutable";
 constexpr std::string_view kMessageCaching = "no-store";
 
 std::string_view pathOf(std::string_view target) {
@@ -67,25 +69,26 @@ Site::Site(const engine::Reader::Options& reader, const Options& options)
                    options.indexProgress,
                    options.checkEvery}),
       assets_(pageFilesFolder(collection_.current()->reader()->state()), options.fontFolder),
+      policy_(contentSecurityPolicy()),
       scanSlots_(options.scanSlots) {}
 
-void Site::secure(HttpResponse& response, const Edition* page) {
+void Site::secure(HttpResponse& response, bool html) const {
     response.headers.emplace_back("X-Content-Type-Options", "nosniff");
     response.headers.emplace_back("Referrer-Policy", "same-origin");
-    if (page != nullptr) {
-        response.headers.emplace_back("Content-Security-Policy", page->policy());
+    if (html) {
+        response.headers.emplace_back("Content-Security-Policy", policy_);
         response.headers.emplace_back("X-Frame-Options", "DENY");
     }
 }
 
 HttpResponse Site::messagePage(const Edition& edition, int status, const WebQuery& query,
-                               std::string_view message) {
+                               std::string_view message) const {
     HttpResponse r;
     r.status = status;
     r.contentType = kHtmlType;
     r.body = edition.renderer().page(query, {}, message);
     r.headers.emplace_back("Cache-Control", kMessageCaching);
-    secure(r, &edition);
+    secure(r, true);
     return r;
 }
 
@@ -107,7 +110,7 @@ HttpResponse Site::pageResponse(const HttpRequest& request) {
         r.status = 304;
         r.headers.emplace_back("ETag", edition->tag());
         r.headers.emplace_back("Cache-Control", kPageCaching);
-        secure(r, edition.get());
+        secure(r, true);
         return r;
     }
     return renderPage(edition, query, request.target);
@@ -140,7 +143,7 @@ HttpResponse Site::renderPage(const std::shared_ptr<Edition>& first, const WebQu
             r.body = edition->renderer().page(query, *cells);
             r.headers.emplace_back("ETag", edition->tag());
             r.headers.emplace_back("Cache-Control", kPageCaching);
-            secure(r, edition.get());
+            secure(r, true);
             return r;
         } catch (const content::BadAddress&) {
             return messagePage(*edition, 400, query, kBadLinkMessage);
@@ -167,23 +170,50 @@ HttpResponse Site::renderPage(const std::shared_ptr<Edition>& first, const WebQu
 HttpResponse Site::handle(const HttpRequest& request) {
     const std::string_view path = pathOf(request.target);
     HttpResponse r;
+    const std::shared_ptr<Edition> edition = collection_.current();
     if (path == PageRenderer::kStartPath) return pageResponse(request);
-    if (const Asset* asset = assets_.find(path)) {
-        r.headers.emplace_back("ETag", asset->etag);
+    if (path == "/healthz") {
+        // Answered only once the collection and its index are open.
+        r.contentType = "text/plain; charset=utf-8";
+        r.body = "ok\n";
+        r.headers.emplace_back("Cache-Control", kMessageCaching);
+        secure(r, false);
+        return r;
+    }
+    if (path == "/opensearch.xml") {
+        r.contentType = "application/opensearchdescription+xml; charset=utf-8";
+        r.body = openSearchDescription(edition->renderer().collectionTitle(),
+                                       siteOrigin(request.host, request.forwardedProto),
+                                       edition->renderer().paths());
         r.headers.emplace_back("Cache-Control", kAssetCaching);
+        r.headers.emplace_back("Vary", "Host, X-Forwarded-Proto");
+        secure(r, false);
+        return r;
+    }
+    // The menu's script is the edition's; a page of the one before may still ask for its own.
+    const Asset* asset = assets_.find(path);
+    std::shared_ptr<const Asset> script;
+    if (asset == nullptr && !path.empty()) {
+        script = collection_.menuScript(path);
+        asset = script.get();
+    }
+    if (asset != nullptr) {
+        r.headers.emplace_back("ETag", asset->etag);
+        r.headers.emplace_back("Cache-Control",
+                               asset->immutable ? kImmutableCaching : kAssetCaching);
         if (!request.ifNoneMatch.empty() && matchesEntityTag(request.ifNoneMatch, asset->etag)) {
             r.status = 304;
         } else {
             r.contentType = asset->contentType;
             r.body = asset->bytes;
         }
-        secure(r, nullptr);
+        secure(r, false);
         return r;
     }
     r.status = 404;
     r.contentType = "text/plain; charset=utf-8";
     r.body = "Not found\n";
-    secure(r, nullptr);
+    secure(r, false);
     return r;
 }
 

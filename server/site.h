@@ -58,12 +58,13 @@ private:
     // The page of `edition` for the query; a file found damaged meanwhile is recovered from.
     HttpResponse renderPage(const std::shared_ptr<Edition>& edition, const WebQuery& query,
                             const std::string& target);
-    static HttpResponse messagePage(const Edition& edition, int status, const WebQuery& query,
-                                    std::string_view message);
-    static void secure(HttpResponse& response, const Edition* page);
+    HttpResponse messagePage(const Edition& edition, int status, const WebQuery& query,
+                             std::string_view message) const;
+    void secure(HttpResponse& response, bool html) const;
 
     LiveCollection collection_;
     AssetList assets_;
+    std::string policy_;
     std::size_t scanSlots_;
     std::atomic<std::size_t> scansRunning_{0};
 };

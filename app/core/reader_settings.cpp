@@ -17,6 +17,7 @@ ReaderSettings readReaderSettings(const IniFile& settings) {
     take("credit_text", r.creditText);
     take("credit_email", r.creditEmail);
     take("credit_site", r.creditSite);
+    take("title", r.title);
     if (auto v = settings.find("Reader", "jet3_code_page")) {
         const std::string_view number = text::trim(*v);
         if (!number.empty() &&

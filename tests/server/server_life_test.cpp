@@ -219,7 +219,9 @@ TEST(ServerLife, ACollectionChangedInPlaceIsServedAgainOnceItsPagesAreReady) {
     EXPECT_NE(after.header("etag"), oldTag);
     // The menu and the scope list know the new subject.
     const HttpReply home = get(server.port(), "/");
-    EXPECT_NE(home.body.find("aI(\"text=تازه"), std::string::npos) << "the menu";
+    std::smatch script;
+    ASSERT_TRUE(std::regex_search(home.body, script, std::regex("/zarvel/menu-[0-9a-f]+\\.js")));
+    EXPECT_NE(get(server.port(), script[0]).body.find("aI(\"text=تازه"), std::string::npos);
     EXPECT_NE(home.body.find("<option value=\"2\">تازه</option>"), std::string::npos);
     EXPECT_EQ(get(server.port(), "/", "If-None-Match: " + oldTag + "\r\n").status, 200);
 }

@@ -55,14 +55,15 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// A copy of the sample (or the data folder that `makeData` makes in the folder it is given)
-// with its snapshot and index built, where `zarvel-cli` run with `home` finds them too, served
-// on a free port of 127.0.0.1 until the object goes.
+// A copy of the sample with its snapshot and index built, where `zarvel-cli` run with `home`
+// finds them too, served on a free port of 127.0.0.1 until the object goes. `makeData` can
+// write another collection instead: it gets the temporary folder and gives the data folder.
 class TestServer {
 public:
-    using MakeData = std::function<std::filesystem::path(const std::filesystem::path& into)>;
+    using DataMaker = std::function<std::filesystem::path(const std::filesystem::path&)>;
+
     explicit TestServer(server::Site::Options options = {}, server::HttpServer::Limits limits = {},
-                        const MakeData& makeData = copySample);
+                        const DataMaker& makeData = copySample);
     ~TestServer();
 
     unsigned short port() const { return http_->port(); }
