@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/core/failure.h"
+
 namespace zarvel::db {
 
 class Database;
@@ -37,8 +39,8 @@ struct DamageSite {
 // The same for a connection to these files.
 Damage findDamage(const DamageSite& site, std::string_view message);
 
-// The same, as the text to tell the user.
-std::string reportDamage(const Database& db, std::string_view message);
+// The same, as the failure to tell the user of.
+Failure reportDamage(const Database& db, std::string_view message);
 
 // A cache file that failed a read (`why`: the failure) is removed, and standard error says so
 // in one line, which is also returned: the reader answers from the collection instead, the
