@@ -51,6 +51,7 @@ struct HttpServer::Impl {
     net::steady_timer retry{ioc};
     net::steady_timer drainTimer{ioc};
     tcp::endpoint bound;  // kept for after the acceptor closes
+    std::optional<net::signal_set> signals;
 };
 
 namespace {
@@ -234,6 +235,7 @@ void HttpServer::Impl::beginStop() {
     beast::error_code ignored;
     acceptor.close(ignored);
     retry.cancel();
+    if (signals) signals->cancel();
     std::vector<std::shared_ptr<Session>> sessionsNow;
     {
         const std::lock_guard lock(liveMutex);
@@ -308,14 +310,14 @@ std::string HttpServer::endpoint() const {
     return (e.address().is_v6() ? "[" + ip + "]" : ip) + ":" + std::to_string(e.port());
 }
 
-void HttpServer::run(std::size_t threads, bool stopOnSignals) {
-    std::optional<net::signal_set> signals;
-    if (stopOnSignals) {
-        signals.emplace(impl_->ioc, SIGINT, SIGTERM);
-        signals->async_wait([this](beast::error_code ec, int) {
-            if (!ec) stop();
-        });
-    }
+void HttpServer::stopOnSignals() {
+    impl_->signals.emplace(impl_->ioc, SIGINT, SIGTERM);
+    impl_->signals->async_wait([this](beast::error_code ec, int) {
+        if (!ec) stop();
+    });
+}
+
+void HttpServer::run(std::size_t threads) {
     impl_->accept();
     std::vector<std::thread> pool;
     for (std::size_t i = 1; i < threads; ++i) pool.emplace_back([this] { impl_->ioc.run(); });

@@ -38,9 +38,12 @@ public:
     // "127.0.0.1:8080", "[::1]:8080".
     std::string endpoint() const;
 
-    // Serves on `threads` threads (this one among them) until stop(), or SIGINT or SIGTERM
-    // when `stopOnSignals`.
-    void run(std::size_t threads, bool stopOnSignals);
+    // From now on SIGINT and SIGTERM stop the server, also one that arrives before run():
+    // call it before saying that the server is ready.
+    void stopOnSignals();
+
+    // Serves on `threads` threads (this one among them) until stopped.
+    void run(std::size_t threads);
 
     // Stops accepting, closes the connections that wait for a request and lets the requests
     // under way finish (for drainTime at most); run() then returns. From any thread, also

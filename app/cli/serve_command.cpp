@@ -44,9 +44,10 @@ int serve(const ServeOptions& o) {
     server::Site site(readerOptions(dataFolderOf(o.data)), options);
     server::HttpServer http([&site](const server::HttpRequest& r) { return site.handle(r); },
                             address, port, {});
+    http.stopOnSignals();
     std::cout << "Serving " << site.collection().dataFolder() << " at http://" << http.endpoint()
               << "/ on " << threads << " threads (Ctrl+C stops)" << std::endl;
-    http.run(threads, true);
+    http.run(threads);
     std::cout << "Stopped" << std::endl;
     return 0;
 }

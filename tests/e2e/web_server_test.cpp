@@ -41,7 +41,7 @@ public:
         http_ = std::make_unique<server::HttpServer>(
             [this](const server::HttpRequest& r) { return site_->handle(r); }, "127.0.0.1", 0,
             server::HttpServer::Limits{});
-        thread_ = std::thread([this] { http_->run(4, false); });
+        thread_ = std::thread([this] { http_->run(4); });
     }
     ~Served() {
         http_->stop();

@@ -44,7 +44,7 @@ public:
         : http_([this, bodyBytes](const server::HttpRequest&) { return answer(bodyBytes); },
                 "127.0.0.1", 0, limits) {
         runner_ = std::thread([this] {
-            http_.run(2, false);
+            http_.run(2);
             returned_ = true;
         });
     }

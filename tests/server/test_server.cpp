@@ -104,7 +104,7 @@ TestServer::TestServer(server::Site::Options options, server::HttpServer::Limits
     reader_->activate();
     http_ = std::make_unique<server::HttpServer>(
         [this](const server::HttpRequest& r) { return site_->handle(r); }, "127.0.0.1", 0, limits);
-    thread_ = std::thread([this] { http_->run(4, false); });
+    thread_ = std::thread([this] { http_->run(4); });
 }
 
 TestServer::~TestServer() {
