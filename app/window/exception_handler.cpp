@@ -17,7 +17,7 @@ std::optional<std::chrono::milliseconds> autoClose;
 
 std::string description(std::exception_ptr failure) {
     try {
-        std::rethrow_exception(failure);
+        std::rethrow_exception(std::move(failure));
     } catch (const std::exception& e) {
         return e.what();
     } catch (...) {
@@ -34,12 +34,12 @@ QString failureBoxText() {
 }
 
 std::string failureLine(std::exception_ptr failure) {
-    return messages::errorLine(description(failure));
+    return messages::errorLine(description(std::move(failure)));
 }
 
 void MyExceptionHandler(std::exception_ptr failure) noexcept {
     try {
-        messages::error(description(failure));
+        messages::error(description(std::move(failure)));
         if (failed) return;
         failed = true;
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), failureBoxText(),
