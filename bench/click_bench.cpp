@@ -315,8 +315,7 @@ int main(int argc, char** argv) {
         const std::vector<std::string> env = {"XDG_CACHE_HOME=" + (work / "xdg-indexed").string(),
                                               "XDG_RUNTIME_DIR=" + runtime.string()};
         const std::string subject = zarvel::bench::biggestSubject(options.path("large"));
-        zarvel::bench::runProcess({options.get("cli"), "import", "--data", options.get("large")},
-                                  {}, env);
+        zarvel::bench::importWithIndex(options.get("cli"), options.path("large"), env);
         // Nine rounds: on a loaded machine the median of five still swings by a tenth or two.
         constexpr int kRounds = 9;
         std::vector<double> ours;

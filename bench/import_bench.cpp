@@ -132,6 +132,7 @@ bool accessImport(const bench::Options& options, const fs::path& medium, std::ve
          .before = [&] { fs::remove_all(xdg); },
          .peakMemory = true},
         {.argv = {"sh", "-c", peer}, .before = [&] { fs::remove(copy); }}, 3);
+    bench::requireIndex(options.get("cli"), medium, {"XDG_CACHE_HOME=" + xdg.string()});
     const long oursCount = questionsIn(onlySqliteIn(xdg), schema.questionsTable);
     const long otherCount = questionsIn(copy, schema.questionsTable);
     char line[512];
@@ -174,6 +175,7 @@ bool sqliteImport(const bench::Options& options, const fs::path& large, std::vec
     const bench::ProcessRun b = turns.median(1);
     const long oursCount = importedQuestions(a.output, schema.questionsTable);
     const long otherCount = questionsIn(copy, schema.questionsTable);
+    bench::requireIndex(options.get("cli"), large, {"XDG_CACHE_HOME=" + xdg.string()});
     fs::remove(copy);
     fs::remove_all(xdg);
     char what[512];

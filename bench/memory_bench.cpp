@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
         const fs::path bare = work / "xdg-none";
         fs::remove_all(bare);
         fs::create_directories(bare);
-        bench::runProcess({cli, "import", "--data", large.string()}, {}, cacheEnv(indexed));
+        bench::importWithIndex(cli, large, cacheEnv(indexed));
         struct Search {
             std::string label;
             std::string phrase;

@@ -65,8 +65,7 @@ int main(int argc, char** argv) {
         const std::vector<std::string> env = {"XDG_CACHE_HOME=" + (work / "xdg-indexed").string(),
                                               "XDG_RUNTIME_DIR=" + runtime.string(),
                                               "ZARVEL_BENCH_FIRST_FILL=" + mark.string()};
-        zarvel::bench::runProcess({options.get("cli"), "import", "--data", options.get("large")},
-                                  {}, env);
+        zarvel::bench::importWithIndex(options.get("cli"), options.path("large"), env);
         const std::vector<std::string> reader = {options.get("reader"), "--data",
                                                  options.get("large")};
         // The first start writes what a first start writes (menu page, start page).

@@ -17,7 +17,4 @@ struct WebQuery;
 std::string chromeHtml(const WebPaths& paths, const std::vector<page::ScopeEntry>& scopes,
                        const WebQuery& query, std::string_view message);
 
-// The link to the chrome's style sheet, for the page's head.
-std::string chromeStyleLink(const WebPaths& paths);
-
 }  // namespace zarvel::server

@@ -121,6 +121,15 @@ private:
         if (const auto it = req.find(http::field::if_none_match); it != req.end()) {
             request.ifNoneMatch = std::string(it->value());
         }
+        if (const auto it = req.find(http::field::host); it != req.end()) {
+            request.host = std::string(it->value());
+        }
+        if (const auto it = req.find(http::field::accept_encoding); it != req.end()) {
+            request.acceptEncoding = std::string(it->value());
+        }
+        if (const auto it = req.find("X-Forwarded-Proto"); it != req.end()) {
+            request.forwardedProto = std::string(it->value());
+        }
         HttpResponse response;
         try {
             response = server_->handler(request);

@@ -16,6 +16,14 @@ namespace zarvel::cli {
 
 namespace {
 
+constexpr std::size_t kMostThreads = 256;
+
+// One a core, as the help says, and at least two, so that a slow answer does not hold the
+// others.
+std::size_t defaultThreads() {
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 16);
+}
+
 struct ServeOptions {
     std::string data;
     std::string listen = "127.0.0.1:8080";
@@ -38,9 +46,7 @@ int serve(const ServeOptions& o) {
     std::string address;
     unsigned short port = 0;
     server::splitListenAddress(o.listen, address, port);  // checked by the option
-    const std::size_t threads =
-        o.threads != 0 ? o.threads
-                       : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 16);
+    const std::size_t threads = o.threads != 0 ? o.threads : defaultThreads();
 
     engine::Reader reader(readerOptions(dataFolderOf(o.data)));
     buildSearchIndex(reader);
@@ -80,11 +86,14 @@ Command addServeCommand(CLI::App& program) {
                            ? std::string()
                            : std::string("needs ADDR:PORT, such as 127.0.0.1:8080");
             },
-            "ADDR:PORT"));
+            ""));
+    // The validators' own descriptions would stand beside the type in the help.
     command
         ->add_option("--threads", options->threads,
-                     "threads that answer requests (default: one a core, at most 16)")
-        ->check(CLI::Range(1, 256));
+                     "threads that answer requests, 1 to " + std::to_string(kMostThreads) +
+                         " (default: one a core, at least 2 and at most 16)")
+        ->type_name("N")
+        ->check(CLI::Range(std::size_t{1}, kMostThreads).description(""));
     return {command, "serve [--data DIR|FILE] [--listen ADDR:PORT] [--threads N]",
             [options] { return serve(*options); }};
 }

@@ -47,7 +47,8 @@ std::string noted(std::string line) {
 
 }  // namespace
 
-std::string reportDamage(const Database& db, std::string_view message) {
+Failure reportDamage(const Database& db, std::string_view message) {
+    using Kind = Failure::Kind;
     const fs::path& engine = db.engineFile();
     const fs::path& index = db.searchIndexFile();
     const bool copy = db.isCacheCopy();
@@ -66,14 +67,16 @@ std::string reportDamage(const Database& db, std::string_view message) {
         if (copy) {
             // The index was made from this copy, so it goes too.
             if (!index.empty()) removed(index);
-            return "The cached copy " + engine.string() + " of the Access database " +
-                   db.sourceFile().string() + " is damaged (" + found + ")" + removed(engine) +
-                   ". The Access database itself is unchanged";
+            return Failure("The cached copy " + engine.string() + " of the Access database " +
+                               db.sourceFile().string() + " is damaged (" + found + ")" +
+                               removed(engine) + ". The Access database itself is unchanged",
+                           Kind::DamagedCache);
         }
-        return "The database " + engine.string() + " is damaged: " + found;
+        return Failure("The database " + engine.string() + " is damaged: " + found, Kind::Damaged);
     }
-    return "The search index " + index.string() + " is damaged (" + std::string(message) + ")" +
-           removed(index) + ". The database itself is unchanged";
+    return Failure("The search index " + index.string() + " is damaged (" + std::string(message) +
+                       ")" + removed(index) + ". The database itself is unchanged",
+                   Kind::DamagedCache);
 }
 
 std::string dropDamagedIndex(const fs::path& index, std::string_view why) {

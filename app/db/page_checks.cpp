@@ -226,6 +226,18 @@ int vfsOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flags,
         if (p->real->pMethods != nullptr) p->real->pMethods->xClose(p->real);
         return rc;
     }
+    // What the file's first page says; a new, empty file has its reserve set before anything
+    // is written (cache_file.h), and a build larger than its cache writes pages before the
+    // first one reaches the file.
+    sqlite3_int64 size = 0;
+    unsigned char reserve = 0;
+    if (p->real->pMethods->xFileSize(p->real, &size) == SQLITE_OK &&
+        size > sqlite3_int64(kReserveByte))
+        p->reserveSeen =
+            p->real->pMethods->xRead(p->real, &reserve, 1, kReserveByte) == SQLITE_OK &&
+            reserve == kPageCheckBytes;
+    else
+        p->reserveSeen = size == 0;
     p->base.pMethods = &kCheckedMethods;
     return SQLITE_OK;
 }

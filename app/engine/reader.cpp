@@ -26,7 +26,7 @@ decltype(auto) namingDamage(const db::Database& db, Step&& step) {
     try {
         return step();
     } catch (const db::DamagedDatabase& e) {
-        throw Failure(db::reportDamage(db, e.what()));
+        throw db::reportDamage(db, e.what());
     }
 }
 
@@ -35,7 +35,8 @@ decltype(auto) namingDamage(const db::Database& db, Step&& step) {
 Reader::Reader(const Options& options) {
     std::error_code ec;
     if (!fs::is_directory(options.dataFolder, ec)) {
-        throw Failure("The data folder " + options.dataFolder.string() + " does not exist");
+        throw Failure("The data folder " + options.dataFolder.string() + " does not exist",
+                      Failure::Kind::NotACollection);
     }
     const fs::path pages = options.startPageFolder.empty() ? startPageFolder(options.dataFolder)
                                                            : options.startPageFolder;
@@ -44,7 +45,8 @@ Reader::Reader(const Options& options) {
 
     const fs::path settingsFile = fs::path(state_.dataFolder) / "settings.ini";
     if (!fs::exists(settingsFile, ec)) {
-        throw Failure("The settings file " + settingsFile.string() + " is missing");
+        throw Failure("The settings file " + settingsFile.string() + " is missing",
+                      Failure::Kind::Settings);
     }
     const IniFile ini = IniFile::load(settingsFile);
     schema_ = readSchema(ini);

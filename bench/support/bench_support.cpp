@@ -181,6 +181,24 @@ std::filesystem::path readerStartPage(const std::filesystem::path& runtime) {
     throw std::runtime_error("The reader wrote no start page under " + runtime.string());
 }
 
+void requireIndex(const std::string& cli, const std::filesystem::path& data,
+                  const std::vector<std::string>& environment) {
+    const std::string info =
+        runProcess({cli, "info", "--data", data.string()}, {}, environment, true).output;
+    const std::size_t line = info.find("search index: ");
+    const std::size_t end = info.find('\n', line);
+    if (line == std::string::npos ||
+        info.substr(line, end - line).find(", current)") == std::string::npos)
+        throw std::runtime_error("No current search index of " + data.string() + ": " +
+                                 info.substr(line == std::string::npos ? 0 : line));
+}
+
+void importWithIndex(const std::string& cli, const std::filesystem::path& data,
+                     const std::vector<std::string>& environment) {
+    runProcess({cli, "import", "--data", data.string()}, {}, environment);
+    requireIndex(cli, data, environment);
+}
+
 std::string biggestSubject(const std::filesystem::path& data) {
     const Schema s = readSchema(IniFile::load(data / "settings.ini"));
     const std::filesystem::path file = data / s.dbName;

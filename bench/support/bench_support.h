@@ -21,6 +21,16 @@ std::filesystem::path readerStartPage(const std::filesystem::path& runtime);
 // The id of the subject that holds the most questions in the SQLite collection of `data`.
 std::string biggestSubject(const std::filesystem::path& data);
 
+// Fails unless the search index of `data` is current in the cache that `environment` names,
+// as `zarvel-cli info` says: `zarvel-cli import` goes on without the index when it cannot build
+// it, and a figure of the index would then measure the scan.
+void requireIndex(const std::string& cli, const std::filesystem::path& data,
+                  const std::vector<std::string>& environment);
+
+// `zarvel-cli import` of `data` into that cache, then requireIndex.
+void importWithIndex(const std::string& cli, const std::filesystem::path& data,
+                     const std::vector<std::string>& environment);
+
 // "--name=value" options left over once Google Benchmark has taken its own.
 class Options {
 public:

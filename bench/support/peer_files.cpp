@@ -131,9 +131,11 @@ double spellingCount(std::string_view phrase) {
     return n;
 }
 
-// The phrase as a GLOB pattern, "*...*", one class of its spellings for each character.
-std::string globOf(std::string_view phrase) {
-    std::string out = "*";
+// The phrase as a pattern with one class of its spellings for each character that has
+// several (the yeh and kaf forms, a Latin letter's two cases); `literal` writes any other
+// character as the pattern's language needs it.
+std::string classPatternOf(std::string_view phrase, void (*literal)(std::string&, char)) {
+    std::string out;
     for (std::size_t i = 0; i < phrase.size();) {
         const auto b = static_cast<unsigned char>(phrase[i]);
         const auto next = i + 1 < phrase.size() ? static_cast<unsigned char>(phrase[i + 1]) : 0;
@@ -150,17 +152,25 @@ std::string globOf(std::string_view phrase) {
             out += ']';
             ++i;
         } else {
-            if (b == '*' || b == '?' || b == '[') {
-                out += '[';
-                out += char(b);
-                out += ']';
-            } else {
-                out += char(b);
-            }
+            literal(out, char(b));
             ++i;
         }
     }
-    return out + "*";
+    return out;
+}
+
+// The phrase as a GLOB pattern, "*...*".
+std::string globOf(std::string_view phrase) {
+    const auto literal = [](std::string& out, char c) {
+        if (c == '*' || c == '?' || c == '[') {
+            out += '[';
+            out += c;
+            out += ']';
+        } else {
+            out += c;
+        }
+    };
+    return "*" + classPatternOf(phrase, literal) + "*";
 }
 
 }  // namespace
@@ -241,31 +251,11 @@ std::string ftsQueryOf(std::string_view phrase) {
 }
 
 std::string ripgrepPatternOf(std::string_view phrase) {
-    std::string out;
-    for (std::size_t i = 0; i < phrase.size();) {
-        const auto b = static_cast<unsigned char>(phrase[i]);
-        const auto next = i + 1 < phrase.size() ? static_cast<unsigned char>(phrase[i + 1]) : 0;
-        if ((b == 0xDB && next == 0x8C) || (b == 0xD9 && (next == 0x8A || next == 0x89))) {
-            out += "[\xDB\x8C\xD9\x8A\xD9\x89]";
-            i += 2;
-        } else if ((b == 0xDA && next == 0xA9) || (b == 0xD9 && next == 0x83)) {
-            out += "[\xDA\xA9\xD9\x83]";
-            i += 2;
-        } else if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z')) {
-            out += '[';
-            out += char(b | 0x20);
-            out += char(b & ~0x20);
-            out += ']';
-            ++i;
-        } else {
-            // ripgrep refuses escapes of what is not special to it.
-            if (std::string_view("\\.+*?()|[]{}^$#&-~").find(char(b)) != std::string_view::npos)
-                out += '\\';
-            out += char(b);
-            ++i;
-        }
-    }
-    return out;
+    return classPatternOf(phrase, [](std::string& out, char c) {
+        // ripgrep refuses escapes of what is not special to it.
+        if (std::string_view("\\.+*?()|[]{}^$#&-~").find(c) != std::string_view::npos) out += '\\';
+        out += c;
+    });
 }
 
 std::string indexedSql(const Schema& s, std::string_view phrase, std::string_view scopeIds) {

@@ -66,6 +66,25 @@ TEST(PageChecks, ACacheFileKeepsASumInEveryPageAndReadsBack) {
     EXPECT_EQ(integrityOf(db.get()), "ok");
 }
 
+// A build larger than its page cache: SQLite writes pages out before the first one (which says
+// that every page keeps room for its sum) has reached the file.
+TEST(PageChecks, ABuildLargerThanItsCacheWritesItsPagesBeforeTheFirst) {
+    const testing::TempFolder tmp;
+    const fs::path file = tmp.path() / "big.sqlite";
+    {
+        SqliteHandle db = createCacheFile(file, "test file");
+        setBuildPragmas(db.get(), 64);
+        execute(db.get(),
+                "PRAGMA page_size=4096; BEGIN; CREATE TABLE t (n INTEGER, s TEXT);"
+                "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 2000)"
+                "INSERT INTO t SELECT i, 'row ' || i || printf('%.3000c', 'x') FROM k; COMMIT");
+        closeOrThrow(std::move(db), "test file");
+    }
+    SqliteHandle db = openCacheFile(file);
+    EXPECT_EQ(firstRowOf(db.get()), "row 1x");
+    EXPECT_EQ(integrityOf(db.get()), "ok");
+}
+
 // A changed letter inside an intact page: SQLite's own check finds nothing, and without the
 // page checks the changed text reads as any other.
 TEST(PageChecks, AValueChangedInsideAnIntactPageFailsItsRead) {

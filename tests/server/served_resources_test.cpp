@@ -2,6 +2,7 @@
 
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,12 @@ std::vector<std::string> namedResources(const std::string& body, const std::stri
         for (std::sregex_iterator it(body.begin(), body.end(), p), end; it != end; ++it) {
             found.push_back((*it)[1]);
         }
+    }
+    // The menu's scripts, which the page's own script loads.
+    static const std::regex scripts(R"re(data-scripts="([^"]+)")re");
+    for (std::sregex_iterator it(body.begin(), body.end(), scripts), end; it != end; ++it) {
+        std::istringstream list((*it)[1]);
+        for (std::string one; list >> one;) found.push_back(one);
     }
     return found;
 }
