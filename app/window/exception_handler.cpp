@@ -81,10 +81,10 @@ std::string failureLine(std::exception_ptr failure) {
 
 void MyExceptionHandler(std::exception_ptr failure) noexcept {
     try {
-        messages::error(description(std::move(failure)));
+        messages::error(description(failure));
         if (failed) return;
         failed = true;
-        showFailureBox(failureText(failure));
+        showFailureBox(failureText(std::move(failure)));
         QCoreApplication::exit(1);
     } catch (...) {
         // Not even the box could be shown; the line on standard error says why the program ends.
