@@ -167,4 +167,14 @@ void registerWordLists(sqlite3* db, const std::shared_ptr<WordLists>& lists) {
           db, "Cannot register the search index's word lists");
 }
 
+void unregisterWordLists(sqlite3* db) {
+    // A module or function given without its callbacks is deleted.
+    check(sqlite3_create_module_v2(db, std::string(kFoundRowsTable).c_str(), nullptr, nullptr,
+                                   nullptr),
+          db, "Cannot take the search index's word lists away");
+    check(sqlite3_create_function_v2(db, std::string(kWordListsAnswerFunction).c_str(), 1,
+                                     SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr),
+          db, "Cannot take the search index's word lists away");
+}
+
 }  // namespace zarvel::db

@@ -348,6 +348,12 @@ void registerMatchCounter(sqlite3* db, const fs::path& databaseFile, bool cacheC
     check(rc, db, "Cannot register the search index's counter");
 }
 
+void unregisterMatchCounter(sqlite3* db) {
+    check(sqlite3_create_function_v2(db, std::string(kCountMatchesFunction).c_str(), -1,
+                                     SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr),
+          db, "Cannot take the search index's counter away");
+}
+
 void registerScanCounter(sqlite3* db, const fs::path& databaseFile, bool cacheCopy,
                          const SearchColumns& columns) {
     auto counter =
