@@ -21,6 +21,9 @@ struct WebQuery;
 struct PageMeta {
     std::string title;
     std::string description;
+    // False for a page of what the collection does not hold: a subject or question id with no
+    // row, a letter outside the bar, a page number past the last page.
+    bool exists = true;
 };
 
 // The title and description of a page just filled: `filled` is the state after its fill (the

@@ -141,8 +141,14 @@ HttpResponse Site::renderPage(const std::shared_ptr<Edition>& first, const WebQu
             HttpResponse r;
             r.contentType = kHtmlType;
             r.body = edition->renderer().page(query, *cells);
-            r.headers.emplace_back("ETag", edition->tag());
-            r.headers.emplace_back("Cache-Control", kPageCaching);
+            if (cells->meta.exists) {
+                r.headers.emplace_back("ETag", edition->tag());
+                r.headers.emplace_back("Cache-Control", kPageCaching);
+            } else {
+                // The same page, for what the collection does not hold (yet).
+                r.status = 404;
+                r.headers.emplace_back("Cache-Control", kMessageCaching);
+            }
             secure(r, true);
             return r;
         } catch (const content::BadAddress&) {
