@@ -10,6 +10,7 @@
 #include "app/core/text_rules.h"
 #include "browser/memory_document.h"
 #include "page/page_files.h"
+#include "server/collection_tag.h"
 #include "tests/cli/cli_run.h"
 #include "tests/cli/json_object.h"
 #include "tests/server/test_server.h"
@@ -241,6 +242,19 @@ TEST_F(ServerPages, TwoClientsAtOnceSeeEachTheirOwnPages) {
                   .body.find("name=\"phrase\" type=\"text\" dir=\"rtl\" maxlength=\"200\" "
                              "aria-label=\"عبارت جستجو\" value=\"\""),
               std::string::npos);
+}
+
+// Two copies of one collection in two folders, each with its own cache: a reader's tag from
+// one is good at the other, and the tag follows the bytes.
+TEST(ServerTags, TwoCopiesInTwoFoldersGiveOneTagForOneContent) {
+    TestServer one;
+    TestServer two;
+    const std::string tag = get(one.port(), "/?id=17").header("etag");
+    ASSERT_FALSE(tag.empty());
+    EXPECT_EQ(get(two.port(), "/?id=17").header("etag"), tag);
+    EXPECT_EQ(get(two.port(), "/?id=12", "If-None-Match: " + tag + "\r\n").status, 304);
+    EXPECT_NE(server::collectionTag(one.data() / "sample.mdb", one.data() / "settings.ini", "x"),
+              server::collectionTag(one.data() / "sample.mdb", one.data() / "settings.ini", "y"));
 }
 
 }  // namespace
