@@ -23,6 +23,7 @@
 #include "app/core/shared_files.h"
 #include "app/db/library_versions.h"
 #include "app/engine/reader.h"
+#include "app/window/browser_environment.h"
 #include "app/window/collection_chooser.h"
 #include "app/window/exception_handler.h"
 #include "app/window/main_form.h"
@@ -66,8 +67,8 @@ std::string helpText() {
            "\n"
            "(`zarvel-cli clean-cache` removes them).\n"
            "\n"
-           "Exit status: 0 the window was closed, 1 failure (the reason on standard error),\n"
-           "2 wrong usage.\n";
+           "Exit status: 0 the window was closed, 1 failure (the reason in the window, in\n"
+           "Persian, and on standard error), 2 wrong usage.\n";
 }
 
 bool hasValue(const char* name) {
@@ -182,9 +183,7 @@ std::function<void()> firstFillMark() {
 // The reader with its window, until it closes. `reopen` is set when another collection was
 // chosen: the program then starts again on it.
 int run(int argc, char** argv, std::optional<std::string>& reopen) {
-    // Qt WebEngine refuses to run as root with its sandbox on; ordinary users keep it.
-    if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    app::prepareBrowserEnvironment();
 
     app::ReaderApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zarvel"));
@@ -195,6 +194,7 @@ int run(int argc, char** argv, std::optional<std::string>& reopen) {
         return *status;
 
     std::optional<RecentCollections> recent = loadRecent();
+    if (recent) app::offerCollections(recent->entries());
     app::StartedReader started;
     std::optional<fs::path> opened;
     try {
@@ -207,6 +207,8 @@ int run(int argc, char** argv, std::optional<std::string>& reopen) {
         started = app::startReader(std::move(options));
     } catch (...) {
         app::MyExceptionHandler(std::current_exception());
+        if (const std::optional<QString> chosen = app::collectionChosenAfterFailure())
+            reopen = chosen->toStdString();
         return 1;
     }
     if (opened) remember(recent, *opened);
@@ -223,6 +225,8 @@ int run(int argc, char** argv, std::optional<std::string>& reopen) {
     mainForm.reset();
     if (app::programFailed()) {
         reopen.reset();
+        if (const std::optional<QString> chosen = app::collectionChosenAfterFailure())
+            reopen = chosen->toStdString();
         return 1;
     }
     return status;

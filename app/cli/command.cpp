@@ -36,13 +36,25 @@ engine::Reader::Options readerOptions(const std::filesystem::path& dataFolder) {
     return options;
 }
 
+namespace {
+
+bool quietProgress = false;
+
+}  // namespace
+
+void setQuietProgress(bool quiet) {
+    quietProgress = quiet;
+}
+
 void progressOnStderr(std::string_view table, std::uint64_t done, std::uint64_t total) {
+    if (quietProgress) return;
     messages::progress("Reading " + std::string(table) + ": " + std::to_string(done) + " of " +
                            std::to_string(total) + " rows",
                        done == total);
 }
 
 void indexProgressOnStderr(std::uint64_t done, std::uint64_t total) {
+    if (quietProgress) return;
     messages::progress("Indexing the questions for search: " + std::to_string(done) + " of " +
                            std::to_string(total),
                        done == total);

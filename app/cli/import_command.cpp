@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <memory>
+#include <string>
 
 #include "app/core/failure.h"
 #include "app/core/messages.h"
@@ -14,10 +16,20 @@ namespace zarvel::cli {
 
 namespace {
 
-int import(const std::string& data) {
-    engine::Reader reader(readerOptions(dataFolderOf(data)));
+struct ImportOptions {
+    std::string data;
+    bool quiet = false;
+};
+
+int import(const ImportOptions& o) {
+    setQuietProgress(o.quiet);
+    // What was built, and how long it took; --quiet leaves only the row counts and failures.
+    const auto say = [&o](const std::string& line) {
+        if (!o.quiet) messages::note(line);
+    };
+    engine::Reader reader(readerOptions(dataFolderOf(o.data)));
     const db::Database& db = reader.database();
-    messages::note((db.snapshotRebuilt() ? "Built " : "Up to date: ") + db.engineFile().string());
+    say((db.snapshotRebuilt() ? "Built " : "Up to date: ") + db.engineFile().string());
 
     const db::SearchIndexFile& index = reader.searchIndexFile();
     const auto start = std::chrono::steady_clock::now();
@@ -27,13 +39,12 @@ int import(const std::string& data) {
         if (built) {
             char seconds[32];
             std::snprintf(seconds, sizeof seconds, "%.1f", took.count());
-            messages::note("Built the search index " + index.file().string() + " in " + seconds +
-                           " s");
+            say("Built the search index " + index.file().string() + " in " + seconds + " s");
         } else {
-            messages::note("Up to date: " + index.file().string());
+            say("Up to date: " + index.file().string());
         }
     } catch (const db::DamagedDatabase& e) {
-        throw Failure(db::reportDamage(db, e.what()));
+        throw db::reportDamage(db, e.what());
     } catch (const Failure& e) {
         // The reader searches without it, only slower.
         messages::note(std::string("No search index: ") + e.what());
@@ -45,7 +56,7 @@ int import(const std::string& data) {
         try {
             q.open();
         } catch (const db::DamagedDatabase& e) {
-            throw Failure(db::reportDamage(db, e.what()));
+            throw db::reportDamage(db, e.what());
         }
         std::cout << table << "\t" << q.fieldAsInteger("n") << "\n";
     }
@@ -55,10 +66,16 @@ int import(const std::string& data) {
 }  // namespace
 
 Command addImportCommand(CLI::App& program) {
-    return addDataCommand(program, "import",
-                          "read an Access file into its SQLite copy and build the search index "
-                          "now; print each table's rows",
-                          import);
+    auto options = std::make_shared<ImportOptions>();
+    CLI::App* command = program.add_subcommand(
+        "import",
+        "read an Access file into its SQLite copy and build the search index now; print each "
+        "table's rows");
+    addDataOption(*command, options->data);
+    command->add_flag("--quiet,-q", options->quiet,
+                      "no progress and no account of what was built: the row counts and failures "
+                      "alone");
+    return {command, "import [--data DIR|FILE] [--quiet]", [options] { return import(*options); }};
 }
 
 }  // namespace zarvel::cli

@@ -8,7 +8,6 @@
 
 #include "app/core/failure.h"
 #include "app/core/messages.h"
-#include "app/engine/reader.h"
 #include "server/http_server.h"
 #include "server/site.h"
 
@@ -16,47 +15,39 @@ namespace zarvel::cli {
 
 namespace {
 
+constexpr std::size_t kMostThreads = 256;
+
+// One a core, as the help says, and at least two, so that a slow answer does not hold the
+// others.
+std::size_t defaultThreads() {
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 16);
+}
+
 struct ServeOptions {
     std::string data;
     std::string listen = "127.0.0.1:8080";
     std::size_t threads = 0;
 };
 
-// Searches of three characters or more need the index; the server builds it before it
-// accepts a request, so that none of them scans.
-void buildSearchIndex(const engine::Reader& reader) {
-    const db::SearchIndexFile& index = reader.searchIndexFile();
-    try {
-        index.build(indexProgressOnStderr);
-    } catch (const Failure& e) {
-        messages::note(std::string("No search index (every search reads the whole text): ") +
-                       e.what());
-    }
-}
-
 int serve(const ServeOptions& o) {
     std::string address;
     unsigned short port = 0;
     server::splitListenAddress(o.listen, address, port);  // checked by the option
-    const std::size_t threads =
-        o.threads != 0 ? o.threads
-                       : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 16);
+    const std::size_t threads = o.threads != 0 ? o.threads : defaultThreads();
 
-    engine::Reader reader(readerOptions(dataFolderOf(o.data)));
-    buildSearchIndex(reader);
-    reader.activate();
-
+    // Lines from the threads that serve and watch the collection name the command.
+    const messages::ProgramName name("zarvel-cli serve");
+    // The search index is built before the server accepts a request, so that no search scans.
     server::Site::Options options;
     options.connections = threads;
-    server::Site site(reader, options);
+    options.indexProgress = indexProgressOnStderr;
+    server::Site site(readerOptions(dataFolderOf(o.data)), options);
     server::HttpServer http([&site](const server::HttpRequest& r) { return site.handle(r); },
                             address, port, {});
-    std::cout << "Serving " << reader.state().dataFolder << " at http://" << http.endpoint()
+    http.stopOnSignals();
+    std::cout << "Serving " << site.collection().dataFolder() << " at http://" << http.endpoint()
               << "/ on " << threads << " threads (Ctrl+C stops)" << std::endl;
-    {
-        const messages::ProgramName name("zarvel-cli serve");
-        http.run(threads, true);
-    }
+    http.run(threads);
     std::cout << "Stopped" << std::endl;
     return 0;
 }
@@ -80,11 +71,14 @@ Command addServeCommand(CLI::App& program) {
                            ? std::string()
                            : std::string("needs ADDR:PORT, such as 127.0.0.1:8080");
             },
-            "ADDR:PORT"));
+            ""));
+    // The validators' own descriptions would stand beside the type in the help.
     command
         ->add_option("--threads", options->threads,
-                     "threads that answer requests (default: one a core, at most 16)")
-        ->check(CLI::Range(1, 256));
+                     "threads that answer requests, 1 to " + std::to_string(kMostThreads) +
+                         " (default: one a core, at least 2 and at most 16)")
+        ->type_name("N")
+        ->check(CLI::Range(std::size_t{1}, kMostThreads).description(""));
     return {command, "serve [--data DIR|FILE] [--listen ADDR:PORT] [--threads N]",
             [options] { return serve(*options); }};
 }

@@ -23,8 +23,9 @@ ReaderSettings readReaderSettings(const IniFile& settings) {
         if (!number.empty() &&
             (!text::tryToInt32(number, r.jet3CodePage) || !isWindowsCodePage(r.jet3CodePage))) {
             throw Failure("settings.ini: [Reader] jet3_code_page = \"" + *v +
-                          "\" is not a Windows code page (874, 932, 936, 949, 950 or 1250 to "
-                          "1258)");
+                              "\" is not a Windows code page (874, 932, 936, 949, 950 or 1250 to "
+                              "1258)",
+                          Failure::Kind::Settings);
         }
     }
     return r;

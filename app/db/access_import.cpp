@@ -448,7 +448,8 @@ public:
 private:
     [[noreturn]] void fail(const std::string& why) const {
         throw Failure("Cannot read the table \"" + name_ + "\" of the Access database " +
-                      access_.string() + ": " + why);
+                          access_.string() + ": " + why,
+                      Failure::Kind::Damaged);
     }
 
     // mdb_fetch_row has just read the row on the current page; it only reports values through
@@ -765,7 +766,8 @@ bool hasAccessSignature(const fs::path& access) {
 }
 
 [[noreturn]] void damaged(const fs::path& access, const std::string& why) {
-    throw Failure("The Access database " + access.string() + " is damaged: " + why);
+    throw Failure("The Access database " + access.string() + " is damaged: " + why,
+                  Failure::Kind::Damaged);
 }
 
 // A file cut short loses pages, and with them catalog rows, so that whole tables go missing
@@ -823,16 +825,19 @@ AccessFile openAccess(const fs::path& access, int jet3CodePage) {
     std::error_code ec;
     const auto status = fs::status(access, ec);
     if (!fs::exists(status)) {
-        throw Failure("The Access database " + access.string() + " does not exist");
+        throw Failure("The Access database " + access.string() + " does not exist",
+                      Failure::Kind::Database);
     }
     if (!fs::is_regular_file(status)) {
-        throw Failure("The Access database " + access.string() + " is not a file");
+        throw Failure("The Access database " + access.string() + " is not a file",
+                      Failure::Kind::Database);
     }
     // libmdb only says that opening failed; find out first whether the file can be read.
     const int fd = ::open(access.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        throw Failure("Cannot read the Access database " + access.string() + ": " +
-                      std::strerror(errno));
+        throw Failure(
+            "Cannot read the Access database " + access.string() + ": " + std::strerror(errno),
+            Failure::Kind::Database);
     }
     ::close(fd);
     AccessFile mdb(mdb_open(access.c_str(), MDB_NOFLAGS));
@@ -844,7 +849,8 @@ AccessFile openAccess(const fs::path& access, int jet3CodePage) {
         // A file that starts as an Access file does but cannot be read is a damaged one.
         if (mdb && hasAccessSignature(access)) damaged(access, "its catalog is unreadable");
         throw Failure("The file " + access.string() +
-                      " is not an Access database (.mdb or .accdb) that can be read");
+                          " is not an Access database (.mdb or .accdb) that can be read",
+                      Failure::Kind::Database);
     }
     checkWholeCatalog(mdb.get(), access);
     return mdb;
@@ -916,8 +922,9 @@ std::vector<TableCount> importAccessFile(const fs::path& access, const fs::path&
             AccessTable table(mdb_read_table(entry));
             if (!table || mdb_read_columns(table.get()) == nullptr) {
                 throw Failure("Cannot read the table \"" + std::string(entry->object_name) +
-                              "\" of the Access database " + access.string() +
-                              ": its definition is unreadable; the file is damaged");
+                                  "\" of the Access database " + access.string() +
+                                  ": its definition is unreadable; the file is damaged",
+                              Failure::Kind::Damaged);
             }
             TableCopier copier(mdb.get(), table.get(), db.get(), access, jet3.get());
             copier.createTable();

@@ -51,18 +51,23 @@ std::unique_ptr<Database> Database::open(std::string_view connectionString,
                                          const Options& options) {
     const fs::path source = dataSourceOf(connectionString);
     if (source.empty() || source.string().back() == '/') {
-        throw Failure("The settings name no database file (db_name in settings.ini)");
+        throw Failure("The settings name no database file (db_name in settings.ini)",
+                      Failure::Kind::Settings);
     }
     std::error_code ec;
     const fs::file_status status = fs::status(source, ec);
-    if (!fs::exists(status)) throw Failure("The database file " + source.string() + " is missing");
+    if (!fs::exists(status))
+        throw Failure("The database file " + source.string() + " is missing",
+                      Failure::Kind::Database);
     if (fs::is_directory(status)) {
         throw Failure("The database file " + source.string() +
-                      " (db_name in settings.ini) is a folder, not a file");
+                          " (db_name in settings.ini) is a folder, not a file",
+                      Failure::Kind::Database);
     }
     // A pipe would wait for a writer for ever.
     if (!fs::is_regular_file(status)) {
-        throw Failure("The database file " + source.string() + " is not a regular file");
+        throw Failure("The database file " + source.string() + " is not a regular file",
+                      Failure::Kind::Database);
     }
     switch (kindOf(source)) {
         case SourceKind::Access: {
@@ -80,26 +85,34 @@ std::unique_ptr<Database> Database::open(std::string_view connectionString,
         case SourceKind::Unknown:
             break;
     }
-    throw Failure("The file " + source.string() + " is neither an Access nor a SQLite database");
+    throw Failure("The file " + source.string() + " is neither an Access nor a SQLite database",
+                  Failure::Kind::Database);
 }
 
 std::unique_ptr<Database> Database::openSqliteFile(const fs::path& file, const Options& options) {
     SqliteHandle db =
         openEngineFile(file, options.cacheCopy, SQLITE_OPEN_NOMUTEX, options.busyWait);
-    registerReaderFunctions(db.get());
     // Pages go through SQLite's small cache, never a mapping of the whole file: a search reads
     // every page, and a mapped file would stay in the reader's memory for the whole run.
     // Reading the schema now also turns a file that is not a database into a failure here.
     Dialect dialect;
     dialect.titleColumns = options.titleColumns;
-    Statement tables = prepare(db.get(),
-                               "SELECT name FROM sqlite_master WHERE type = 'table' AND "
-                               "upper(sql) LIKE '%WITHOUT ROWID%'");
-    int rc = SQLITE_OK;
-    while ((rc = sqlite3_step(tables.get())) == SQLITE_ROW) {
-        dialect.tablesWithoutRowid.emplace_back(columnText(tables.get(), 0));
+    try {
+        Statement tables = prepare(db.get(),
+                                   "SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                                   "upper(sql) LIKE '%WITHOUT ROWID%'");
+        int rc = SQLITE_OK;
+        while ((rc = sqlite3_step(tables.get())) == SQLITE_ROW) {
+            dialect.tablesWithoutRowid.emplace_back(columnText(tables.get(), 0));
+        }
+        check(rc, db.get(), "Cannot read the database " + file.string());
+    } catch (const DamagedDatabase&) {
+        throw DamagedDatabase(
+            "The database " + file.string() +
+                " is damaged, or is no SQLite database: " + sqlite3_errmsg(db.get()),
+            sqlite3_extended_errcode(db.get()));
     }
-    check(rc, db.get(), "Cannot read the database " + file.string());
+    registerReaderFunctions(db.get());
     if (options.searchColumns)
         registerScanCounter(db.get(), file, options.cacheCopy, *options.searchColumns);
     auto database =
@@ -118,6 +131,18 @@ void Database::attachSearchIndex(const fs::path& file, SearchIndexLayout layout)
     wordLists_ = std::move(lists);
     searchIndex_ = std::move(layout);
     searchIndexFile_ = file;
+}
+
+void Database::detachSearchIndex() {
+    if (!searchIndex_) return;
+    // Kept statements may read the index.
+    spare_.clear();
+    unregisterWordLists(db_.get());
+    unregisterMatchCounter(db_.get());
+    execute(db_.get(), "DETACH DATABASE " + std::string(kSearchSchema));
+    wordLists_.reset();
+    searchIndex_.reset();
+    searchIndexFile_.clear();
 }
 
 ReusableSql Database::reusableSql(std::string_view jetSql, RowOrder order) const {

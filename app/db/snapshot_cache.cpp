@@ -84,8 +84,9 @@ Snapshot accessSnapshot(const fs::path& access, const fs::path& cacheFolder,
     std::error_code ec;
     const fs::path canonical = fs::canonical(access, ec);
     if (ec) {
-        throw Failure("The Access database " + access.string() +
-                      " cannot be found: " + ec.message());
+        throw Failure(
+            "The Access database " + access.string() + " cannot be found: " + ec.message(),
+            Failure::Kind::Database);
     }
     const fs::path folder = cacheFolder / "snapshots";
     makePrivateFolder(folder);
@@ -120,8 +121,9 @@ SnapshotStatus snapshotStatus(const fs::path& access, const fs::path& cacheFolde
     std::error_code ec;
     const fs::path canonical = fs::canonical(access, ec);
     if (ec) {
-        throw Failure("The Access database " + access.string() +
-                      " cannot be found: " + ec.message());
+        throw Failure(
+            "The Access database " + access.string() + " cannot be found: " + ec.message(),
+            Failure::Kind::Database);
     }
     SnapshotStatus status;
     status.file = cacheFolder / "snapshots" / (hashName(canonical.string()) + ".sqlite");

@@ -24,7 +24,8 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 // A failure that SQLite gave, with its (extended) result code.
 class SqliteFailure : public Failure {
 public:
-    SqliteFailure(const std::string& message, int code) : Failure(message), code_(code) {}
+    SqliteFailure(const std::string& message, int code, Kind kind = Kind::Other)
+        : Failure(message, kind), code_(code) {}
     int code() const { return code_; }
 
 private:
@@ -41,7 +42,7 @@ bool isAboutContents(const SqliteFailure& failure);
 class DamagedDatabase : public SqliteFailure {
 public:
     explicit DamagedDatabase(const std::string& message, int code = SQLITE_CORRUPT)
-        : SqliteFailure(message, code) {}
+        : SqliteFailure(message, code, Kind::Damaged) {}
 };
 
 // Fails with the engine's own message when rc is not one of the two good codes; a damaged

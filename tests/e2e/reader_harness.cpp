@@ -13,6 +13,7 @@
 
 #include "app/core/viewer_state.h"
 #include "app/engine/reader.h"
+#include "app/window/browser_environment.h"
 #include "browser/memory_document.h"
 #include "page/page_files.h"
 #include "tests/support/qt/page_waits.h"
@@ -24,7 +25,8 @@ void prepareEnvironment() {
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    qt_test::prepareWebEngine();
+    // As the program prepares it.
+    app::prepareBrowserEnvironment();
 }
 
 QString artifactsFolder() {
@@ -66,12 +68,16 @@ private:
         ++seen_.count;
         seen_.title = box->windowTitle();
         seen_.text = box->text();
+        seen_.informativeText = box->informativeText();
+        seen_.detailedText = box->detailedText();
         seen_.icon = box->icon();
         seen_.buttons.clear();
         for (QAbstractButton* button : box->buttons())
             seen_.buttons << button->text().remove(QLatin1Char('&'));
         if (close_)
             close_(*box);
+        else if (box->escapeButton())
+            box->escapeButton()->click();
         else
             box->buttons().first()->click();
     }

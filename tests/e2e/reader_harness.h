@@ -6,12 +6,14 @@
 #include <optional>
 #include <string>
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QMessageBox>
 #include <QPoint>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVariant>
 
 #include "app/core/messages.h"
@@ -54,12 +56,15 @@ struct SeenBox {
     int count = 0;
     QString title;
     QString text;
+    QString informativeText;
+    QString detailedText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;
 };
 
 // Watches for modal message boxes while it lives; each one seen is recorded and handed to
-// `close`, which must close it (by default: its first button is clicked).
+// `close`, which must close it (by default: the button that Escape would press, else its first
+// button is clicked).
 class BoxWatcher {
 public:
     explicit BoxWatcher(std::function<void(QMessageBox&)> close = {});
@@ -71,6 +76,20 @@ private:
     std::unique_ptr<Impl> impl_;
     SeenBox seen_;
 };
+
+// Waits for the next modal dialog of this kind and hands it to `act`.
+template <class Dialog>
+void whenShown(const std::function<void(Dialog&)>& act) {
+    auto* look = new QTimer(qApp);
+    QObject::connect(look, &QTimer::timeout, [look, act] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        look->stop();
+        look->deleteLater();
+        act(*dialog);
+    });
+    look->start(20);
+}
 
 // The reader started in this process on a fresh copy of the sample data folder, with cache and
 // start-page folders of its own, and a short fill delay. Beside it runs a second engine on the
