@@ -9,7 +9,7 @@
 #include "app/core/ini_file.h"
 #include "app/core/reader_settings.h"
 #include "app/core/schema.h"
-#include "app/db/access_row_count.h"
+#include "app/db/access_child.h"
 #include "app/db/database.h"
 #include "app/db/query.h"
 #include "app/db/search_columns.h"
@@ -65,19 +65,24 @@ int info(const std::string& named) {
     const db::SearchIndexFile index(engineFile, cache, db::searchColumnsOf(schema));
     line("search index", cacheText(index.file(), engineCurrent && index.current().has_value()));
 
-    std::unique_ptr<db::Database> db;
-    if (engineCurrent) db = db::Database::openSqliteFile(engineFile, options);
-    for (const std::string& table : {schema.subjectsTable, schema.questionsTable}) {
-        if (db) {
+    const std::vector<std::string> tables = {schema.subjectsTable, schema.questionsTable};
+    if (engineCurrent) {
+        const std::unique_ptr<db::Database> db = db::Database::openSqliteFile(engineFile, options);
+        for (const std::string& table : tables) {
             db::Query q(*db);
             q.setSql("Select count(*) as n from " + table);
             q.open();
             line(table, std::to_string(q.fieldAsInteger("n")) + " rows");
-        } else if (const std::optional<std::uint64_t> rows = db::accessRowCount(source, table)) {
-            line(table, std::to_string(*rows) + " rows (as the Access file records them)");
-        } else {
-            throw Failure("The Access database " + source.string() + " has no table " + table);
         }
+        return 0;
+    }
+    const std::vector<std::optional<std::uint64_t>> rows =
+        db::accessRowCountsInChild(source, tables);
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        if (!rows[i]) {
+            throw Failure("The Access database " + source.string() + " has no table " + tables[i]);
+        }
+        line(tables[i], std::to_string(*rows[i]) + " rows (as the Access file records them)");
     }
     return 0;
 }

@@ -21,6 +21,9 @@ public:
     BuildLock(const BuildLock&) = delete;
     BuildLock& operator=(const BuildLock&) = delete;
 
+    // The open lock file: a process that inherits it holds the lock as long as it keeps it.
+    int descriptor() const { return fd_; }
+
 private:
     void wait(std::string_view what, const std::atomic<bool>* cancel);
 

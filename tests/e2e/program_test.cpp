@@ -170,26 +170,33 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("with");
         QTest::addColumn<QString>("said");
+        QTest::addColumn<qint64>("flip");  // a byte of sample.mdb whose lowest bit is flipped
         QTest::newRow("no settings file") << "settings.ini"
                                           << ""
                                           << ""
-                                          << "settings.ini is missing";
+                                          << "settings.ini is missing" << qint64(-1);
         QTest::newRow("no database file") << "sample.mdb"
                                           << ""
                                           << ""
-                                          << "sample.mdb is missing";
+                                          << "sample.mdb is missing" << qint64(-1);
         QTest::newRow("a database name that is not there") << ""
                                                            << "db_name=sample.mdb"
                                                            << "db_name=elsewhere.mdb"
-                                                           << "elsewhere.mdb";
+                                                           << "elsewhere.mdb" << qint64(-1);
         QTest::newRow("a column name that is no plain name") << ""
                                                              << "title=gtitle"
                                                              << "title=g title"
-                                                             << "is not a plain name";
+                                                             << "is not a plain name" << qint64(-1);
         QTest::newRow("a table that is not there (at activation)") << ""
                                                                    << "tbl_subjects=groups"
                                                                    << "tbl_subjects=nosuchtable"
-                                                                   << "nosuchtable";
+                                                                   << "nosuchtable" << qint64(-1);
+        // Its catalog's property lists then never end for libmdb.
+        QTest::newRow("an Access file with a damaged catalog")
+            << ""
+            << ""
+            << ""
+            << "sample.mdb is damaged: reading it did not end" << qint64(14 * 4096 + 2857);
     }
 
     void brokenDataFolderEndsTheProgram() {
@@ -197,8 +204,18 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, with);
         QFETCH(QString, said);
+        QFETCH(qint64, flip);
         DataCopy data;
         if (!remove.isEmpty()) QVERIFY(QFile::remove(QDir(data.path()).filePath(remove)));
+        if (flip >= 0) {
+            QFile file(QDir(data.path()).filePath(QStringLiteral("sample.mdb")));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(flip));
+            char byte = 0;
+            QVERIFY(file.getChar(&byte));
+            QVERIFY(file.seek(flip));
+            QVERIFY(file.putChar(char(byte ^ 1)));
+        }
         if (!text.isEmpty()) data.replaceInSettings(text, with);
         QTemporaryDir home;
         const Run run = runProgram({QStringLiteral("--data"), data.path()}, home);
