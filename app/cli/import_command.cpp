@@ -33,8 +33,9 @@ int import(const std::string& data) {
     } catch (const db::DamagedDatabase& e) {
         throw Failure(db::reportDamage(db, e.what()));
     } catch (const Failure& e) {
-        // The reader searches without it, only slower.
-        std::cerr << "\nNo search index: " << e.what() << "\n";
+        // The import is the snapshot and the index; a snapshot already in place is whole and
+        // stays.
+        throw Failure("Cannot build the search index " + index.file().string() + ": " + e.what());
     }
     for (const std::string& table :
          {reader.schema().subjectsTable, reader.schema().questionsTable}) {

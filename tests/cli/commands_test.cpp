@@ -1,6 +1,7 @@
 // zarvel-cli as a command-line tool: help, version, usage errors, failures, info, clean-cache.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,43 @@ TEST_F(Commands, CleanCacheRemovesOnlyThisProgramsFiles) {
     const CliRun again = run({"clean-cache"});
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(again.out, "nothing to remove in " + cache().string() + "\n");
+}
+
+// The index's folder taken by something else: import fails with the reason, and keeps the
+// snapshot it has already put in place.
+TEST_F(Commands, ImportFailsWhenTheSearchIndexCannotBeBuilt) {
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& search)> plant;
+        const char* says;
+    } cases[] = {
+        {"a link to another folder",
+         [&](const fs::path& search) {
+             fs::create_directories(tmp_.path() / "elsewhere");
+             fs::create_directory_symlink(tmp_.path() / "elsewhere", search);
+         },
+         "is not a folder of this user's own"},
+        {"a file", [](const fs::path& search) { writeFile(search, "not a folder"); },
+         "is not a folder of this user's own"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(cache());
+        fs::create_directories(cache());
+        c.plant(cache() / "search");
+        const CliRun r = run({"import", "--data", data_.string()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(contains(
+            r.err, "zarvel-cli: Cannot build the search index " + (cache() / "search").string()))
+            << r.err;
+        EXPECT_TRUE(contains(r.err, c.says)) << r.err;
+        EXPECT_TRUE(fs::is_empty(tmp_.path() / "elsewhere"));
+        // The snapshot is whole: the reader answers from it.
+        const CliRun info = run({"info", "--data", data_.string()});
+        EXPECT_TRUE(contains(info.out, "bytes, current)\nsearch index:")) << info.out;
+        EXPECT_TRUE(info.out.ends_with("groups: 36 rows\nqa: 110 rows\n")) << info.out;
+    }
 }
 
 TEST_F(Commands, WithoutDataTheBundledSampleIsUsedAndNotWritten) {
