@@ -15,6 +15,7 @@
 #include "app/db/search_columns.h"
 #include "app/db/search_index_file.h"
 #include "app/db/snapshot_cache.h"
+#include "app/db/unfinished_builds.h"
 
 namespace zarvel::cli {
 
@@ -32,6 +33,33 @@ std::string cacheText(const fs::path& file, bool current) {
     const std::uintmax_t size = fs::file_size(file, ec);
     if (ec) return file.string() + " (missing)";
     return file.string() + " (" + sizeText(size) + ", " + (current ? "current" : "stale") + ")";
+}
+
+// The files that builds of these cache files left, or are writing now; nothing when none.
+void showUnfinished(const std::vector<fs::path>& cacheFiles) {
+    std::uintmax_t ended = 0;
+    std::uintmax_t endedBytes = 0;
+    std::uintmax_t running = 0;
+    for (const fs::path& file : cacheFiles) {
+        db::visitUnfinishedBuilds(
+            file.parent_path(), false,
+            [&](const db::UnfinishedFile& f) {
+                std::error_code ec;
+                const std::uintmax_t size = fs::file_size(f.file, ec);
+                if (f.running) {
+                    ++running;
+                } else {
+                    ++ended;
+                    endedBytes += ec ? 0 : size;
+                }
+            },
+            file.filename().string());
+    }
+    if (running > 0) line("being built", std::to_string(running) + " files");
+    if (ended > 0) {
+        line("left by builds that ended", std::to_string(ended) + " files, " +
+                                              sizeText(endedBytes) + " (clean-cache removes them)");
+    }
 }
 
 // Reads only: no snapshot or index is built, nothing is written.
@@ -64,6 +92,8 @@ int info(const std::string& named) {
     }
     const db::SearchIndexFile index(engineFile, cache, db::searchColumnsOf(schema));
     line("search index", cacheText(index.file(), engineCurrent && index.current().has_value()));
+    showUnfinished(access ? std::vector<fs::path>{engineFile, index.file()}
+                          : std::vector<fs::path>{index.file()});
 
     const std::vector<std::string> tables = {schema.subjectsTable, schema.questionsTable};
     if (engineCurrent) {

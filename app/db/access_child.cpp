@@ -398,10 +398,15 @@ private:
             }
             damaged(run_.access, "reading it crashed (" + std::string(strsignal(signal)) + ")");
         }
-        throw Failure("The reading of the Access database " + run_.access.string() +
-                      (exited ? " ended with status " + std::to_string(WEXITSTATUS(status))
-                              : std::string(" ended")) +
-                      " without finishing");
+        const int code = exited ? WEXITSTATUS(status) : -1;
+        // The dynamic loader's status when the program cannot start: it says why above.
+        if (code == 127) {
+            throw Failure("The program " + accessReaderProgram().string() +
+                          " that reads Access databases cannot run");
+        }
+        // libmdb's reading stopped short, or a checker (the sanitizers) stopped it; what it
+        // said last is above.
+        damaged(run_.access, "reading it failed (status " + std::to_string(code) + ")");
     }
 
     const ChildRun& run_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,6 +22,11 @@ CliRun runProgram(const std::string& program, const std::vector<std::string>& ar
 // The built zarvel-cli.
 CliRun runCli(const std::vector<std::string>& args, const std::filesystem::path& home,
               const std::vector<std::string>& environment = {});
+
+// The same, killed when it has not ended within `limit` (status -1 then): for runs that
+// would never end if what they test broke, such as `serve`.
+CliRun runCliWithin(std::chrono::seconds limit, const std::vector<std::string>& args,
+                    const std::filesystem::path& home);
 
 // Runs these with zarvel-cli at the same time, sharing `home`, and waits for all of them.
 std::vector<CliRun> runCliTogether(const std::vector<std::vector<std::string>>& runs,

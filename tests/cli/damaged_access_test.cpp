@@ -91,7 +91,8 @@ TEST_P(DamagedAccess, EveryReadingEndsSayingTheFileIsDamagedAndKeepsNothing) {
              {"serve", "--data", data.string(), "--listen", "127.0.0.1:0"},
          }) {
         SCOPED_TRACE(args[0]);
-        const CliRun r = runCli(args, tmp_.path());
+        // Generous: the sanitizers' build under a loaded machine.
+        const CliRun r = runCliWithin(std::chrono::seconds(300), args, tmp_.path());
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_EQ(r.out, "");
         EXPECT_TRUE(contains(r.err, "The Access database " + file + " is damaged")) << r.err;
