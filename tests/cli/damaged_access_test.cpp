@@ -22,7 +22,8 @@ struct Flip {
 
 // Access files with bits flipped in the data page of their catalog (the table MSysObjects),
 // on which libmdb read property lists for ever: some growing by a gigabyte a second, some
-// printing the same warning by the gigabyte.
+// printing the same warning by the gigabyte. (Under the address sanitizer some of them end
+// sooner, when it finds libmdb reading past a buffer.)
 struct DamagedFile {
     const char* name;
     const char* file;  // in tests/data
@@ -31,8 +32,7 @@ struct DamagedFile {
 
 const DamagedFile kDamagedFiles[] = {
     {"SampleWarningsForEver", "sample/sample.mdb", {{14, 2857, 0}}},
-    {"SampleWarningsAndMemoryForEver", "sample/sample.mdb", {{14, 2883, 1}}},
-    {"SampleTypeWarningsForEver", "sample/sample.mdb", {{14, 2885, 0}}},
+    {"SampleMemoryForEver", "sample/sample.mdb", {{14, 2860, 5}}},
     {"Access2003MemoryForEver", "real-access/testV2003.mdb", {{14, 2167, 5}}},
     {"Access2007MemoryForEver", "real-access/testV2007.accdb", {{17, 1794, 5}}},
     {"Access2010MemoryForEver", "real-access/testV2010.accdb", {{17, 1794, 5}}},
