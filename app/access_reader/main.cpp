@@ -46,6 +46,14 @@ void send(const db::ChildReport& report) {
     }
 }
 
+void report(const std::string& failure, Failure::Kind kind) {
+    if (::fcntl(db::kReportFd, F_GETFD) < 0) {
+        std::cerr << failure << "\n";
+    } else {
+        send({Kind::Failure, std::uint64_t(kind), 0, failure});
+    }
+}
+
 std::uint64_t number(std::string_view s) {
     std::uint64_t n = 0;
     const auto r = std::from_chars(s.data(), s.data() + s.size(), n);
@@ -103,7 +111,7 @@ int run(const std::vector<std::string>& args) {
             throw Failure("zarvel-read-access: unknown command " + mode);
         }
     } catch (const std::bad_alloc&) {
-        send({Kind::Failure, 0, 0,
+        send({Kind::Failure, std::uint64_t(Failure::Kind::Damaged), 0,
               "The Access database " + access + " is damaged: reading it did not end (over " +
                   std::to_string(memory >> 20) + " MB of memory); nothing was copied"});
         return 1;
@@ -118,12 +126,11 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
         return run(args);
+    } catch (const Failure& e) {
+        report(e.what(), e.kind());
+        return 1;
     } catch (const std::exception& e) {
-        if (::fcntl(db::kReportFd, F_GETFD) < 0) {
-            std::cerr << e.what() << "\n";
-        } else {
-            send({Kind::Failure, 0, 0, e.what()});
-        }
+        report(e.what(), Failure::Kind::Other);
         return 1;
     }
 }

@@ -8,7 +8,6 @@
 #include <deque>
 #include <fcntl.h>
 #include <functional>
-#include <iostream>
 #include <limits>
 #include <poll.h>
 #include <spawn.h>
@@ -19,6 +18,7 @@
 #include "app/core/build_info.h"
 #include "app/core/failure.h"
 #include "app/core/folders.h"
+#include "app/core/messages.h"
 #include "app/db/access_child_report.h"
 
 extern char** environ;
@@ -47,11 +47,21 @@ constexpr int kSanitizerSlowdown = 1;
 #endif
 
 [[noreturn]] void damaged(const fs::path& access, const std::string& why) {
-    throw Failure("The Access database " + access.string() + " is damaged: " + why);
+    throw Failure("The Access database " + access.string() + " is damaged: " + why,
+                  Failure::Kind::Damaged);
 }
 
 std::string mebibytes(std::uint64_t bytes) {
     return std::to_string(bytes / kMiB) + " MB";
+}
+
+Failure::Kind kindOf(std::uint64_t n) {
+    using Kind = Failure::Kind;
+    for (const Kind kind : {Kind::NotACollection, Kind::Settings, Kind::Database, Kind::Damaged,
+                            Kind::DamagedCache}) {
+        if (n == std::uint64_t(kind)) return kind;
+    }
+    return Kind::Other;
 }
 
 class Descriptor {
@@ -179,17 +189,17 @@ public:
     void finish(bool showLast) {
         if (!current_.empty()) endLine();
         if (left_ == 0) return;
-        std::cerr << "zarvel: " << left_ << " more lines of warnings from reading the file "
-                  << "left out\n";
+        messages::error(std::to_string(left_) +
+                        " more lines of warnings from reading the file left out");
         if (showLast) {
-            for (const std::string& line : last_) std::cerr << line << "\n";
+            for (const std::string& line : last_) messages::note(line);
         }
     }
 
 private:
     void endLine() {
         if (shown_ < kShownLines) {
-            std::cerr << current_ << "\n";
+            messages::note(current_);
             ++shown_;
         } else {
             ++left_;
@@ -334,7 +344,7 @@ private:
             }
             switch (report->kind) {
                 case ChildReport::Kind::Failure:
-                    failure_ = report->text;
+                    failure_ = Failure(report->text, kindOf(report->done));
                     break;
                 case ChildReport::Kind::Done:
                     done_ = true;
@@ -388,7 +398,7 @@ private:
         const bool exited = WIFEXITED(status);
         const bool clean = exited && WEXITSTATUS(status) == 0 && done_ && !failure_;
         warnings_.finish(!clean && !failure_);
-        if (failure_) throw Failure(*failure_);
+        if (failure_) throw *failure_;
         if (clean) return;
         if (WIFSIGNALED(status)) {
             const int signal = WTERMSIG(status);
@@ -417,7 +427,7 @@ private:
     Descriptor noise_;
     std::string pending_;
     Noise warnings_;
-    std::optional<std::string> failure_;
+    std::optional<Failure> failure_;
     bool done_ = false;
 };
 

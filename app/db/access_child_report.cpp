@@ -72,10 +72,10 @@ std::string reportLine(const ChildReport& report) {
             break;
         case Kind::Table:
         case Kind::Rows:
+        case Kind::Failure:
             line += ' ' + std::to_string(report.done);
             break;
         case Kind::NoTable:
-        case Kind::Failure:
         case Kind::Done:
             break;
     }
@@ -102,10 +102,10 @@ std::optional<ChildReport> parseReportLine(std::string_view line) {
             break;
         case Kind::Table:
         case Kind::Rows:
+        case Kind::Failure:
             if (!number(field(rest), report.done)) return std::nullopt;
             break;
         case Kind::NoTable:
-        case Kind::Failure:
             break;
         case Kind::Done:
             return rest.empty() ? std::optional<ChildReport>(report) : std::nullopt;

@@ -15,7 +15,8 @@ inline constexpr int kReportFd = 3;
 struct ChildReport {
     enum class Kind { Progress, Table, Rows, NoTable, Failure, Done };
     Kind kind = Kind::Done;
-    std::uint64_t done = 0;   // Progress: rows done; Table, Rows: the table's rows
+    std::uint64_t done = 0;   // Progress: rows done; Table, Rows: the table's rows; Failure:
+                              // its Failure::Kind
     std::uint64_t total = 0;  // Progress: rows in all
     std::string text;         // the table's name, or the failure's message
 };

@@ -1,10 +1,9 @@
 #include "app/engine/reader.h"
 
-#include <iostream>
-
 #include "app/core/failure.h"
 #include "app/core/folders.h"
 #include "app/core/ini_file.h"
+#include "app/core/messages.h"
 #include "app/core/shared_files.h"
 #include "app/db/damage_report.h"
 #include "app/db/schema_check.h"
@@ -27,7 +26,7 @@ decltype(auto) namingDamage(const db::Database& db, Step&& step) {
     try {
         return step();
     } catch (const db::DamagedDatabase& e) {
-        throw Failure(db::reportDamage(db, e.what()));
+        throw db::reportDamage(db, e.what());
     }
 }
 
@@ -36,7 +35,8 @@ decltype(auto) namingDamage(const db::Database& db, Step&& step) {
 Reader::Reader(const Options& options) {
     std::error_code ec;
     if (!fs::is_directory(options.dataFolder, ec)) {
-        throw Failure("The data folder " + options.dataFolder.string() + " does not exist");
+        throw Failure("The data folder " + options.dataFolder.string() + " does not exist",
+                      Failure::Kind::NotACollection);
     }
     const fs::path pages = options.startPageFolder.empty() ? startPageFolder(options.dataFolder)
                                                            : options.startPageFolder;
@@ -45,7 +45,8 @@ Reader::Reader(const Options& options) {
 
     const fs::path settingsFile = fs::path(state_.dataFolder) / "settings.ini";
     if (!fs::exists(settingsFile, ec)) {
-        throw Failure("The settings file " + settingsFile.string() + " is missing");
+        throw Failure("The settings file " + settingsFile.string() + " is missing",
+                      Failure::Kind::Settings);
     }
     const IniFile ini = IniFile::load(settingsFile);
     schema_ = readSchema(ini);
@@ -65,8 +66,8 @@ Reader::Reader(const Options& options) {
 
     firstFilled_ = options.firstFilled;
 
-    indexFile_ = std::make_unique<db::SearchIndexFile>(db_->engineFile(), cache,
-                                                       db::searchColumnsOf(schema_));
+    indexFile_ = std::make_unique<db::SearchIndexFile>(
+        db_->engineFile(), cache, db::searchColumnsOf(schema_), db_->isCacheCopy());
     if (std::optional<db::SearchIndexLayout> layout = indexFile_->current()) {
         db_->attachSearchIndex(indexFile_->file(), std::move(*layout));
     } else if (options.buildSearchIndex) {
@@ -78,7 +79,7 @@ void Reader::adoptSearchIndex() {
     if (!indexBuild_ || !indexBuild_->finished()) return;
     if (!indexBuild_->failure().empty()) {
         // Searches go on without it, only slower.
-        std::cerr << "zarvel: searching without an index: " << indexBuild_->failure() << "\n";
+        messages::error("searching without an index: " + indexBuild_->failure());
     } else if (std::optional<db::SearchIndexLayout> layout = indexFile_->current()) {
         db_->attachSearchIndex(indexFile_->file(), std::move(*layout));
     }

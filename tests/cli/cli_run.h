@@ -27,6 +27,8 @@ CliRun runCli(const std::vector<std::string>& args, const std::filesystem::path&
 // would never end if what they test broke, such as `serve`.
 CliRun runCliWithin(std::chrono::seconds limit, const std::vector<std::string>& args,
                     const std::filesystem::path& home);
+// The built zarvel-cli with a terminal for standard error; `err` is what it wrote there.
+CliRun runCliOnTerminal(const std::vector<std::string>& args, const std::filesystem::path& home);
 
 // Runs these with zarvel-cli at the same time, sharing `home`, and waits for all of them.
 std::vector<CliRun> runCliTogether(const std::vector<std::vector<std::string>>& runs,

@@ -15,6 +15,8 @@
 #include "server/http_server.h"
 #include "server/site.h"
 #include "tests/e2e/reader_harness.h"
+#include "tests/support/qt/page_waits.h"
+#include "tests/support/qt/recording_page.h"
 
 using namespace zarvel;
 using namespace zarvel::e2e;
@@ -59,44 +61,23 @@ private:
     std::thread thread_;
 };
 
-// A page that keeps what the console said: a refused script or style shows there.
-class ConsolePage : public QWebEnginePage {
-public:
-    using QWebEnginePage::QWebEnginePage;
-    QStringList messages;
-
-protected:
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
-                                  const QString&) override {
-        messages << message;
-    }
-};
-
 // One reader's browser, with a profile of its own.
 struct Client {
     QWebEngineProfile profile;
-    ConsolePage* page = nullptr;
+    // A refused script or style shows in its console.
+    qt_test::RecordingPage* page = nullptr;
     QWebEngineView view;
     int loads = 0;
 
     explicit Client(const QString& name) : profile(name) {
-        page = new ConsolePage(&profile, &view);
+        page = new qt_test::RecordingPage(&profile, &view);
         view.setPage(page);
         QObject::connect(&view, &QWebEngineView::loadFinished, [this](bool) { ++loads; });
         view.resize(1000, 800);
         view.show();
     }
 
-    QVariant js(const QString& script) {
-        QVariant result;
-        bool answered = false;
-        page->runJavaScript(script, [&](const QVariant& v) {
-            result = v;
-            answered = true;
-        });
-        waitUntil([&] { return answered; });
-        return result;
-    }
+    QVariant js(const QString& script) { return qt_test::runScript(*page, script); }
     QString text(const QString& selector) {
         return js(QStringLiteral("(function(){var e=document.querySelector('%1');"
                                  "return e ? e.textContent : '(none)';})()")
@@ -154,7 +135,7 @@ private slots:
                             "document.querySelectorAll('.zmenu-main .zmenu-item').length"))
                        .toInt() > 0;
         });
-        QVERIFY2(drawn, qPrintable(c.page->messages.join(QStringLiteral("\n"))));
+        QVERIFY2(drawn, qPrintable(c.page->texts().join(QStringLiteral("\n"))));
         QCOMPARE(c.js(QStringLiteral("getComputedStyle(document.body).direction")).toString(),
                  QStringLiteral("rtl"));
         QCOMPARE(c.js(QStringLiteral("document.characterSet")).toString(), QStringLiteral("UTF-8"));
@@ -208,11 +189,10 @@ private slots:
         QCOMPARE(c.address(), question);
         QVERIFY(waitUntil(
             [&] { return c.text(QStringLiteral(".Answer")) != QStringLiteral("(none)"); }));
-        pump(300ms);
-        c.view.grab().save(artifactsFolder() + QStringLiteral("/web-question.png"));
+        qt_test::grabSettled(c.view).save(artifactsFolder() + QStringLiteral("/web-question.png"));
 
         // Nothing the pages asked for was refused.
-        for (const QString& m : c.page->messages) {
+        for (const QString& m : c.page->texts()) {
             QVERIFY2(!m.contains(QStringLiteral("Content Security Policy")), qPrintable(m));
         }
     }
