@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uint64_t kMiB = 1024 * 1024;
+constexpr std::uint64_t kMiB = std::uint64_t(1) << 20;
 constexpr const char* kProgramName = "zarvel-read-access";
 // libmdb's first warnings are passed on; on a damaged file the rest are the same again.
 constexpr std::size_t kShownLines = 5;

@@ -69,9 +69,18 @@ protected:
             bytes[std::size_t(f.page) * pageSize + std::size_t(f.offset)] ^= char(1 << f.bit);
         }
         writeFile(data / name, bytes);
-        std::string settings = readFile(data / "settings.ini");
-        settings.replace(settings.find("sample.mdb"), 10, name);
-        writeFile(data / "settings.ini", settings);
+        if (source.filename() == "sample.mdb") {
+            std::string settings = readFile(data / "settings.ini");
+            settings.replace(settings.find("sample.mdb"), 10, name);
+            writeFile(data / "settings.ini", settings);
+        } else {
+            // The real files' Table1 (text A and B, numbers C, D, E) as both tables.
+            writeFile(data / "settings.ini",
+                      "[Database_info]\ndb_name=" + name +
+                          "\ntbl_subjects=Table1\ntbl_questions=Table1\n"
+                          "[tbl_subjects]\nid=C\nparent_id=D\ntitle=A\npriority=E\n"
+                          "[tbl_questions]\nid=C\nsubject_id=D\ntitle=A\nquestion=A\nanswer=B\n");
+        }
         return data;
     }
 
@@ -106,11 +115,8 @@ TEST_P(DamagedAccess, EveryReadingEndsSayingTheFileIsDamagedAndKeepsNothing) {
 TEST_P(DamagedAccess, TheIntactFileIsRead) {
     const fs::path data = collection(GetParam(), false);
     const CliRun r = runCli({"import", "--data", data.string()}, tmp_.path());
+    EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(contains(r.err, "is damaged")) << r.err;
-    // The real files hold other tables than the settings name, which only the sample has.
-    if (fs::path(GetParam().file).filename() == "sample.mdb") {
-        EXPECT_EQ(r.status, 0) << r.err;
-    }
     EXPECT_EQ(snapshotFiles(tmp_.path()).size(), 1u);
 }
 
