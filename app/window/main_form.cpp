@@ -33,6 +33,7 @@
 #include "app/window/window_pictures.h"
 #include "app/window/window_settings.h"
 #include "app/window/window_texts.h"
+#include "app/window/window_title.h"
 #include "browser/reader_input_filter.h"
 #include "browser/reader_page.h"
 #include "browser/web_page_document.h"
@@ -76,7 +77,7 @@ W* place(W* widget, const char* name) {
 TmainForm::TmainForm(engine::Reader& reader, std::chrono::milliseconds fillDelay)
     : QWidget(nullptr), reader_(reader) {
     setObjectName(QStringLiteral("mainForm"));
-    setWindowTitle(QStringLiteral("Zarvel"));
+    setWindowTitle(windowTitleOf({}, reader_.collectionName()));
     setFont(persianFont(12));
     setMinimumSize(kMinimumClientSize);
     resize(kDesignedClientSize);
@@ -84,9 +85,13 @@ TmainForm::TmainForm(engine::Reader& reader, std::chrono::milliseconds fillDelay
     createComforts();
     connectHandlers();
     followHandlers();
+    // Each page that comes names the window.
+    reader_.onEachFill(
+        [this] { setWindowTitle(windowTitleOf(reader_.pageTitle(), reader_.collectionName())); });
 }
 
 TmainForm::~TmainForm() {
+    reader_.onEachFill({});
     qApp->removeEventFilter(keys_);
     qApp->removeEventFilter(ApplicationEvents1_);
     placement_->save();

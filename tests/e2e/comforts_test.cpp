@@ -476,6 +476,8 @@ private slots:
         QCOMPARE(saved.first().at(0).toString(), file);
         QVERIFY(saved.first().at(1).toBool());
 
+        QFile::remove(artifactsFolder() + QStringLiteral("/saved-question.pdf"));
+        QFile::copy(file, artifactsFolder() + QStringLiteral("/saved-question.pdf"));
         const QString text = pdfText(file);
         QStringList missing;
         for (const QString& word : words) {
