@@ -77,7 +77,6 @@ W* place(W* widget, const char* name) {
 TmainForm::TmainForm(engine::Reader& reader, std::chrono::milliseconds fillDelay)
     : QWidget(nullptr), reader_(reader) {
     setObjectName(QStringLiteral("mainForm"));
-    setWindowTitle(windowTitleOf({}, reader_.collectionName()));
     setFont(persianFont(12));
     setMinimumSize(kMinimumClientSize);
     resize(kDesignedClientSize);
@@ -85,9 +84,16 @@ TmainForm::TmainForm(engine::Reader& reader, std::chrono::milliseconds fillDelay
     createComforts();
     connectHandlers();
     followHandlers();
-    // Each page that comes names the window.
-    reader_.onEachFill(
-        [this] { setWindowTitle(windowTitleOf(reader_.pageTitle(), reader_.collectionName())); });
+    // Each page that comes names the window, and the file it is saved or printed to (the
+    // collection's own page by the collection).
+    const auto named = [this] {
+        const std::string& page = reader_.pageTitle();
+        const std::string collection = reader_.collectionName();
+        setWindowTitle(windowTitleOf(page, collection));
+        export_->setPageTitle(fromUtf8(page.empty() ? collection : page));
+    };
+    named();
+    reader_.onEachFill(named);
 }
 
 TmainForm::~TmainForm() {

@@ -30,7 +30,7 @@ void TmainForm::createComforts() {
     placement_ = new WindowPlacement(*this, *settings_);
     zoom_ = new PageZoom(*WebBrowser1_, *settings_);
     findBar_ = new FindBar(*WebBrowser1_, this);
-    export_ = new PageExport(*WebBrowser1_, *this);
+    export_ = new PageExport(*WebBrowser1_, *this, *settings_);
     busy_ = new BusyCursor(*this);
 
     keys_ = new WindowKeys(*this, this);
