@@ -233,6 +233,7 @@ void TmainForm::showEvent(QShowEvent* event) {
 void TmainForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layOutControls(*this);
+    placeFindBar();
 }
 
 void TmainForm::FormActivate() {

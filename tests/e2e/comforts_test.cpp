@@ -30,6 +30,7 @@
 #include "app/window/page_zoom.h"
 #include "app/window/window_geometry.h"
 #include "tests/e2e/reader_harness.h"
+#include "tests/support/qt/page_waits.h"
 
 using namespace zarvel;
 using namespace zarvel::e2e;
@@ -404,6 +405,54 @@ private slots:
     }
 
     // ---- Find in page
+
+    // The bar takes a strip of its own below the page, which hides nothing of the page; Escape
+    // gives the focus back where it was, and the window is as it was before Ctrl+F.
+    void findBarHidesNothingAndEscapeLeavesTheWindowAsItWas() {
+        ReaderHarness h;
+        QVERIFY(h.start());
+        open(h, "?id=2?alphabet=1");
+        // The reader clicks into the page, beside its text.
+        h.mouse(ReaderHarness::Mouse::Click, h.pageWidget(), Qt::LeftButton,
+                QPoint(h.pageWidget().width() / 2, h.pageWidget().height() - 20));
+        QVERIFY(waitUntil([&] { return h.pageWidget().hasFocus(); }));
+        const auto focusedInPage = [&] {
+            return h
+                .js(QStringLiteral("var a = document.activeElement;"
+                                   "return (a ? a.tagName : '') + "
+                                   "  (document.querySelector(':focus-visible') ? ' ring' : '');"))
+                .toString();
+        };
+        const QString pageFocus = focusedInPage();
+        QCOMPARE(pageFocus, QStringLiteral("BODY"));
+        const QRect page = h.view().geometry();
+        const QImage before = qt_test::grabSettled(h.form());
+
+        QTest::keyClick(&h.pageWidget(), Qt::Key_F, Qt::ControlModifier);
+        auto& bar = h.control<app::FindBar>("findBar");
+        auto& box = h.control<QLineEdit>("find_txt");
+        QVERIFY(waitUntil([&] { return bar.isVisible() && box.hasFocus(); }));
+        // Below the page, in the page's place, over none of it.
+        QVERIFY(!bar.geometry().intersects(h.view().geometry()));
+        QCOMPARE(bar.geometry().united(h.view().geometry()), page);
+        QCOMPARE(h.view().geometry().top(), page.top());
+        for (const QChar c : QStringLiteral("ب"))
+            QTest::sendKeyEvent(QTest::Click, &box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QVERIFY(waitUntil([&] { return !bar.countText().isEmpty(); }));
+
+        QTest::keyClick(&box, Qt::Key_Escape);
+        QVERIFY(waitUntil([&] { return bar.isHidden(); }));
+        QVERIFY(h.pageWidget().hasFocus());
+        QCOMPARE(h.view().geometry(), page);
+        QCOMPARE(focusedInPage(), pageFocus);
+        QVERIFY(waitUntil([&] {
+            return h.js(QStringLiteral("return document.querySelectorAll('.zarvel-find').length;"))
+                       .toInt() == 0;
+        }));
+        const QImage after = qt_test::grabSettled(h.form());
+        after.save(artifactsFolder() + QStringLiteral("/find-closed.png"));
+        QVERIFY(after == before);
+    }
 
     void findCountsAndStepsWithYehAndKafAlike() {
         ReaderHarness h;
