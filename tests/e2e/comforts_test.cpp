@@ -454,6 +454,77 @@ private slots:
         QVERIFY(after == before);
     }
 
+    // A double click selects a word and a triple click its line, as in any browser; also
+    // after the page was zoomed and found in.
+    // A double click selects a word and a triple click its line, as in any browser: also once
+    // the page is zoomed and found in. The bar lay over the page, and at 300 % it lay over the
+    // title bar, whose words a double click then could not reach.
+    void doubleAndTripleClickSelectAfterZoomAndFind_data() {
+        QTest::addColumn<int>("zoomSteps");
+        QTest::addColumn<bool>("barOpen");
+        QTest::newRow("100 %") << 0 << false;
+        QTest::newRow("300 %, the find bar open") << 9 << true;
+        QTest::newRow("300 %, the find bar closed") << 9 << false;
+    }
+
+    void doubleAndTripleClickSelectAfterZoomAndFind() {
+        QFETCH(int, zoomSteps);
+        QFETCH(bool, barOpen);
+        ReaderHarness h;
+        QVERIFY(h.start());
+        open(h, "?id=2?alphabet=1");
+        QWidget& page = h.pageWidget();
+        page.setFocus();
+        for (int i = 0; i < zoomSteps; ++i)
+            QTest::keyClick(&page, Qt::Key_Plus, Qt::ControlModifier);
+        QTest::keyClick(&page, Qt::Key_F, Qt::ControlModifier);
+        auto& box = h.control<QLineEdit>("find_txt");
+        QVERIFY(waitUntil([&] { return box.hasFocus(); }));
+        QTest::sendKeyEvent(QTest::Click, &box, Qt::Key_unknown, QStringLiteral("ب"),
+                            Qt::NoModifier);
+        auto& bar = h.control<app::FindBar>("findBar");
+        QVERIFY(waitUntil([&] { return !bar.countText().isEmpty(); }));
+        if (!barOpen) {
+            QTest::keyClick(&box, Qt::Key_Escape);
+            QVERIFY(waitUntil([&] { return bar.isHidden(); }));
+        }
+
+        // The first letter of the title bar's «حرف», brought into view at the page's top.
+        const QVariant at =
+            h.js(QStringLiteral("var cells = document.querySelectorAll('#page_content td');"
+                                "for (var i = 0; i < cells.length; i++) {"
+                                "  var n = cells[i].firstChild;"
+                                "  var k = n && n.nodeType === 3 ? n.data.indexOf('حرف') : -1;"
+                                "  if (k < 0) continue;"
+                                "  cells[i].scrollIntoView({block: 'start', inline: 'nearest'});"
+                                "  var r = document.createRange();"
+                                "  r.setStart(n, k); r.setEnd(n, k + 1);"
+                                "  var b = r.getBoundingClientRect();"
+                                "  return [b.left + b.width / 2, b.top + b.height / 2];"
+                                "}"
+                                "return null;"));
+        QCOMPARE(at.typeId(), QMetaType::QVariantList);
+        const double zoom = h.view().zoomFactor();
+        QVERIFY(zoom > 1 || zoomSteps == 0);
+        const QPoint word(qRound(at.toList()[0].toDouble() * zoom),
+                          qRound(at.toList()[1].toDouble() * zoom));
+        QVERIFY(page.rect().contains(word));
+        // Nothing of the window lies over it.
+        QCOMPARE(QApplication::widgetAt(page.mapToGlobal(word)), &page);
+        const auto selected = [&] {
+            return h.js(QStringLiteral("return window.getSelection().toString();"))
+                .toString()
+                .simplified();
+        };
+        h.mouse(ReaderHarness::Mouse::Move, page, Qt::NoButton, word);
+        h.clicks(page, word, 2);
+        QVERIFY2(waitUntil([&] { return selected() == QStringLiteral("حرف"); }),
+                 qPrintable(selected()));
+        h.clicks(page, word, 3);
+        QVERIFY2(waitUntil([&] { return selected() == QStringLiteral("حرف ب"); }),
+                 qPrintable(selected()));
+    }
+
     void findCountsAndStepsWithYehAndKafAlike() {
         ReaderHarness h;
         QVERIFY(h.start());
