@@ -133,6 +133,18 @@ void Database::attachSearchIndex(const fs::path& file, SearchIndexLayout layout)
     searchIndexFile_ = file;
 }
 
+void Database::detachSearchIndex() {
+    if (!searchIndex_) return;
+    // Kept statements may read the index.
+    spare_.clear();
+    unregisterWordLists(db_.get());
+    unregisterMatchCounter(db_.get());
+    execute(db_.get(), "DETACH DATABASE " + std::string(kSearchSchema));
+    wordLists_.reset();
+    searchIndex_.reset();
+    searchIndexFile_.clear();
+}
+
 ReusableSql Database::reusableSql(std::string_view jetSql, RowOrder order) const {
     return jetToReusableSqlite(jetSql, dialect_, order);
 }

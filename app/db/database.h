@@ -80,6 +80,8 @@ public:
     // Attaches a current search index, read-only, as the schema kSearchSchema; the search
     // queries use it from then on.
     void attachSearchIndex(const std::filesystem::path& file, SearchIndexLayout layout);
+    // Detaches it again: the search queries scan from then on.
+    void detachSearchIndex();
 
     // Whether zarvel_count_scan is registered (see match_counter.h).
     bool countsScanInParallel() const { return scanCounter_; }

@@ -155,7 +155,7 @@ void answer(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 }  // namespace
 
-void registerWordLists(sqlite3* db, std::shared_ptr<WordLists> lists) {
+void registerWordLists(sqlite3* db, const std::shared_ptr<WordLists>& lists) {
     const auto release = [](void* p) { delete static_cast<SharedLists*>(p); };
     // On failure SQLite has already called the destructor.
     check(sqlite3_create_module_v2(db, std::string(kFoundRowsTable).c_str(), &kModule,
@@ -165,6 +165,16 @@ void registerWordLists(sqlite3* db, std::shared_ptr<WordLists> lists) {
                                      SQLITE_UTF8, new SharedLists(lists), answer, nullptr, nullptr,
                                      release),
           db, "Cannot register the search index's word lists");
+}
+
+void unregisterWordLists(sqlite3* db) {
+    // A module or function given without its callbacks is deleted.
+    check(sqlite3_create_module_v2(db, std::string(kFoundRowsTable).c_str(), nullptr, nullptr,
+                                   nullptr),
+          db, "Cannot take the search index's word lists away");
+    check(sqlite3_create_function_v2(db, std::string(kWordListsAnswerFunction).c_str(), 1,
+                                     SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr),
+          db, "Cannot take the search index's word lists away");
 }
 
 }  // namespace zarvel::db

@@ -136,8 +136,10 @@ void copyParts(sqlite3* db, const std::vector<IndexWorker>& workers) {
                                 ".sqlite_master WHERE type = 'table' AND substr(name, 1, " +
                                 std::to_string(table.size() + 1) + ") = '" + table + "_'");
             std::vector<std::string> names;
-            while (sqlite3_step(shadows.get()) == SQLITE_ROW)
+            int rc = SQLITE_OK;
+            while ((rc = sqlite3_step(shadows.get())) == SQLITE_ROW)
                 names.emplace_back(columnText(shadows.get(), 0));
+            check(rc, db, "Cannot read the search index part");
             shadows.reset();
             for (const std::string& shadow : names) {
                 execute(db, "DELETE FROM main." + quotedName(shadow) + "; INSERT INTO main." +
@@ -171,7 +173,7 @@ void mergeWorkers(const fs::path& building, const IndexPartPlan& plan,
     writeOddRows(db.get(), workers);
     std::vector<WordRowsBuilder*> words;
     for (IndexWorker& w : workers) words.push_back(&w.words);
-    writeWordLists(db.get(), std::move(words));
+    writeWordLists(db.get(), words);
     copyParts(db.get(), workers);
     execute(db.get(), "COMMIT");
     closeOrThrow(std::move(db), "Cannot finish the search index");

@@ -26,6 +26,8 @@ inline constexpr std::string_view kCountMatchesFunction = "zarvel_count_matches"
 // `cacheCopy`: the database is the cache's copy of an Access file (see openEngineFile).
 void registerMatchCounter(sqlite3* db, const std::filesystem::path& databaseFile, bool cacheCopy,
                           const std::filesystem::path& indexFile, const SearchIndexLayout& layout);
+// Takes it away again, with its connections to the index.
+void unregisterMatchCounter(sqlite3* db);
 
 // zarvel_count_scan(scope, phrase, ...): the questions whose title, text or answer holds the
 // phrase, within the subjects of `scope` (a list of whole numbers, or Null for every subject).

@@ -33,18 +33,21 @@ std::optional<SearchIndexLayout> readLayout(sqlite3* db) {
     Statement parts = prepare(
         db, "SELECT part, fts, remainder FROM " + std::string(kPartsTable) + " ORDER BY part");
     std::map<std::int64_t, std::size_t> byNumber;
-    while (sqlite3_step(parts.get()) == SQLITE_ROW) {
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(parts.get())) == SQLITE_ROW) {
         byNumber[sqlite3_column_int64(parts.get(), 0)] = layout.parts.size();
         layout.parts.push_back(
             {std::string(columnText(parts.get(), 1)), {}, sqlite3_column_int(parts.get(), 2) != 0});
     }
+    check(rc, db, "Cannot read the search index's parts");
     Statement subjects = prepare(
         db, "SELECT subject, part FROM " + std::string(kPartSubjectsTable) + " ORDER BY subject");
-    while (sqlite3_step(subjects.get()) == SQLITE_ROW) {
+    while ((rc = sqlite3_step(subjects.get())) == SQLITE_ROW) {
         const auto part = byNumber.find(sqlite3_column_int64(subjects.get(), 1));
         if (part == byNumber.end()) return std::nullopt;
         layout.parts[part->second].subjects.push_back(sqlite3_column_int64(subjects.get(), 0));
     }
+    check(rc, db, "Cannot read the search index's parts");
     Statement odd = prepare(db, "SELECT EXISTS (SELECT 1 FROM " + std::string(kOddRowsTable) + ")");
     check(sqlite3_step(odd.get()), db, "Cannot read the search index");
     layout.oddRows = sqlite3_column_int(odd.get(), 0) != 0;
