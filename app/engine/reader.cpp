@@ -248,7 +248,7 @@ void Reader::fill(content::PageDocument& document, const content::SearchBox& box
     end.recorded = [this, &document, phrase = std::string(text::trim(box.text))] {
         // A results page says what was searched; its address is the page it replaced, or one
         // of id -1.
-        pageTitle_ = namingDamage(*db_, [&] {
+        pageTitle_ = answering([&] {
             return content::pageTitle(*db_, schema_, state_, document.address(),
                                       state_.currentId == -1 ? &phrase : nullptr);
         });
