@@ -60,6 +60,9 @@ private:
                             const std::string& target);
     HttpResponse messagePage(const Edition& edition, int status, const WebQuery& query,
                              std::string_view message) const;
+    // A 503 page that loads itself again after `seconds`.
+    HttpResponse busyPage(const Edition& edition, const WebQuery& query, std::string_view message,
+                          int seconds) const;
     void secure(HttpResponse& response, bool html) const;
 
     LiveCollection collection_;
