@@ -6,11 +6,12 @@
 #include <string_view>
 
 #include "app/core/failure.h"
+#include "search/search_command.h"
 
 namespace zarvel::server {
 
-// The longest search phrase the server takes, in characters.
-inline constexpr std::size_t kMaxPhraseCharacters = 200;
+// The longest search phrase the server takes, in characters: the window's too.
+inline constexpr std::size_t kMaxPhraseCharacters = search::kMaxPhraseCharacters;
 
 // What a request for the start page asks for. The page parameters are the desktop pages' own
 // ("?id=17?page=2"); the search ones come from the search form ("&phrase=...&scope=5&exact=1")
