@@ -1,4 +1,4 @@
-#include "app/db/match_counter.h"
+#include "app/db/search_index/match_counter.h"
 
 #include <algorithm>
 #include <atomic>
@@ -17,7 +17,7 @@
 #include "app/core/scope_list.h"
 #include "app/db/cache_file.h"
 #include "app/db/collection_file.h"
-#include "app/db/index_tables.h"
+#include "app/db/search_index/index_tables.h"
 #include "app/db/sql_functions.h"
 #include "app/db/sqlite_handle.h"
 

@@ -1,4 +1,4 @@
-#include "app/db/word_lists.h"
+#include "app/db/search_index/word_lists.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,9 +11,9 @@
 #include "app/core/failure.h"
 #include "app/core/persian_fold.h"
 #include "app/db/cache_file.h"
-#include "app/db/index_tables.h"
-#include "app/db/index_words.h"
-#include "app/db/row_list.h"
+#include "app/db/search_index/index_tables.h"
+#include "app/db/search_index/index_words.h"
+#include "app/db/search_index/row_list.h"
 #include "app/db/sqlite_handle.h"
 
 namespace zarvel::db {
