@@ -24,7 +24,7 @@ std::string titled(std::string_view what, std::string_view collection) {
 }
 
 // ", page 2 of 5" for the later pages of a list.
-std::string pageOf(const ViewerState& s) {
+std::string pageOf(const FillState& s) {
     if (s.currentPage <= 1 || s.pageCount <= 1) return {};
     return "، صفحه " + std::to_string(s.currentPage) + " از " + std::to_string(s.pageCount);
 }
@@ -41,8 +41,8 @@ bool readRow(const db::Database& db, const std::string& table, const std::string
     return true;
 }
 
-PageMeta subjectMeta(const db::Database& db, const Schema& sc, const ViewerState& s,
-                     std::int32_t id, std::string_view collection) {
+PageMeta subjectMeta(const db::Database& db, const Schema& sc, const FillState& s, std::int32_t id,
+                     std::string_view collection) {
     PageMeta m;
     const bool found = readRow(db, sc.subjectsTable, sc.subjectIdCol, id, [&](db::Query& q) {
         const std::string title = plainText(q.fieldAsText(sc.subjectTitleCol));
@@ -69,7 +69,7 @@ PageMeta questionMeta(const db::Database& db, const Schema& sc, std::int32_t id,
 
 }  // namespace
 
-PageMeta pageMeta(const db::Database& db, const Schema& schema, const ViewerState& filled,
+PageMeta pageMeta(const db::Database& db, const Schema& schema, const FillState& filled,
                   std::string_view address, const WebQuery& query, std::string_view collection) {
     const std::string id = content::extractUrl(address, "id");
     const std::string showId = content::extractUrl(address, "showId");
