@@ -154,7 +154,7 @@ std::optional<AccessValue> TableCopier::valueOf(std::size_t index, const MdbFiel
     if (reading.calculated) return resultOf(index, bytes, rowNumber);
     std::string& buffer = buffers_[index];
     if (reading.type == MDB_NUMERIC) {
-        // libmdb reads where the column's definition keeps its scale.
+        // libmdb knows which byte of the column's definition is the scale.
         const GString digits(mdb_numeric_to_string(mdb_, field.start, col.col_scale, col.col_prec));
         buffer = digits ? digits.get() : "";
         return numberValue(buffer);

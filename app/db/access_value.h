@@ -31,12 +31,13 @@ public:
     explicit ValueDecoder(Jet3Text* jet3) : jet3_(jet3) {}
 
     // The value of Access type `type` (MDB_*) stored as `bytes`, its text or bytes kept in
-    // `buffer`; none when `bytes` are too short for one. For a memo or an OLE object `bytes`
-    // are its data (LongValues). A yes/no value is its byte, as a calculated column keeps it
-    // (a yes/no column keeps its values in the row's null mask). A decimal is read as a
-    // calculated column keeps it, its length and scale with it; libmdb reads those of a
-    // decimal column, which knows the column's scale. Binary data and types this reader does
-    // not know: the bytes, unchanged.
+    // `buffer`; none when `bytes` are too short for it. The `bytes` of a memo or an OLE object
+    // are its data (LongValues), not the header on its row. A yes/no value is a byte, as a
+    // calculated result keeps it (a yes/no column keeps its values in the row's null mask). A
+    // decimal is read as a calculated result keeps it, with its length and scale; a decimal
+    // column's own values libmdb reads in place, as it knows which byte of the column's
+    // definition is the scale. Binary data and types this reader does not know: the bytes as
+    // they are.
     std::optional<AccessValue> decode(int type, std::string_view bytes, std::string& buffer);
 
 private:
