@@ -84,7 +84,7 @@ private:
 };
 
 // The folder the pages' scripts, font map and pictures come from.
-std::filesystem::path pageFilesFolder(const ViewerState& state);
+std::filesystem::path pageFilesFolder(const ViewerPaths& state);
 
 // Whether an If-None-Match header names this entity tag (or is "*").
 bool matchesEntityTag(std::string_view ifNoneMatch, std::string_view tag);
