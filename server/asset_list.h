@@ -13,6 +13,9 @@ struct Asset {
     std::string bytes;
     std::string etag;        // quoted, as the header carries it
     bool immutable = false;  // named by its content: it never changes at its path
+    // Compressed once, for clients that ask; empty where compressing saves nothing.
+    std::string gzip;
+    std::string brotli;
 };
 
 // The files the pages load, read once at start-up: the menu scripts, fonts.css and the

@@ -38,6 +38,7 @@ struct HttpServer::Impl {
     net::io_context ioc;
     tcp::acceptor acceptor;
     net::steady_timer retry{ioc};
+    std::optional<net::signal_set> signals;
 };
 
 namespace {
@@ -245,14 +246,16 @@ std::string HttpServer::endpoint() const {
     return (e.address().is_v6() ? "[" + ip + "]" : ip) + ":" + std::to_string(e.port());
 }
 
+void HttpServer::stopOnSignals() {
+    if (impl_->signals) return;
+    impl_->signals.emplace(impl_->ioc, SIGINT, SIGTERM);
+    impl_->signals->async_wait([this](beast::error_code ec, int) {
+        if (!ec) stop();
+    });
+}
+
 void HttpServer::run(std::size_t threads, bool stopOnSignals) {
-    std::optional<net::signal_set> signals;
-    if (stopOnSignals) {
-        signals.emplace(impl_->ioc, SIGINT, SIGTERM);
-        signals->async_wait([this](beast::error_code ec, int) {
-            if (!ec) stop();
-        });
-    }
+    if (stopOnSignals) this->stopOnSignals();
     impl_->accept();
     std::vector<std::thread> pool;
     for (std::size_t i = 1; i < threads; ++i) pool.emplace_back([this] { impl_->ioc.run(); });

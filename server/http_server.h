@@ -44,6 +44,10 @@ public:
     // From any thread, also before run().
     void stop();
 
+    // From now on, SIGINT and SIGTERM stop it once it runs. Called before the program says it
+    // serves, so that a signal sent as soon as it says so stops it cleanly.
+    void stopOnSignals();
+
     struct Impl;  // the sessions reach it
 
 private:

@@ -6,6 +6,7 @@
 #include "app/engine/reader.h"
 #include "content/page_address.h"
 #include "search/search_command.h"
+#include "server/compression.h"
 #include "server/content_policy.h"
 #include "server/open_search.h"
 #include "server/web_query.h"
@@ -48,6 +49,13 @@ std::filesystem::path pageFilesFolder(const ViewerState& state) {
     // The pages' own form of it, percent-encoded; its files may come from the shared ones.
     std::string folder = percentDecode(state.dataDir, false).value_or(state.dataFolder);
     return folder;
+}
+
+std::string codedTag(std::string_view tag, Coding coding) {
+    std::string out(tag);
+    if (coding == Coding::Identity || out.size() < 2 || out.back() != '"') return out;
+    out.insert(out.size() - 1, coding == Coding::Gzip ? "-gz" : "-br");
+    return out;
 }
 
 bool matchesEntityTag(std::string_view ifNoneMatch, std::string_view tag) {
@@ -94,7 +102,7 @@ HttpResponse Site::messagePage(int status, const WebQuery& query, std::string_vi
     return r;
 }
 
-HttpResponse Site::pageResponse(const HttpRequest& request) {
+HttpResponse Site::pageResponse(const HttpRequest& request, Coding coding) {
     WebQuery query;
     try {
         query = parseWebQuery(request.target);
@@ -108,9 +116,10 @@ HttpResponse Site::pageResponse(const HttpRequest& request) {
     }
 
     HttpResponse r;
-    r.headers.emplace_back("ETag", pageTag_);
+    const std::string tag = codedTag(pageTag_, coding);
+    r.headers.emplace_back("ETag", tag);
     r.headers.emplace_back("Cache-Control", kPageCaching);
-    if (!request.ifNoneMatch.empty() && matchesEntityTag(request.ifNoneMatch, pageTag_)) {
+    if (!request.ifNoneMatch.empty() && matchesEntityTag(request.ifNoneMatch, tag)) {
         r.status = 304;
         return r;
     }
@@ -145,9 +154,11 @@ HttpResponse Site::pageResponse(const HttpRequest& request) {
 
 HttpResponse Site::handle(const HttpRequest& request) {
     const std::string_view path = pathOf(request.target);
+    const Coding coding = chooseCoding(request.acceptEncoding);
     HttpResponse r;
     if (path == PageRenderer::kStartPath) {
-        r = pageResponse(request);
+        r = pageResponse(request, coding);
+        encode(r, coding);
         secure(r, true);
         return r;
     }
@@ -166,18 +177,36 @@ HttpResponse Site::handle(const HttpRequest& request) {
                                        renderer_.paths());
         r.headers.emplace_back("Cache-Control", kAssetCaching);
         r.headers.emplace_back("Vary", "Host, X-Forwarded-Proto");
+        encode(r, coding);
         secure(r, false);
         return r;
     }
     if (const Asset* asset = assets_.find(path)) {
-        r.headers.emplace_back("ETag", asset->etag);
+        // The file compressed once, in the coding asked for when it has that one.
+        const std::string* bytes = &asset->bytes;
+        Coding sent = Coding::Identity;
+        if (coding == Coding::Brotli && !asset->brotli.empty()) {
+            bytes = &asset->brotli;
+            sent = coding;
+        } else if (coding != Coding::Identity && !asset->gzip.empty()) {
+            bytes = &asset->gzip;
+            sent = Coding::Gzip;
+        }
+        const std::string tag = codedTag(asset->etag, sent);
+        r.headers.emplace_back("ETag", tag);
         r.headers.emplace_back("Cache-Control",
                                asset->immutable ? kImmutableCaching : kAssetCaching);
-        if (!request.ifNoneMatch.empty() && matchesEntityTag(request.ifNoneMatch, asset->etag)) {
+        if (!asset->gzip.empty() || !asset->brotli.empty()) {
+            r.headers.emplace_back("Vary", "Accept-Encoding");
+        }
+        if (!request.ifNoneMatch.empty() && matchesEntityTag(request.ifNoneMatch, tag)) {
             r.status = 304;
         } else {
             r.contentType = asset->contentType;
-            r.body = asset->bytes;
+            r.body = *bytes;
+            if (sent != Coding::Identity) {
+                r.headers.emplace_back("Content-Encoding", std::string(codingName(sent)));
+            }
         }
         secure(r, false);
         return r;
@@ -187,6 +216,15 @@ HttpResponse Site::handle(const HttpRequest& request) {
     r.body = "Not found\n";
     secure(r, false);
     return r;
+}
+
+// A page or description made for this request, compressed as the client asked; a 304 says
+// only that the answer depends on the coding.
+void Site::encode(HttpResponse& r, Coding coding) const {
+    r.headers.emplace_back("Vary", "Accept-Encoding");
+    if (coding == Coding::Identity || r.body.empty()) return;
+    r.body = compress(r.body, coding, false);
+    r.headers.emplace_back("Content-Encoding", std::string(codingName(coding)));
 }
 
 }  // namespace zarvel::server

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "server/asset_list.h"
+#include "server/compression.h"
 #include "server/http_message.h"
 #include "server/page_renderer.h"
 #include "server/result_cache.h"
@@ -49,7 +50,8 @@ public:
     static constexpr std::string_view kFailureMessage = "نمايش اين صفحه ممکن نشد";
 
 private:
-    HttpResponse pageResponse(const HttpRequest& request);
+    HttpResponse pageResponse(const HttpRequest& request, Coding coding);
+    void encode(HttpResponse& response, Coding coding) const;
     HttpResponse messagePage(int status, const WebQuery& query, std::string_view message);
     void secure(HttpResponse& response, bool html) const;
 
@@ -64,6 +66,10 @@ private:
 
 // The folder the pages' scripts, font map and pictures come from.
 std::filesystem::path pageFilesFolder(const ViewerState& state);
+
+// The entity tag of a representation in a coding: `"abc"` sent as gzip is `"abc-gz"`, so
+// that a cache never takes one coding's bytes for another's.
+std::string codedTag(std::string_view tag, Coding coding);
 
 // Whether an If-None-Match header names this entity tag (or is "*").
 bool matchesEntityTag(std::string_view ifNoneMatch, std::string_view tag);

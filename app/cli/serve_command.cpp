@@ -57,6 +57,7 @@ int serve(const ServeOptions& o) {
     server::Site site(reader, options);
     server::HttpServer http([&site](const server::HttpRequest& r) { return site.handle(r); },
                             address, port, {});
+    http.stopOnSignals();
     std::cout << "Serving " << reader.state().dataFolder << " at http://" << http.endpoint()
               << "/ on " << threads << " threads (Ctrl+C stops)" << std::endl;
     {
