@@ -125,7 +125,7 @@ fs::path defaultFontFolder() {
     return "/usr/share/fonts/truetype/noto";
 }
 
-void AssetList::add(std::string path, std::string contentType, std::string bytes, bool immutable) {
+Asset makeAsset(std::string contentType, std::string bytes, bool immutable) {
     Asset asset{std::move(contentType), std::move(bytes), {}, immutable, {}, {}};
     asset.etag = entityTag(asset.bytes);
     if (isCompressible(asset.contentType)) {
@@ -134,7 +134,11 @@ void AssetList::add(std::string path, std::string contentType, std::string bytes
         if (gzip.size() < asset.bytes.size()) asset.gzip = std::move(gzip);
         if (brotli.size() < asset.bytes.size()) asset.brotli = std::move(brotli);
     }
-    assets_[std::move(path)] = std::move(asset);
+    return asset;
+}
+
+void AssetList::add(std::string path, std::string contentType, std::string bytes, bool immutable) {
+    assets_[std::move(path)] = makeAsset(std::move(contentType), std::move(bytes), immutable);
 }
 
 AssetList::AssetList(const fs::path& dataFolder, const fs::path& fontFolder) {

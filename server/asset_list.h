@@ -46,6 +46,9 @@ private:
 // The font folder of Debian's fonts-noto-core.
 std::filesystem::path defaultFontFolder();
 
+// A file to serve: its entity tag, and its compressed forms where they are smaller.
+Asset makeAsset(std::string contentType, std::string bytes, bool immutable = false);
+
 // An icon file (.ico) of these PNG pictures, the sizes of one icon.
 std::string iconFile(const std::vector<std::string_view>& pngs);
 
