@@ -9,6 +9,7 @@ cd "$(dirname "$0")/.."
 layers=(
     "app/core:"
     "app/db:app/core"
+    "app/access_reader:app/db app/core"
     "page:app/db app/core"
     "content:app/db app/core"
     "browser:content app/db app/core"
