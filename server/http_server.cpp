@@ -144,6 +144,11 @@ private:
             refuse(405, {{"Allow", "GET, HEAD"}}, head);
             return;
         }
+        if (req.version() >= 11 && req.find(http::field::host) == req.end()) {
+            // HTTP/1.1 asks for it on every request.
+            refuse(400, {}, head);
+            return;
+        }
         if (!parser_->is_done()) {
             // A GET with a body: nothing here reads one.
             refuse(400, {}, head);

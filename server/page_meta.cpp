@@ -1,5 +1,7 @@
 #include "server/page_meta.h"
 
+#include <algorithm>
+
 #include "app/core/schema.h"
 #include "app/core/text_rules.h"
 #include "app/core/viewer_state.h"
@@ -51,14 +53,14 @@ PageMeta subjectMeta(const db::Database& db, const Schema& sc, const ViewerState
                         " سوال و " + std::to_string(q.fieldAsInteger("totalSubMenus")) +
                         " زيرشاخه در " + std::string(collection) + pageOf(s);
     });
-    if (!found) m = {std::string(collection), std::string(collection)};
+    if (!found) m = {std::string(collection), std::string(collection), false};
     return m;
 }
 
 PageMeta questionMeta(const db::Database& db, const Schema& sc, std::int32_t id,
                       std::string_view collection) {
-    PageMeta m{std::string(collection), std::string(collection)};
-    readRow(db, sc.questionsTable, sc.questionIdCol, id, [&](db::Query& q) {
+    PageMeta m{std::string(collection), std::string(collection), false};
+    m.exists = readRow(db, sc.questionsTable, sc.questionIdCol, id, [&](db::Query& q) {
         m.title = titled(plainText(q.fieldAsText(sc.questionTitleCol)), collection);
         std::string about = plainText(q.fieldAsText(sc.questionTextCol));
         if (about.empty()) about = plainText(q.fieldAsText(sc.questionAnswerCol));
@@ -75,25 +77,31 @@ PageMeta pageMeta(const db::Database& db, const Schema& schema, const ViewerStat
     const std::string showId = content::extractUrl(address, "showId");
     std::int32_t number = 0;
     PageMeta m;
+    // A list's pages run from 1 to the last (one, when it is empty).
+    const bool pageInRange = filled.currentPage <= std::max(filled.pageCount, 1);
     if (query.phrase && (!query.hasId || id == "-1")) {
         const std::string phrase(text::trim(*query.phrase));
         m.title = titled("جستجوي " + phrase + pageOf(filled), collection);
         m.description = "نتايج جستجوي «" + phrase + "» در " + std::string(collection) + ": " +
                         std::to_string(filled.recordCount) + " سوال" + pageOf(filled);
+        m.exists = pageInRange;
     } else if (content::extractUrl(address, "alphabet") == "1" && id != "-1") {
         const std::string_view letter =
             text::tryToInt32(id, number) ? content::letterAt(number) : std::string_view{};
         m.title = titled(letter.empty() ? std::string() : "حرف " + std::string(letter), collection);
         m.description = "موضوعات " + std::string(collection) + " که با حرف " + std::string(letter) +
                         " آغاز مي‌شوند";
+        m.exists = !letter.empty();
     } else if (showId != "0" && text::tryToInt32(showId, number)) {
         m = questionMeta(db, schema, number, collection);
     } else if (id != "0" && text::tryToInt32(id, number)) {
         m = subjectMeta(db, schema, filled, number, collection);
+        m.exists = m.exists && pageInRange;
     } else {
         m.title = std::string(collection) + pageOf(filled);
         m.description =
             "آخرين سوالات " + std::string(collection) + "، " + std::string(kLatestAbout);
+        m.exists = pageInRange;
     }
     m.description = shortened(m.description, kDescriptionLimit);
     return m;

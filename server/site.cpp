@@ -100,6 +100,22 @@ HttpResponse Site::messagePage(const Edition& edition, int status, const WebQuer
     return r;
 }
 
+HttpResponse Site::busyPage(const Edition& edition, const WebQuery& query, std::string_view message,
+                            int seconds) const {
+    HttpResponse r;
+    r.status = 503;
+    r.contentType = kHtmlType;
+    PageCells cells;
+    cells.meta = messageMeta(message, edition.renderer().collectionTitle());
+    // The browser asks again by itself.
+    cells.meta.refreshAfter = seconds;
+    r.body = edition.renderer().page(query, cells, message);
+    r.headers.emplace_back("Cache-Control", kMessageCaching);
+    r.headers.emplace_back("Retry-After", std::to_string(seconds));
+    secure(r, true);
+    return r;
+}
+
 HttpResponse Site::pageResponse(const HttpRequest& request, Coding coding) {
     const std::shared_ptr<Edition> edition = collection_.current();
     WebQuery query;
@@ -133,27 +149,33 @@ HttpResponse Site::renderPage(const std::shared_ptr<Edition>& first, const WebQu
     for (bool retried = false;; retried = true) {
         std::optional<PageCells> cells = query.phrase ? edition->results().find(key) : std::nullopt;
         std::optional<ScanSlot> slot;
-        // A search that lost its index on the way scans at once, without waiting its turn.
-        if (!cells && !retried && edition->renderer().scans(query)) {
+        // Only what really reads every question waits its turn; a search that lost its index
+        // on the way scans at once.
+        const auto takeSlot = [&] {
             slot.emplace(scansRunning_, scanSlots_);
-            if (!slot->taken()) {
-                HttpResponse busy = messagePage(*edition, 503, query, kBusyMessage);
-                busy.headers.emplace_back("Retry-After", "2");
-                return busy;
-            }
-        }
+            return slot->taken();
+        };
         try {
             if (!cells) {
-                cells = edition->renderer().cells(query);
+                cells = edition->renderer().cells(
+                    query, retried ? std::function<bool()>() : std::function<bool()>(takeSlot));
                 if (query.phrase) edition->results().put(key, *cells);
             }
             HttpResponse r;
             r.contentType = kHtmlType;
             r.body = edition->renderer().page(query, *cells);
-            r.headers.emplace_back("ETag", codedTag(edition->tag(), coding));
-            r.headers.emplace_back("Cache-Control", kPageCaching);
+            if (cells->meta.exists) {
+                r.headers.emplace_back("ETag", codedTag(edition->tag(), coding));
+                r.headers.emplace_back("Cache-Control", kPageCaching);
+            } else {
+                // The same page, for what the collection does not hold (yet).
+                r.status = 404;
+                r.headers.emplace_back("Cache-Control", kMessageCaching);
+            }
             secure(r, true);
             return r;
+        } catch (const ScanRefused&) {
+            return busyPage(*edition, query, kBusyMessage, 2);
         } catch (const content::BadAddress&) {
             return messagePage(*edition, 400, query, kBadLinkMessage);
         } catch (const db::DamagedDatabase& e) {
@@ -162,11 +184,7 @@ HttpResponse Site::renderPage(const std::shared_ptr<Edition>& first, const WebQu
                 edition = recovery.edition;
                 continue;
             }
-            if (recovery.rebuilding) {
-                HttpResponse busy = messagePage(*edition, 503, query, kRebuildingMessage);
-                busy.headers.emplace_back("Retry-After", "5");
-                return busy;
-            }
+            if (recovery.rebuilding) return busyPage(*edition, query, kRebuildingMessage, 5);
             messages::error(target + ": " + e.what());
             return messagePage(*edition, 500, query, kFailureMessage);
         } catch (const std::exception& e) {

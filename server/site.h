@@ -42,10 +42,7 @@ public:
 
     // Shown for a link whose parameter cannot be read.
     static constexpr std::string_view kBadLinkMessage = "اين پيوند قابل نمايش نيست";
-    static constexpr std::string_view kPhraseTooLongMessage =
-        "عبارت جستجو بيش از 200 حرف است؛ عبارت کوتاه‌تري "
-        "وارد "
-        "کنيد";
+    static constexpr std::string_view kPhraseTooLongMessage = search::kLongPhraseMessage;
     static constexpr std::string_view kBusyMessage =
         "جستجوهاي زيادي در حال انجام است؛ چند لحظه ديگر دوباره جستجو کنيد";
     static constexpr std::string_view kFailureMessage = "نمايش اين صفحه ممکن نشد";
@@ -62,6 +59,9 @@ private:
     void encode(HttpResponse& response, Coding coding) const;
     HttpResponse messagePage(const Edition& edition, int status, const WebQuery& query,
                              std::string_view message) const;
+    // A 503 page that loads itself again after `seconds`.
+    HttpResponse busyPage(const Edition& edition, const WebQuery& query, std::string_view message,
+                          int seconds) const;
     void secure(HttpResponse& response, bool html) const;
 
     LiveCollection collection_;

@@ -125,8 +125,12 @@ Reader::Reader(const Options& options) {
         throw Failure("The data folder " + options.dataFolder.string() + " does not exist",
                       Failure::Kind::NotACollection);
     }
-    const fs::path pages = options.startPageFolder.empty() ? startPageFolder(options.dataFolder)
-                                                           : options.startPageFolder;
+    fs::path pages = options.startPageFolder;
+    if (pages.empty()) {
+        // The folder of every data folder's start page is as private as the pages in it.
+        pages = startPageFolder(options.dataFolder);
+        pages = privateFolderOrTemporary(pages.parent_path(), "pages") / pages.filename();
+    }
     makePrivateFolder(pages);
     setFixedPaths(state_, options.dataFolder, pages);
 
@@ -140,7 +144,8 @@ Reader::Reader(const Options& options) {
     settings_ = readReaderSettings(ini);
     checkSchemaNames(schema_);
 
-    const fs::path cache = options.cacheFolder.empty() ? userCacheFolder() : options.cacheFolder;
+    const fs::path cache = privateFolderOrTemporary(
+        options.cacheFolder.empty() ? userCacheFolder() : options.cacheFolder, "cache");
     const fs::path data = fs::path(state_.dataFolder).parent_path();
     state_.dataDir =
         addressForm(pageFilesFolder(data, options.sharedFolder, pages / "files")) + "/";

@@ -255,13 +255,16 @@ void TmainForm::JvImage4Click() {
 
 void TmainForm::searchBtnClick() {
     const content::SearchBox box = searchBox();
-    if (search::isSearchablePhrase(box.text)) {
+    // The web edition's limit: a longer phrase is refused, never cut short.
+    const bool fits = search::fitsSearchBox(box.text);
+    if (fits && search::isSearchablePhrase(box.text)) {
         const std::int32_t scopeId =
             text::toInt32(whereId_cmb_->itemText(where_cmb2_->currentIndex()).toStdString());
         if (reader_.search(*document_, box, scopeId)) return;
     }
     QMessageBox message(QMessageBox::Critical, errorCaption(),
-                        fromUtf8(search::kShortPhraseMessage), QMessageBox::Ok, this);
+                        fromUtf8(fits ? search::kShortPhraseMessage : search::kLongPhraseMessage),
+                        QMessageBox::Ok, this);
     message.exec();
 }
 

@@ -537,16 +537,22 @@ private slots:
         QVERIFY(h.shows("page_content", h.expectedPage(second, box).content));
     }
 
-    void shortPhraseIsRefused_data() {
+    void unsearchablePhraseIsRefused_data() {
         QTest::addColumn<QString>("text");
-        QTest::newRow("empty") << "";
-        QTest::newRow("one letter") << "ر";
-        QTest::newRow("spaces only") << "    ";
-        QTest::newRow("one letter between spaces") << "  ر  ";
+        QTest::addColumn<QString>("message");
+        const QString shortPhrase = u(search::kShortPhraseMessage);
+        QTest::newRow("empty") << "" << shortPhrase;
+        QTest::newRow("one letter") << "ر" << shortPhrase;
+        QTest::newRow("spaces only") << "    " << shortPhrase;
+        QTest::newRow("one letter between spaces") << "  ر  " << shortPhrase;
+        // The web edition's limit, with its message.
+        QTest::newRow("201 characters")
+            << QStringLiteral("حافظه ").repeated(34).left(201) << u(search::kLongPhraseMessage);
     }
 
-    void shortPhraseIsRefused() {
+    void unsearchablePhraseIsRefused() {
         QFETCH(QString, text);
+        QFETCH(QString, message);
         ReaderHarness h;
         QVERIFY(h.start());
         // A search in a scope first, so that the scope and the page have something to keep.
@@ -562,9 +568,9 @@ private slots:
         auto& box = h.control<app::SearchEdit>("what_txt");
         {
             // Closed by the press of Enter; its release then lands in the search box.
-            BoxWatcher watcher([](QMessageBox& message) {
-                message.grab().save(artifactsFolder() + "/short-phrase-box.png");
-                QTest::keyPress(&message, Qt::Key_Return);
+            BoxWatcher watcher([](QMessageBox& shown) {
+                shown.grab().save(artifactsFolder() + "/refused-phrase-box.png");
+                QTest::keyPress(&shown, Qt::Key_Return);
             });
             QTest::keyClick(&box, Qt::Key_Return);
             QTest::keyRelease(&box, Qt::Key_Return);
@@ -572,7 +578,7 @@ private slots:
             QCOMPARE(watcher.seen().count, 1);
             QCOMPARE(watcher.seen().title, QStringLiteral("خطا"));
             QCOMPARE(watcher.seen().icon, QMessageBox::Critical);
-            QCOMPARE(watcher.seen().text, u(search::kShortPhraseMessage));
+            QCOMPARE(watcher.seen().text, message);
             QCOMPARE(watcher.seen().buttons, QStringList{QStringLiteral("تأیید")});
 
             h.mouse(ReaderHarness::Mouse::Click, h.control<app::ImageButton>("searchBtn"));
@@ -585,6 +591,18 @@ private slots:
         QCOMPARE(h.innerHtml("page_content"), content);
         QCOMPARE(h.innerHtml("google"), strip);
         QCOMPARE(h.address(), h.pageAddress(""));
+    }
+
+    void phraseOfTheMostCharactersIsSearched() {
+        ReaderHarness h;
+        QVERIFY(h.start());
+        const QString text = QStringLiteral("حافظه ").repeated(34).left(200);
+        typeInSearchBox(h, text);
+        BoxWatcher watcher([](QMessageBox& box) { QTest::keyPress(&box, Qt::Key_Return); });
+        runSearch(h, Trigger::Enter);
+        QVERIFY(h.waitForEntries(2));
+        QCOMPARE(watcher.seen().count, 0);
+        QCOMPARE(h.control<app::SearchEdit>("what_txt").text(), text);
     }
 
     void enterReleasedWithoutItsPressDoesNothing() {
