@@ -7,6 +7,7 @@
 #include "app/core/ini_file.h"
 #include "app/core/messages.h"
 #include "app/core/shared_files.h"
+#include "app/core/text_rules.h"
 #include "app/db/damage_report.h"
 #include "app/db/page_checks.h"
 #include "app/db/schema_check.h"
@@ -14,6 +15,7 @@
 #include "browser/fill_cycle.h"
 #include "browser/history.h"
 #include "content/page_document.h"
+#include "content/page_title.h"
 #include "search/search_command.h"
 
 namespace zarvel::engine {
@@ -218,6 +220,13 @@ std::vector<page::ScopeEntry> Reader::activate() {
     });
 }
 
+std::string Reader::collectionName() const {
+    if (!settings_.title.empty()) return settings_.title;
+    fs::path folder = fs::path(state_.dataFolder).parent_path();
+    if (folder.filename() == "data" && folder.has_parent_path()) folder = folder.parent_path();
+    return folder.filename().string();
+}
+
 std::string Reader::startPageAddress() const {
     return "file://" + state_.indexPath;
 }
@@ -241,7 +250,14 @@ void Reader::fill(content::PageDocument& document, const content::SearchBox& box
     adoptSearchIndex();
     browser::FillEnd end;
     end.pageStillShown = [this, load = loads_] { return load == loads_; };
-    end.recorded = [this] {
+    end.recorded = [this, &document, phrase = std::string(text::trim(box.text))] {
+        // A results page says what was searched; its address is the page it replaced, or one
+        // of id -1.
+        pageTitle_ = answering([&] {
+            return content::pageTitle(*db_, schema_, state_, document.address(),
+                                      state_.currentId == -1 ? &phrase : nullptr);
+        });
+        if (eachFill_) eachFill_();
         if (!firstFilled_) return;
         const std::function<void()> once = std::move(firstFilled_);
         firstFilled_ = nullptr;

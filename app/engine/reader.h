@@ -71,6 +71,17 @@ public:
     // One fill of the shown page, after its load (the breadcrumb is started afresh).
     void fillAfterLoad(content::PageDocument& document, const content::SearchBox& box);
 
+    // What the page filled last is about, in plain text (content::pageTitle): empty before the
+    // first fill and on the latest questions.
+    const std::string& pageTitle() const { return pageTitle_; }
+
+    // The collection's name: the title that its settings give it ([Reader] title), else the
+    // name of its data folder, or of the folder that holds it when that is called "data".
+    std::string collectionName() const;
+
+    // Called each time a fill has ended with its page's content in and its address recorded.
+    void onEachFill(std::function<void()> filled) { eachFill_ = std::move(filled); }
+
     // The search command; false (and nothing done) when the phrase is too short.
     bool search(content::PageDocument& document, const content::SearchBox& box,
                 std::int32_t scopeId);
@@ -119,6 +130,8 @@ private:
     std::unique_ptr<db::Database> db_;
     std::unique_ptr<content::ContentBuilder> builder_;
     std::function<void()> firstFilled_;
+    std::string pageTitle_;
+    std::function<void()> eachFill_;
     std::uint64_t loads_ = 0;  // loads begun so far
     db::Database::Options dbOptions_;
     bool buildSearchIndex_ = true;

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -175,11 +176,57 @@ private slots:
         }
     }
 
+    // The task bar and the window switcher tell readers apart by the page and the collection.
+    void windowTitleNamesThePageAndTheCollection() {
+        ReaderHarness h;
+        QVERIFY(h.start());
+        const QString collection = QDir(h.folder().path()).dirName();
+        struct Step {
+            std::string parameters;
+            QString page;
+        };
+        std::size_t entries = 1;
+        for (const Step& step : {Step{"?id=17?showId=1077", QString()}, Step{"?id=17", QString()},
+                                 Step{"?id=17?page=2", QString()},
+                                 Step{"?id=2?alphabet=1", QStringLiteral("حرف ب")}}) {
+            h.view().setUrl(QUrl(QString::fromStdString(h.pageAddress(step.parameters))));
+            QVERIFY(h.waitForEntries(++entries));
+            // What the page's own title bar or row says it is.
+            const QString page =
+                !step.page.isEmpty() ? step.page
+                : step.parameters.find("showId") != std::string::npos
+                    ? h.js(QStringLiteral("return document.querySelector('#page_content "
+                                          "td[style*=\"font-weight:Bold\"]').innerText.trim();"))
+                          .toString()
+                    : h.js(QStringLiteral("var a = document.querySelectorAll('#page_content "
+                                          "a.abcd[href*=\"?id=17\"]');"
+                                          "return a[a.length - 1].innerText.trim();"))
+                              .toString() +
+                          (step.parameters.find("page=2") != std::string::npos
+                               ? QStringLiteral("، صفحه 2 از 3")
+                               : QString());
+            QVERIFY(!page.isEmpty());
+            QCOMPARE(h.form().windowTitle(),
+                     page + QStringLiteral(" – ") + collection + QStringLiteral(" – Zarvel"));
+        }
+        typeInSearchBox(h, QStringLiteral("حافظه"));
+        runSearch(h, Trigger::Enter);
+        QVERIFY(h.waitForEntries(++entries));
+        QCOMPARE(h.form().windowTitle(),
+                 QStringLiteral("جستجوي حافظه – ") + collection + QStringLiteral(" – Zarvel"));
+        click(h, "JvImage2");
+        QVERIFY(h.waitForEntries(++entries));
+        QCOMPARE(h.form().windowTitle(), collection + QStringLiteral(" – Zarvel"));
+    }
+
     void window() {
         ReaderHarness h;
         QVERIFY(h.start());
         app::TmainForm& form = h.form();
-        QCOMPARE(form.windowTitle(), QStringLiteral("Zarvel"));
+        // The start page shows the latest questions: the collection's own page, named after
+        // the folder that holds its data folder.
+        QCOMPARE(form.windowTitle(),
+                 QDir(h.folder().path()).dirName() + QStringLiteral(" – Zarvel"));
         QCOMPARE(form.size(), QSize(905, 756));
         // It can be resized and maximised, down to where the controls of the two sides meet.
         QCOMPARE(form.minimumSize(), QSize(640, 480));
