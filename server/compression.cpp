@@ -11,7 +11,7 @@ namespace zarvel::server {
 
 namespace {
 
-constexpr std::size_t kSmallFile = 64 * 1024;
+constexpr std::size_t kSmallFile = std::size_t{64} * 1024;
 
 // A q-value ("1", "0.5", "0.000"), in thousandths; -1 when it is none.
 int qValue(std::string_view text) {
