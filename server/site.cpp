@@ -45,7 +45,7 @@ private:
 
 }  // namespace
 
-std::filesystem::path pageFilesFolder(const ViewerState& state) {
+std::filesystem::path pageFilesFolder(const ViewerPaths& state) {
     // The pages' own form of it, percent-encoded; its files may come from the shared ones.
     std::string folder = percentDecode(state.dataDir, false).value_or(state.dataFolder);
     return folder;
@@ -77,7 +77,8 @@ Site::Site(const engine::Reader::Options& reader, const Options& options)
            {options.connections + options.searchThreads, options.resultCacheBytes, options.paths},
            options.indexProgress,
            options.checkEvery}),
-      assets_(pageFilesFolder(collection_.current()->reader()->state()), options.fontFolder),
+      assets_(pageFilesFolder(collection_.current()->reader()->state().paths()),
+              options.fontFolder),
       policy_(contentSecurityPolicy()),
       scanSlots_(options.scanSlots),
       searches_(std::make_unique<WorkPool>(options.searchThreads, options.searchQueue)) {}

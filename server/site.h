@@ -86,7 +86,7 @@ private:
 };
 
 // The folder the pages' scripts, font map and pictures come from.
-std::filesystem::path pageFilesFolder(const ViewerState& state);
+std::filesystem::path pageFilesFolder(const ViewerPaths& state);
 
 // The entity tag of a representation in a coding: `"abc"` sent as gzip is `"abc-gz"`, so
 // that a cache never takes one coding's bytes for another's.
