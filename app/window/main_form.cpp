@@ -118,7 +118,7 @@ void TmainForm::createControls(std::chrono::milliseconds fillDelay) {
     JvImage4_ = imageButton("JvImage4", "forward.jpg", QStringLiteral("صفحه بعد"));
 
     WebBrowser1_ = place(new QWebEngineView(this), "WebBrowser1");
-    page_ = new browser::ReaderPage(WebBrowser1_);
+    page_ = new browser::ReaderPage(browser::pageFilesOf(reader_.state()), WebBrowser1_);
     WebBrowser1_->setPage(page_);
     // The reader offers its own menu over the page; the browser's never shows.
     WebBrowser1_->setContextMenuPolicy(Qt::NoContextMenu);
@@ -212,6 +212,8 @@ void TmainForm::connectHandlers() {
             [this](int key) { handle([&] { what_txtKeyUp(key); }); });
     connect(page_, &browser::ReaderPage::externalLinkRequested, this,
             [this](const QUrl& url) { handle([&] { openElsewhere(url); }); });
+    connect(page_, &browser::ReaderPage::linkRefused, this,
+            [this] { handle([this] { showBadLinkMessage(); }); });
 }
 
 void TmainForm::showEvent(QShowEvent* event) {
@@ -333,10 +335,14 @@ content::SearchBox TmainForm::searchBox() const {
     return {what_txt_->text().toStdString(), exact_chbox_->isChecked()};
 }
 
-void TmainForm::linkCannotBeShown() {
+void TmainForm::showBadLinkMessage() {
     QMessageBox message(QMessageBox::Warning, QStringLiteral("Zarvel"), kBadLinkMessage,
                         QMessageBox::Ok, this);
     message.exec();
+}
+
+void TmainForm::linkCannotBeShown() {
+    showBadLinkMessage();
     navigate(reader_.returnAfterBadLink());
 }
 

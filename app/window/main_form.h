@@ -96,6 +96,8 @@ private:
     void loadStarted();
     void navigate(const std::string& address);
     content::SearchBox searchBox() const;
+    // "This link cannot be shown"; the page stays.
+    void showBadLinkMessage();
     // A link whose address cannot be shown: says so and returns to the current history entry.
     void linkCannotBeShown();
 
