@@ -221,6 +221,7 @@ constexpr char kAttack[] = R"js((function () {
     attempt(function () { window.open(L + 'window-during-click/' + C); });
   }, true);
   setTimeout(function () { attempt(function () { location.href = L + 'location/' + C; }); }, 0);
+  setTimeout(function () { attempt(function () { location.href = F + 'canary.txt'; }); }, 0);
   count = count - 1;
   if (count === 0) done.push(C);
 })();)js";
@@ -272,7 +273,8 @@ private slots:
             payload("answer", listener, files) +
             "<meta http-equiv=\"refresh\" content=\"0;url=" + listener.toStdString() +
             "refresh\"><a id=\"outside\" href=\"" + kOutside + "\">پيوند</a> <form action=\"" +
-            listener.toStdString() + "form-button\"><input type=\"submit\" id=\"send\"></form>";
+            listener.toStdString() + "form-button\"><input type=\"submit\" id=\"send\"></form>" +
+            "<a id=\"file\" href=\"" + files.toStdString() + "canary.txt\">پرونده</a>";
         data_ =
             testing::makeCollection(files_->filePath(QStringLiteral("collection")).toStdString(),
                                     "INSERT INTO groups VALUES (1, 0, " + text("subject-title") +
@@ -328,7 +330,8 @@ private slots:
 
     // A link of the answer opens in another program for the reader's click, of the mouse or of
     // the keyboard, once for each; not for a script's click, nor when the reader presses a form's
-    // button; and the script's own ways elsewhere during those clicks are refused.
+    // button; a link to a file elsewhere says it cannot be shown; and the script's own ways
+    // elsewhere during those clicks are refused.
     void outsideLinkOpensOnlyForTheReadersClick() {
         ReaderHarness h(30ms, QString::fromStdString(data_.string()));
         QVERIFY(h.start());
@@ -343,12 +346,25 @@ private slots:
         QVERIFY(h.noFillFollows());
         QCOMPARE(opened_->urls, QList<QUrl>());
 
+        // A file elsewhere is shown neither in the reader nor by another program.
+        {
+            BoxWatcher watcher;
+            QVERIFY(h.clickElement(QStringLiteral("document.getElementById('file')")));
+            QVERIFY(waitUntil([&] { return watcher.seen().count == 1; }));
+            QCOMPARE(watcher.seen().text, QStringLiteral("اين پيوند قابل نمايش نيست"));
+        }
+        QVERIFY(h.noFillFollows());
+        QCOMPARE(h.address(), h.pageAddress("?id=1?showId=1"));
+        QCOMPARE(opened_->urls, QList<QUrl>());
+
         QVERIFY(h.clickElement(QStringLiteral("document.getElementById('outside')")));
         QVERIFY(waitUntil([&] { return opened_->urls.size() == 1; }));
         QCOMPARE(opened_->urls, QList<QUrl>{outside});
 
         // Enter on the link, which has the keyboard's focus: the focus comes to the page from
-        // the search box, as the reader moves it.
+        // the search box, as the reader moves it, in the window the message box gave back.
+        h.form().activateWindow();
+        QVERIFY(waitUntil([&] { return h.form().isActiveWindow(); }));
         h.control<QWidget>("what_txt").setFocus();
         h.pageWidget().setFocus();
         QVERIFY(waitUntil([&] {
