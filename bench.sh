@@ -5,16 +5,22 @@
 # each ratio measured against the other tool in the same run, with both sides' result counts.
 # Every round and the tables of Google Benchmark go to build/bench/bench.log. The machine's
 # load falls on both sides alike, but a loaded machine still makes the ratios noisy.
-#   ./bench.sh [--medium DIR]    DIR: a data folder with the Access file of 20,000 questions
+#   ./bench.sh [--medium DIR] [--large]
+#   DIR: a data folder with the Access file of 20,000 questions
+#   --large: then the same figures again on a generated collection of a million questions
+#   (made once and kept, with the other tools' copies: about 24 GB of disk), each line's name
+#   followed by @1M
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$PWD
 
 medium=$root/bench/data/medium
+million_run=0
 while [ $# -gt 0 ]; do
     case "$1" in
         --medium) medium=$2; shift 2 ;;
-        *) echo "usage: ./bench.sh [--medium DIR]" >&2; exit 2 ;;
+        --large) million_run=1; shift ;;
+        *) echo "usage: ./bench.sh [--medium DIR] [--large]" >&2; exit 2 ;;
     esac
 done
 
@@ -44,53 +50,80 @@ fi
 
 work=$build/work
 large=$build/collections/large
+million=$build/collections/million
 log=$build/bench.log
 mkdir -p "$work"
 : >"$log"
-if [ ! -f "$large/large.sqlite" ] || [ ! -f "$large/settings.ini" ]; then
-    echo "Making the large collection (100,000 questions, 3,000 subjects) in $large" >&2
-    "$build/tools/collection/zarvel-make-collection" "$large" >>"$log"
-fi
-# The pages' scripts, fonts and pictures, as in the bundled data folder.
-cp -r data/milonic_src.js data/mmenudom.js data/fonts.css data/images "$large/"
+# make_collection DIR QUESTIONS SUBJECTS
+make_collection() {
+    if [ ! -f "$1/large.sqlite" ] || [ ! -f "$1/settings.ini" ]; then
+        echo "Making a generated collection ($2 questions, $3 subjects) in $1" >&2
+        "$build/tools/collection/zarvel-make-collection" "$1" --questions "$2" --subjects "$3" \
+            >>"$log"
+    fi
+    # The pages' scripts, fonts and pictures, as in the bundled data folder.
+    cp -r data/milonic_src.js data/mmenudom.js data/fonts.css data/images "$1/"
+}
+make_collection "$large" 100000 3000
 # Data folders that the reader may write its menu page into.
 sample=$work/sample
 rm -rf "$sample" && cp -rL tests/data/sample "$sample"  # its files may be links into data/
-
-# The phrases: a common Persian word (in about half the answers of the generated text), a
-# two-letter word that the index cannot answer, the common word again within one top-level
-# subject, and two common words together.
-phrase="کتابخانه"
-short_phrase="آب"
-words_phrase="در کتابخانه"
 
 failed=0
 run() { "$@" 2>>"$log" || failed=1; }
 
 cli=$build/app/cli/zarvel-cli
-"$build/bench/zarvel-bench-peers" --large="$large" --work="$work" 2>>"$log"
+gui_built=0
+[ -x "$build/app/zarvel" ] && [ -x "$build/bench/zarvel-bare-webengine" ] && gui_built=1
+
+# figures WORK COLLECTION SUFFIX: the figures that change with the collection's size. With a
+# suffix (the million questions), the window's lines are held to their time beyond the fixed
+# waits, the SQLite import to its wall time against the other tools'; the search's rounds are
+# fewer there.
+figures() {
+    local w=$1 data=$2 suffix=$3
+    local rounds=7 import_goal=() startup_goal=() click_goal=()
+    if [ -n "$suffix" ]; then
+        rounds=5
+        import_goal=(--wall-goal=0.25 --rounds=1)
+        startup_goal=(--goal=0.5)
+        click_goal=(--goal=0.15)
+    fi
+    mkdir -p "$w"
+    "$build/bench/zarvel-bench-peers" --large="$data" --work="$w" 2>>"$log"
+    run "$build/bench/zarvel-bench-search" --cli="$cli" --large="$data" --work="$w" \
+        --rounds=$rounds --suffix="$suffix"
+    run "$build/bench/zarvel-bench-pages" --cli="$cli" --large="$data" --work="$w" \
+        --suffix="$suffix" --benchmark_color=false
+    if [ -z "$suffix" ] && [ -f "$medium/settings.ini" ]; then
+        run "$build/bench/zarvel-bench-import" --cli="$cli" --medium="$medium" --large="$data" \
+            --work="$w" --benchmark_color=false
+    else
+        [ -z "$suffix" ] && echo "import: skipped (no Access collection of 20,000 questions: ./bench.sh --medium DIR)"
+        run "$build/bench/zarvel-bench-import" --cli="$cli" --large="$data" --work="$w" \
+            "${import_goal[@]}" --suffix="$suffix" --benchmark_color=false
+    fi
+    run "$build/bench/zarvel-bench-memory" --cli="$cli" --large="$data" --sample="$sample" \
+        --work="$w" --suffix="$suffix" --benchmark_color=false
+    [ -z "$suffix" ] && run bench/serve_bench.sh "$build" "$data" "$w"
+    if [ $gui_built = 1 ]; then
+        run scripts/with-display.sh "$build/bench/zarvel-bench-startup" --reader="$build/app/zarvel" \
+            --bare="$build/bench/zarvel-bare-webengine" --cli="$cli" --large="$data" --work="$w" \
+            "${startup_goal[@]}" --suffix="$suffix"
+        run scripts/with-display.sh "$build/bench/zarvel-bench-click" --reader="$build/app/zarvel" \
+            --bare="$build/bench/zarvel-bare-webengine" --cli="$cli" --large="$data" --work="$w" \
+            "${click_goal[@]}" --suffix="$suffix"
+    else
+        echo "startup$suffix, click_to_fill$suffix: skipped (reader not built)"
+    fi
+    echo "suggest_key$suffix: not yet built (goal: a key to the shown titles <= 30 ms at 1,000,000 questions)"
+}
 
 echo "Figures (each ratio against the other tool, measured in turns in the same run):"
-run "$build/bench/zarvel-bench-search" --cli="$cli" --large="$large" --work="$work" \
-    --phrase="$phrase" --short-phrase="$short_phrase" --scoped-phrase="$phrase" \
-    --words-phrase="$words_phrase"
-run "$build/bench/zarvel-bench-pages" --large="$large" --work="$work" --benchmark_color=false
-if [ -f "$medium/settings.ini" ]; then
-    run "$build/bench/zarvel-bench-import" --cli="$cli" --medium="$medium" --large="$large" --work="$work" \
-        --benchmark_color=false
-else
-    echo "import: skipped (no Access collection of 20,000 questions: ./bench.sh --medium DIR)"
-fi
-run "$build/bench/zarvel-bench-memory" --cli="$cli" --large="$large" \
-    --sample="$sample" --work="$work" --phrase="$phrase" --short-phrase="$short_phrase" \
-    --benchmark_color=false
-run bench/serve_bench.sh "$build" "$large" "$work"
-if [ -x "$build/app/zarvel" ] && [ -x "$build/bench/zarvel-bare-webengine" ]; then
-    run scripts/with-display.sh "$build/bench/zarvel-bench-startup" --reader="$build/app/zarvel" \
-        --bare="$build/bench/zarvel-bare-webengine" --large="$large" --work="$work"
-    run scripts/with-display.sh "$build/bench/zarvel-bench-click" --reader="$build/app/zarvel" \
-        --bare="$build/bench/zarvel-bare-webengine" --cli="$cli" --large="$large" --work="$work"
-else
-    echo "startup, click_to_fill: skipped (reader not built)"
+figures "$work" "$large" ""
+if [ $million_run = 1 ]; then
+    make_collection "$million" 1000000 30000
+    echo "At a million questions ($million):"
+    figures "$build/work-million" "$million" "@1M"
 fi
 exit $failed

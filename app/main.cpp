@@ -18,10 +18,12 @@
 #include "app/core/collection_path.h"
 #include "app/core/failure.h"
 #include "app/core/folders.h"
+#include "app/core/messages.h"
 #include "app/core/recent_collections.h"
 #include "app/core/shared_files.h"
 #include "app/db/library_versions.h"
 #include "app/engine/reader.h"
+#include "app/window/browser_environment.h"
 #include "app/window/collection_chooser.h"
 #include "app/window/exception_handler.h"
 #include "app/window/main_form.h"
@@ -66,8 +68,8 @@ std::string helpText() {
            "\n"
            "(`zarvel-cli clean-cache` removes them).\n"
            "\n"
-           "Exit status: 0 the window was closed, 1 failure (the reason on standard error),\n"
-           "2 wrong usage.\n";
+           "Exit status: 0 the window was closed, 1 failure (the reason in the window, in\n"
+           "Persian, and on standard error), 2 wrong usage.\n";
 }
 
 bool hasValue(const char* name) {
@@ -97,7 +99,8 @@ std::optional<int> parse(const QStringList& args, Arguments& out) {
     parser.addPositionalArgument(QStringLiteral("collection"), QString());
 
     const auto usageError = [](const QString& message) {
-        std::fprintf(stderr, "zarvel: %s\n%s", qPrintable(message), kUsage);
+        messages::error(message.toStdString());
+        std::fputs(kUsage, stderr);
         return 2;
     };
     if (!parser.parse(args)) return usageError(parser.errorText());
@@ -149,7 +152,7 @@ std::optional<RecentCollections> loadRecent() {
     try {
         return RecentCollections(RecentCollections::defaultFile());
     } catch (const Failure& e) {
-        std::fprintf(stderr, "zarvel: %s\n", e.what());
+        messages::error(e.what());
         return std::nullopt;
     }
 }
@@ -160,7 +163,7 @@ void remember(std::optional<RecentCollections>& recent, const fs::path& path) {
         recent->add(path);
     } catch (const Failure& e) {
         // The collection is open all the same; only the list is not kept.
-        std::fprintf(stderr, "zarvel: %s\n", e.what());
+        messages::error(e.what());
     }
 }
 
@@ -181,9 +184,7 @@ std::function<void()> firstFillMark() {
 // The reader with its window, until it closes. `reopen` is set when another collection was
 // chosen: the program then starts again on it.
 int run(int argc, char** argv, std::optional<std::string>& reopen) {
-    // Qt WebEngine refuses to run as root with its sandbox on; ordinary users keep it.
-    if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    app::prepareBrowserEnvironment();
 
     app::ReaderApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zarvel"));
@@ -196,6 +197,7 @@ int run(int argc, char** argv, std::optional<std::string>& reopen) {
     browser::startWebEngine();
 
     std::optional<RecentCollections> recent = loadRecent();
+    if (recent) app::offerCollections(recent->entries());
     app::StartedReader started;
     std::optional<fs::path> opened;
     try {
@@ -208,6 +210,8 @@ int run(int argc, char** argv, std::optional<std::string>& reopen) {
         started = app::startReader(std::move(options));
     } catch (...) {
         app::MyExceptionHandler(std::current_exception());
+        if (const std::optional<QString> chosen = app::collectionChosenAfterFailure())
+            reopen = chosen->toStdString();
         return 1;
     }
     if (opened) remember(recent, *opened);
@@ -224,6 +228,8 @@ int run(int argc, char** argv, std::optional<std::string>& reopen) {
     mainForm.reset();
     if (app::programFailed()) {
         reopen.reset();
+        if (const std::optional<QString> chosen = app::collectionChosenAfterFailure())
+            reopen = chosen->toStdString();
         return 1;
     }
     return status;
@@ -232,6 +238,7 @@ int run(int argc, char** argv, std::optional<std::string>& reopen) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    messages::setProgram("zarvel");
     if (!haveDisplay()) {
         // Without a window, what the arguments ask is still answered.
         QStringList raw;
@@ -242,13 +249,12 @@ int main(int argc, char** argv) {
             std::optional<RecentCollections> recent = loadRecent();
             choose(args, recent ? &*recent : nullptr);
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "zarvel: %s\n", e.what());
+            messages::error(e.what());
             return 1;
         }
-        std::fputs(
-            "zarvel: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY "
-            "is set); start it from a desktop session, or under xvfb-run\n",
-            stderr);
+        messages::error(
+            "no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+            "start it from a desktop session, or under xvfb-run");
         return 1;
     }
     std::optional<std::string> reopen;
@@ -258,7 +264,6 @@ int main(int argc, char** argv) {
     std::string self = programFolder() / "zarvel";
     char* again[] = {argv[0], reopen->data(), nullptr};
     ::execv(self.c_str(), again);
-    std::fprintf(stderr, "zarvel: cannot start again on %s: %s\n", reopen->c_str(),
-                 std::strerror(errno));
+    messages::error("cannot start again on " + *reopen + ": " + std::strerror(errno));
     return 1;
 }

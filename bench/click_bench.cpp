@@ -5,6 +5,8 @@
 // made in the page and clicked, once the window is at rest, then the page asked every few
 // milliseconds whether it is done.
 //   zarvel-bench-click --reader=PATH --bare=PATH --cli=PATH --large=DIR --work=DIR
+//                      [--goal=SECONDS] [--suffix=S]
+// --goal: the reader's time beyond the fill delay is held to it, in place of the ratio.
 // The subject is the one with the most questions. The collection's search index is built first
 // (zarvel-cli import, in the reader's cache): otherwise the reader builds it in the background
 // during the rounds, as it does on a first start, and the figure measures that build.
@@ -302,18 +304,18 @@ double clickThrough(PageConnection& page, const std::string& subject, const std:
 int main(int argc, char** argv) {
     try {
         const zarvel::bench::Options options(argc, argv);
+        zarvel::bench::setUp(options);
         const fs::path work = fs::absolute(options.path("work"));
         const fs::path runtime = work / "click-runtime";
         fs::remove_all(runtime);
         fs::create_directories(runtime);
         fs::permissions(runtime, fs::perms::owner_all);
-        // The user's own window settings (a zoom, a size) stay out of the figure.
-        const std::vector<std::string> env = {"XDG_CACHE_HOME=" + (work / "cache").string(),
-                                              "XDG_CONFIG_HOME=" + (work / "config").string(),
+        // The user's own window settings (a zoom, a size) stay out of the figure: the
+        // configuration folder is the benchmark's own, empty at its start.
+        const std::vector<std::string> env = {"XDG_CACHE_HOME=" + (work / "xdg-indexed").string(),
                                               "XDG_RUNTIME_DIR=" + runtime.string()};
         const std::string subject = zarvel::bench::biggestSubject(options.path("large"));
-        zarvel::bench::runProcess({options.get("cli"), "import", "--data", options.get("large")},
-                                  {}, env);
+        zarvel::bench::importWithIndex(options.get("cli"), options.path("large"), env);
         // Nine rounds: on a loaded machine the median of five still swings by a tenth or two.
         constexpr int kRounds = 9;
         std::vector<double> ours;
@@ -348,6 +350,15 @@ int main(int argc, char** argv) {
                       "less the %.0f s fill delay; a bare Qt WebEngine window following the same "
                       "link %.0f ms; medians of %d in turns",
                       subject.c_str(), r * 1e3, kFillDelay, b * 1e3, kRounds);
+        const std::string goal = options.get("goal", "");
+        if (!goal.empty()) {
+            char ratio[48];
+            std::snprintf(ratio, sizeof ratio, "; ratio %.2f", r / b);
+            return zarvel::bench::printLimit("click_to_fill", r, std::stod(goal), "s",
+                                             what + std::string(ratio))
+                       ? 0
+                       : 1;
+        }
         return zarvel::bench::printFigure("click_to_fill", {{"", r / b}}, 1.5, what, true) ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zarvel-bench-click: %s\n", e.what());

@@ -2,10 +2,10 @@
 // subject with the most questions) against the same on the sample. And of `zarvel-cli render
 // --search` on the large collection, with the index, without it and for two characters,
 // against the sqlite3 shell running the same search (the FTS5 trigram copy for the first, a
-// scan of the database for the others). This program stays small itself: a child started
-// with posix_spawn starts from its parent's peak.
-//   zarvel-bench-memory --cli=PATH --large=DIR --sample=DIR --work=DIR --phrase=P
-//                       --short-phrase=P
+// scan of the database for the others). And the peak of a search of every kind of phrase, with
+// the index and without it, held to a limit of its own. This program stays small itself: a
+// child started with posix_spawn starts from its parent's peak.
+//   zarvel-bench-memory --cli=PATH --large=DIR --sample=DIR --work=DIR [--suffix=S]
 
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +17,7 @@
 #include "app/core/schema.h"
 #include "bench/support/bench_support.h"
 #include "bench/support/peer_files.h"
+#include "bench/support/phrases.h"
 
 namespace {
 
@@ -29,10 +30,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     try {
         const bench::Options options(argc, argv);
+        bench::setUp(options);
         const fs::path work = options.path("work");
-        fs::create_directories(work / "runtime");
-        const std::vector<std::string> env = {"XDG_CACHE_HOME=" + (work / "cache").string(),
-                                              "XDG_RUNTIME_DIR=" + (work / "runtime").string()};
+        const std::vector<std::string> env = {"XDG_CACHE_HOME=" + (work / "cache").string()};
         const std::string cli = options.get("cli");
         const fs::path large = options.path("large");
         const fs::path sample = options.path("sample");
@@ -41,8 +41,9 @@ int main(int argc, char** argv) {
         std::vector<long> largeKb;
         std::vector<long> sampleKb;
         const auto render = [&](const fs::path& data, const std::string& page) {
-            return bench::runSide(
-                {{cli, "render", "--data", data.string(), page}, {}, env, {}, true});
+            return bench::runSide({.argv = {cli, "render", "--data", data.string(), page},
+                                   .environment = env,
+                                   .peakMemory = true});
         };
         // The first runs make what a first start makes: the sample's snapshot, the menu pages.
         render(large, largePage);
@@ -57,40 +58,43 @@ int main(int argc, char** argv) {
         const fs::path database = large / schema.dbName;
         const bench::PeerFiles peers = bench::preparePeers(database, schema, work / "peers", false);
         const auto cacheEnv = [&](const fs::path& cache) {
-            return std::vector<std::string>{"XDG_CACHE_HOME=" + cache.string(),
-                                            "XDG_RUNTIME_DIR=" + (work / "runtime").string()};
+            return std::vector<std::string>{"XDG_CACHE_HOME=" + cache.string()};
         };
         const fs::path indexed = work / "xdg-indexed";
         const fs::path bare = work / "xdg-none";
         fs::remove_all(bare);
         fs::create_directories(bare);
-        bench::runProcess({cli, "import", "--data", large.string()}, {}, cacheEnv(indexed));
+        bench::importWithIndex(cli, large, cacheEnv(indexed));
         struct Search {
             std::string label;
             std::string phrase;
             bool index;
         };
-        const std::vector<Search> searches = {{"index", options.get("phrase"), true},
-                                              {"no index", options.get("phrase"), false},
-                                              {"2 chars", options.get("short-phrase"), false}};
+        const std::vector<bench::PhraseKind> kinds = bench::phraseKinds(database, schema);
+        const auto phraseOf = [&](std::string_view line) {
+            for (const bench::PhraseKind& k : kinds)
+                if (k.name == line) return k.phrase;
+            throw std::logic_error("No phrase for " + std::string(line));
+        };
+        const std::string common = phraseOf("search_3plus");
+        const std::string twoLetters = phraseOf("search_2char");
+        const std::vector<Search> searches = {
+            {"index", common, true}, {"no index", common, false}, {"2 chars", twoLetters, false}};
         std::vector<bench::Ratio> ratios;
         std::string searched;
         bool same = true;
         for (const Search& s : searches) {
-            bench::ProcessSide ours{{cli, "render", "--data", large.string(), "--search", s.phrase},
-                                    {},
-                                    cacheEnv(s.index ? indexed : bare),
-                                    {},
-                                    true};
+            const bench::ProcessSide ours{
+                .argv = {cli, "render", "--data", large.string(), "--search", s.phrase},
+                .environment = cacheEnv(s.index ? indexed : bare),
+                .peakMemory = true};
             const fs::path sql = work / ("memory-" + std::to_string(ratios.size()) + ".sql");
             std::ofstream(sql) << (s.index ? bench::indexedSql(schema, s.phrase, "-1")
                                            : bench::scanSql(schema, s.phrase));
-            bench::ProcessSide other{
-                {"sqlite3", "-batch", (s.index ? peers.trigram : database).string()},
-                sql.string(),
-                {},
-                {},
-                true};
+            const bench::ProcessSide other{
+                .argv = {"sqlite3", "-batch", (s.index ? peers.trigram : database).string()},
+                .input = sql.string(),
+                .peakMemory = true};
             const bench::ProcessComparison c =
                 bench::compareProcesses("memory_search " + s.label, ours, other, 3);
             const long oursCount = bench::renderedResults(c.ours.output);
@@ -104,7 +108,31 @@ int main(int argc, char** argv) {
                 oursCount, c.ours.maxResidentKb, otherCount, c.other.maxResidentKb);
             searched += one;
         }
-        const bool searchPass = bench::printFigure("memory_search", ratios, 4.0, searched, same);
+        bool searchPass = bench::printFigure("memory_search", ratios, 4.0, searched, same);
+
+        // Every kind, with the index and without it: the largest peak against the limit.
+        const bench::Scope scope = bench::chooseScope(database, schema);
+        long peakKb = 0;
+        std::string peaks;
+        for (const bench::PhraseKind& kind : kinds) {
+            const std::vector<std::string> args = bench::searchArguments(cli, large, kind, scope);
+            long kb[2] = {0, 0};
+            for (const bool index : {true, false}) {
+                kb[index ? 0 : 1] = bench::runSide({.argv = args,
+                                                    .environment = cacheEnv(index ? indexed : bare),
+                                                    .peakMemory = true})
+                                        .maxResidentKb;
+            }
+            peakKb = std::max({peakKb, kb[0], kb[1]});
+            char one[160];
+            std::snprintf(one, sizeof one, "%s%s %ld / %ld KB", peaks.empty() ? "" : ", ",
+                          kind.label.c_str(), kb[0], kb[1]);
+            peaks += one;
+        }
+        searchPass &= bench::printLimit(
+            "memory_search_peak", double(peakKb) / 1024.0, 64, "MiB",
+            "the largest peak of zarvel-cli render --search; with the index / without it: " +
+                peaks);
 
         return bench::runBenchmarks([&](const bench::Timings& t) {
             const bench::Timings::Pair p = t.median("memory");
@@ -112,7 +140,7 @@ int main(int argc, char** argv) {
             const long theirs = zarvel::bench::median(sampleKb);
             char what[512];
             std::snprintf(what, sizeof what,
-                          "render %s of the 100,000 questions: %ld KB, %.0f ms; render %s of "
+                          "render %s of the generated collection: %ld KB, %.0f ms; render %s of "
                           "the sample: %ld KB, %.0f ms",
                           largePage.c_str(), ours, p.ours * 1e3, samplePage.c_str(), theirs,
                           p.other * 1e3);

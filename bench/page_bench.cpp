@@ -1,8 +1,10 @@
 // Page builds of the large collection against the bare SQL that the same page needs, run
 // through the same SQLite: the subject page of the subject with the most questions, pages 1
-// and 250, and the menu page of the whole subject tree.
-//   zarvel-bench-pages --large=DIR --work=DIR
+// and 250, and the menu page of the whole subject tree. And the first of those pages as a
+// whole `zarvel-cli render` process against the sqlite3 shell running that SQL.
+//   zarvel-bench-pages --cli=PATH --large=DIR --work=DIR [--suffix=S]
 
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 
@@ -105,6 +107,23 @@ long bareMenu(sqlite3* db, const Schema& s) {
     return items;
 }
 
+// The same for the sqlite3 shell, without the reader's collation.
+std::string bareSubjectPageSql(const Schema& s, std::int64_t subject) {
+    const std::string id = std::to_string(subject);
+    return "WITH RECURSIVE trail(id, parent, title) AS (SELECT " + s.subjectIdCol + ", " +
+           s.subjectParentCol + ", " + s.subjectTitleCol + " FROM " + s.subjectsTable + " WHERE " +
+           s.subjectIdCol + " = " + id + " UNION ALL SELECT t." + s.subjectIdCol + ", t." +
+           s.subjectParentCol + ", t." + s.subjectTitleCol + " FROM " + s.subjectsTable +
+           " t JOIN trail ON t." + s.subjectIdCol + " = trail.parent) SELECT * FROM trail;\n" +
+           "SELECT " + s.subjectIdCol + ", " + s.subjectTitleCol +
+           ", totalSubMenus, totalQuestions FROM " + s.subjectsTable + " WHERE " +
+           s.subjectParentCol + " = " + id + " ORDER BY " + s.subjectTitleCol + ";\n" +
+           "SELECT count(*) FROM " + s.questionsTable + " WHERE " + s.questionSubjectCol + " = " +
+           id + ";\nSELECT " + s.questionIdCol + ", " + s.questionSubjectCol + ", " +
+           s.questionTitleCol + " FROM " + s.questionsTable + " WHERE " + s.questionSubjectCol +
+           " = " + id + " ORDER BY rowid LIMIT 20;\n";
+}
+
 long menuItems(const std::string& html) {
     long n = 0;
     for (std::size_t at = 0; (at = html.find("aI(\"", at)) != std::string::npos; ++at) ++n;
@@ -117,6 +136,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     try {
         const bench::Options options(argc, argv);
+        bench::setUp(options);
         const fs::path work = options.path("work");
         engine::Reader::Options ro;
         ro.dataFolder = options.path("large");
@@ -190,6 +210,25 @@ int main(int argc, char** argv) {
                     " ms, against one prepared child query in one read transaction, " +
                     std::to_string(bareItems) + " rows, " + us(bareMenuTime / 1e3) + " ms",
                 ourItems == bareItems);
+
+            // The first page again, program against program.
+            const fs::path sql = work / "render-page.sql";
+            std::ofstream(sql) << bareSubjectPageSql(schema, subject);
+            const bench::ProcessComparison c = bench::compareProcesses(
+                "render_page",
+                {.argv = {options.get("cli"), "render", "--data", options.get("large"),
+                          "?id=" + std::to_string(subject)},
+                 .environment = {"XDG_CACHE_HOME=" + (work / "cache").string()}},
+                {.argv = {"sqlite3", "-batch", database.engineFile().string()},
+                 .input = sql.string()});
+            char what[256];
+            std::snprintf(what, sizeof what,
+                          "zarvel-cli render ?id=%d (%d questions) %.1f ms wall, %.1f ms CPU; "
+                          "the sqlite3 shell running the page's SQL %.1f ms wall, %.1f ms CPU; "
+                          "CPU ratio %.2f",
+                          subject, questions, c.ours.seconds * 1e3, c.ours.cpuSeconds * 1e3,
+                          c.other.seconds * 1e3, c.other.cpuSeconds * 1e3, c.cpuRatio);
+            pass &= bench::printFigure("render_page", {{"wall", c.wallRatio}}, 2.0, what, true);
             return pass ? 0 : 1;
         });
     } catch (const std::exception& e) {

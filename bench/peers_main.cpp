@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
     using namespace zarvel;
     try {
         const bench::Options options(argc, argv);
+        bench::setUp(options);
         const std::filesystem::path large = options.path("large");
         const Schema schema = readSchema(IniFile::load(large / "settings.ini"));
         bench::preparePeers(large / schema.dbName, schema, options.path("work") / "peers", true);

@@ -1,26 +1,25 @@
-// Searches of the large collection, each as a whole `zarvel-cli render --search` process (the
-// first page of results: count, twenty rows, marking, pager), against the tool a person would
-// pick for the same rows: the sqlite3 shell with an FTS5 trigram index of the same three
-// columns for phrases of three characters or more, ripgrep over a plain export of them for
-// the scans. Both sides' result counts are printed, and must agree. The same searches inside
-// a running reader are printed beside them, without a goal.
-//   zarvel-bench-search --cli=PATH --large=DIR --work=DIR --phrase=P --short-phrase=P
-//                       --scoped-phrase=P --words-phrase=P
+// Searches of a generated collection, one of each kind of phrase, each as a whole `zarvel-cli
+// render --search` process (the first page of results: count, twenty rows, marking, pager), with
+// the index and before it exists, against the tools a person would pick for the same rows: the
+// sqlite3 shell with an FTS5 trigram index of the same three columns, and ripgrep over a plain
+// export of them. All four run in turns in the same rounds. With the index the reader is held
+// to the faster of the two tools, before it to ripgrep. Every side's result count is printed,
+// and all must agree. The same searches inside a running reader are printed after them,
+// without a goal.
+//   zarvel-bench-search --cli=PATH --large=DIR --work=DIR [--rounds=N] [--suffix=S]
 
 #include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
-#include <sys/stat.h>
 
-#include "app/db/query.h"
 #include "app/engine/reader.h"
 #include "bench/support/bench_support.h"
 #include "bench/support/peer_files.h"
+#include "bench/support/phrases.h"
 #include "browser/memory_document.h"
 #include "page/page_files.h"
-#include "search/subtree.h"
 
 namespace {
 
@@ -39,18 +38,28 @@ std::string mb(std::uintmax_t bytes) {
     return out;
 }
 
+std::string ratio(double r) {
+    char out[32];
+    std::snprintf(out, sizeof out, "%.2f", r);
+    return out;
+}
+
 // The median time of a search inside the running reader.
-double inProcess(engine::Reader& reader, browser::MemoryDocument& page, const std::string& phrase,
-                 std::int32_t scope) {
+double inProcess(engine::Reader& reader, browser::MemoryDocument& page,
+                 const bench::PhraseKind& kind, std::int32_t scope) {
     std::vector<double> runs;
     for (int i = 0; i < 15; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
-        reader.search(page, {phrase, false}, scope);
+        reader.search(page, {kind.phrase, kind.exact}, scope);
         runs.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
-    std::sort(runs.begin(), runs.end());
-    return runs[runs.size() / 2];
+    return bench::median(runs);
+}
+
+// ripgrep prints nothing for no line.
+long ripgrepCount(const std::string& output) {
+    return output.empty() ? 0 : bench::firstNumber(output);
 }
 
 }  // namespace
@@ -58,20 +67,16 @@ double inProcess(engine::Reader& reader, browser::MemoryDocument& page, const st
 int main(int argc, char** argv) {
     try {
         const bench::Options options(argc, argv);
+        bench::setUp(options);
         const std::string cli = options.get("cli");
         const fs::path large = options.path("large");
         const fs::path work = options.path("work");
-        fs::create_directories(work / "runtime");
-        fs::permissions(work / "runtime", fs::perms::owner_all);
+        const int rounds = std::stoi(options.get("rounds", "7"));
         // The command line's cache with the index; another one without it.
         const fs::path indexed = work / "xdg-indexed";
         const fs::path bare = work / "xdg-none";
         fs::remove_all(bare);
         fs::create_directories(bare);
-        const auto envOf = [&](const fs::path& cache) {
-            return std::vector<std::string>{"XDG_CACHE_HOME=" + cache.string(),
-                                            "XDG_RUNTIME_DIR=" + (work / "runtime").string()};
-        };
 
         engine::Reader::Options ro;
         ro.dataFolder = large;
@@ -86,7 +91,7 @@ int main(int argc, char** argv) {
         auto reader = std::make_unique<engine::Reader>(ro);
         if (reader->database().searchIndex() == nullptr)
             throw std::runtime_error("The search index is not there");
-        const std::vector<page::ScopeEntry> entries = reader->activate();
+        reader->activate();
         reader->showBaseContent();
         auto page = std::make_unique<browser::MemoryDocument>(
             page::LoadFromFile(reader->state().indexFile), reader->startPageAddress());
@@ -94,113 +99,74 @@ int main(int argc, char** argv) {
         const fs::path database = large / schema.dbName;
         const fs::path indexFile = reader->searchIndexFile().file();
 
-        // The scope: the top-level subject of the scope list whose subtree is nearest to
-        // three thousand questions.
-        std::int32_t scopeId = -1;
-        std::string scopeIds;
-        std::string scopeTitle;
-        long scopeQuestions = 0;
-        for (const page::ScopeEntry& e : entries) {
-            if (e.id == "-1") continue;
-            ViewerState st;
-            const std::string ids =
-                search::getAllChilds(reader->database(), schema, st, std::stoi(e.id));
-            db::Query q(reader->database());
-            q.setSql("Select count(*) as n from " + schema.questionsTable + " Where " +
-                     schema.questionSubjectCol + " in (" + ids + ")");
-            q.open();
-            const long n = q.fieldAsInteger("n");
-            if (scopeId == -1 || std::labs(n - 3000) < std::labs(scopeQuestions - 3000)) {
-                scopeId = std::stoi(e.id);
-                scopeIds = ids;
-                scopeTitle = e.title;
-                scopeQuestions = n;
-            }
-        }
-
+        const bench::Scope scope = bench::chooseScope(database, schema);
         const bench::PeerFiles peers = bench::preparePeers(database, schema, work / "peers", false);
-
-        struct Search {
-            std::string name;
-            std::string phrase;
-            std::int32_t scope = -1;
-            bool index = true;     // the reader has its index
-            bool ripgrep = false;  // the other side: ripgrep, else the sqlite3 shell's FTS5
-            double goal = 0.5;
-            bool cpuGoal = true;  // CPU held to the goal too
-            bool noted = false;   // printed without a goal
-        };
-        const std::vector<Search> searches = {
-            {"search_3plus", options.get("phrase"), -1, true, false, 0.5, true},
-            {"search_scoped", options.get("scoped-phrase"), scopeId, true, false, 0.5, true},
-            {"search_2char", options.get("short-phrase"), -1, true, true, 1.0, false},
-            {"search_noindex", options.get("phrase"), -1, false, true, 1.0, false},
-            // Several words: the word lists do not count them, the trigrams' rows are tested.
-            {"search_words", options.get("words-phrase"), -1, true, false, 0.5, true, true},
-        };
+        const std::vector<bench::PhraseKind> kinds = bench::phraseKinds(database, schema);
 
         bool pass = true;
         bool countsAgree = true;
         std::puts("Searches, whole process against whole process (medians of rounds in turns):");
-        for (const Search& s : searches) {
+        for (const bench::PhraseKind& kind : kinds) {
+            const std::string scopeIds = kind.scoped ? scope.ids : "-1";
             bench::ProcessSide ours;
-            ours.argv = {cli, "render", "--data", large.string(), "--search", s.phrase};
-            if (s.scope != -1) {
-                ours.argv.push_back("--scope");
-                ours.argv.push_back(std::to_string(s.scope));
+            ours.argv = bench::searchArguments(cli, large, kind, scope);
+            ours.environment = {"XDG_CACHE_HOME=" + indexed.string()};
+            ours.label = "reader";
+            bench::ProcessSide scan = ours;
+            scan.environment = {"XDG_CACHE_HOME=" + bare.string()};
+            scan.label = "reader without index";
+
+            const std::string text = bench::peerText(kind);
+            const fs::path sql = work / (kind.name + ".sql");
+            std::ofstream(sql) << bench::indexedSql(schema, text, scopeIds);
+            bench::ProcessSide fts;
+            fts.argv = {"sqlite3", "-batch", peers.trigram.string()};
+            fts.input = sql.string();
+            fts.label = "sqlite3 FTS5 trigram";
+            bench::ProcessSide rg;
+            rg.argv = bench::ripgrepArguments(text, scopeIds, peers.exportFile);
+            rg.exitCodes = {0, 1};
+            rg.label = "ripgrep";
+
+            const bench::Turns turns(kind.name, {&ours, &scan, &fts, &rg}, rounds);
+            const long counts[] = {bench::renderedResults(turns.first(0).output),
+                                   bench::renderedResults(turns.first(1).output),
+                                   bench::firstNumber(turns.first(2).output),
+                                   ripgrepCount(turns.first(3).output)};
+            bool same = counts[0] >= 0;
+            for (const long c : counts) same &= c == counts[0];
+            if (kind.name == "search_3plus") countsAgree = same;
+            const bench::ProcessRun m[] = {turns.median(0), turns.median(1), turns.median(2),
+                                           turns.median(3)};
+            const std::size_t best = m[2].seconds <= m[3].seconds ? 2 : 3;
+            const bench::ProcessSide* sides[] = {&ours, &scan, &fts, &rg};
+
+            std::string what = kind.label + " \"" + kind.phrase + "\"";
+            if (kind.scoped) {
+                what += " within subject " + std::to_string(scope.id) + " «" + scope.title + "» (" +
+                        std::to_string(scope.questions) + " questions)";
             }
-            ours.environment = envOf(s.index ? indexed : bare);
-            bench::ProcessSide other;
-            std::string otherName;
-            if (s.ripgrep) {
-                other.argv = {"rg",
-                              "--no-config",
-                              "--count",
-                              "-e",
-                              bench::ripgrepPatternOf(s.phrase),
-                              peers.exportFile.string()};
-                otherName = "ripgrep";
-            } else {
-                const fs::path sql = work / (s.name + ".sql");
-                std::ofstream(sql)
-                    << bench::indexedSql(schema, s.phrase, s.scope == -1 ? "-1" : scopeIds);
-                other.argv = {"sqlite3", "-batch", peers.trigram.string()};
-                other.input = sql.string();
-                otherName = "sqlite3 FTS5 trigram";
-            }
-            const bench::ProcessComparison c = bench::compareProcesses(s.name, ours, other);
-            const long oursCount = bench::renderedResults(c.ours.output);
-            const long otherCount = bench::firstNumber(c.other.output);
-            const bool same = oursCount >= 0 && oursCount == otherCount;
-            if (s.name == "search_3plus") countsAgree = same;
-            std::string what = "\"" + s.phrase + "\"";
-            if (s.scope != -1) {
-                what += " within subject " + std::to_string(s.scope) + " «" + scopeTitle + "» (" +
-                        std::to_string(scopeQuestions) + " questions)";
-            }
-            what += s.index ? "" : ", no index yet";
-            what += ": reader " + std::to_string(oursCount) + " results, " + ms(c.ours.seconds) +
-                    " ms wall, " + ms(c.ours.cpuSeconds) + " ms CPU; " + otherName + " " +
-                    std::to_string(otherCount) + " results, " + ms(c.other.seconds) + " ms wall, " +
-                    ms(c.other.cpuSeconds) + " ms CPU";
-            if (s.noted) {
-                char ratio[64];
-                std::snprintf(ratio, sizeof ratio, "ratio %.2f wall, %.2f CPU; ", c.wallRatio,
-                              c.cpuRatio);
-                bench::printNote(
-                    s.name, ratio + what + "; no goal" + (same ? "" : "; the counts differ: FAIL"));
-                pass &= same;
-                continue;
-            }
-            std::vector<bench::Ratio> ratios = {{"wall", c.wallRatio}};
-            if (s.cpuGoal) {
-                ratios.push_back({"CPU", c.cpuRatio});
-            } else {
-                char cpu[48];
-                std::snprintf(cpu, sizeof cpu, "; CPU ratio %.2f", c.cpuRatio);
-                what += cpu;
-            }
-            pass &= bench::printFigure(s.name, ratios, s.goal, what, same);
+            // The sides' counts and times; all four counts decide whether both lines pass.
+            const auto figuresOf = [&](std::initializer_list<std::size_t> shown) {
+                std::string out = what + ":";
+                for (const std::size_t s : shown) {
+                    out += std::string(s == *shown.begin() ? " " : "; ") + sides[s]->label + " " +
+                           std::to_string(counts[s]) + " results, " + ms(m[s].seconds) +
+                           " ms wall, " + ms(m[s].cpuSeconds) + " ms CPU";
+                }
+                return out;
+            };
+            std::vector<bench::Ratio> ratios = {{"wall", turns.wallRatio(0, best)}};
+            std::string withIndex =
+                figuresOf({0, 2, 3}) + "; against " + sides[best]->label + ", the faster";
+            if (kind.cpuGoal)
+                ratios.push_back({"CPU", turns.cpuRatio(0, best)});
+            else
+                withIndex += "; CPU ratio " + ratio(turns.cpuRatio(0, best));
+            pass &= bench::printFigure(kind.name, ratios, kind.goal, withIndex, same);
+            pass &= bench::printFigure(
+                kind.noIndexName, {{"wall", turns.wallRatio(1, 3)}}, 1.0,
+                figuresOf({1, 3}) + "; CPU ratio " + ratio(turns.cpuRatio(1, 3)), same);
         }
 
         // The index's size, against the database's; it must find every row the scan finds,
@@ -215,10 +181,9 @@ int main(int argc, char** argv) {
                 mb(peers.wordIndexBytes) + (countsAgree ? "" : "; the index misses results"),
             countsAgree);
 
-        for (const Search& s : searches) {
-            if (!s.index || s.noted) continue;
-            const double t = inProcess(*reader, *page, s.phrase, s.scope);
-            bench::printNote(s.name + " (in-process)",
+        for (const bench::PhraseKind& kind : kinds) {
+            const double t = inProcess(*reader, *page, kind, kind.scoped ? scope.id : -1);
+            bench::printNote(kind.name + " (in-process)",
                              "a search inside the running reader, " + ms(t) + " ms; no goal");
         }
         return pass ? 0 : 1;

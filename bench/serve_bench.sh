@@ -38,7 +38,13 @@ address_of() {
     return 1
 }
 
-XDG_CACHE_HOME=$work/cache "$build/app/cli/zarvel-cli" serve --data "$large" \
+# The server's folders are the benchmark's own, whatever the caller's.
+own=$work/own-serve
+rm -rf "$own/config" "$own/data" "$own/runtime"
+mkdir -p "$own/home" "$own/config" "$own/data" "$own/runtime"
+chmod 700 "$own/runtime"
+HOME=$own/home XDG_CACHE_HOME=$work/cache XDG_CONFIG_HOME=$own/config XDG_DATA_HOME=$own/data \
+    XDG_RUNTIME_DIR=$own/runtime "$build/app/cli/zarvel-cli" serve --data "$large" \
     --listen 127.0.0.1:0 --threads "$threads" >"$out/serve.out" 2>"$out/serve.err" &
 pids+=($!)
 served=$(address_of "$out/serve.out")

@@ -1,7 +1,11 @@
 // Start-up of the desktop reader on the large collection: from its start to the first filled
 // page, less the fixed waits (the splash's 2.5 s and the fill timer's 1 s), against a window
-// with only Qt WebEngine in it loading the same start page.
-//   zarvel-bench-startup --reader=PATH --bare=PATH --large=DIR --work=DIR
+// with only Qt WebEngine in it loading the same start page. The search index is built first
+// (zarvel-cli import, in the reader's cache), as a reader's second start finds it; otherwise
+// every round would build it in the background.
+//   zarvel-bench-startup --reader=PATH --bare=PATH --cli=PATH --large=DIR --work=DIR
+//                        [--goal=SECONDS] [--suffix=S]
+// --goal: the reader's time beyond the fixed waits is held to it.
 
 #include <algorithm>
 #include <chrono>
@@ -51,16 +55,17 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     try {
         const zarvel::bench::Options options(argc, argv);
+        zarvel::bench::setUp(options);
         const fs::path work = fs::absolute(options.path("work"));
         const fs::path mark = work / "first-page.mark";
         // A runtime folder of its own, so that the one start page in it is the collection's.
         const fs::path runtime = work / "startup-runtime";
         fs::remove_all(runtime);
         fs::create_directories(runtime);
-        const std::vector<std::string> env = {"XDG_CACHE_HOME=" + (work / "cache").string(),
+        const std::vector<std::string> env = {"XDG_CACHE_HOME=" + (work / "xdg-indexed").string(),
                                               "XDG_RUNTIME_DIR=" + runtime.string(),
-                                              "XDG_CONFIG_HOME=" + (work / "config").string(),
                                               "ZARVEL_BENCH_FIRST_FILL=" + mark.string()};
+        zarvel::bench::importWithIndex(options.get("cli"), options.path("large"), env);
         const std::vector<std::string> reader = {options.get("reader"), "--data",
                                                  options.get("large")};
         // The first start writes what a first start writes (menu page, start page).
@@ -76,12 +81,25 @@ int main(int argc, char** argv) {
         return zarvel::bench::runBenchmarks([&](const zarvel::bench::Timings&) {
             const double r = zarvel::bench::median(ours);
             const double b = zarvel::bench::median(theirs);
-            std::printf(
-                "startup: ratio %.2f (no goal)  [the reader to its first filled page %.2f s, less "
-                "the %.1f s of fixed waits; a bare Qt WebEngine window loading the same start page "
-                "%.2f s; the reader's share %.2f s%s]\n",
-                r / b, r, kFixedWaits, b, r - b,
-                r < b ? ": its browser starts while the splash waits" : "");
+            char what[512];
+            std::snprintf(what, sizeof what,
+                          "the reader to its first filled page %.2f s, less the %.1f s of fixed "
+                          "waits; a bare Qt WebEngine window loading the same start page %.2f s; "
+                          "the reader's share %.2f s%s",
+                          r, kFixedWaits, b, r - b,
+                          r < b ? ": its browser starts while the splash waits" : "");
+            const std::string goal = options.get("goal", "");
+            if (!goal.empty()) {
+                char ratio[48];
+                std::snprintf(ratio, sizeof ratio, "; ratio %.2f", r / b);
+                return zarvel::bench::printLimit("startup", r, std::stod(goal), "s",
+                                                 what + std::string(ratio))
+                           ? 0
+                           : 1;
+            }
+            char ratio[48];
+            std::snprintf(ratio, sizeof ratio, "ratio %.2f (no goal)  [", r / b);
+            zarvel::bench::printNote("startup", ratio + std::string(what) + "]");
             return 0;
         });
     } catch (const std::exception& e) {

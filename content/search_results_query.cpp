@@ -1,12 +1,12 @@
 #include "content/search_results_query.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "app/core/schema.h"
+#include "app/core/scope_list.h"
 #include "app/db/database.h"
 #include "app/db/index_phrase.h"
 #include "app/db/query.h"
@@ -17,24 +17,13 @@ namespace zarvel::content {
 
 namespace {
 
-// The subject ids of a scope list, sorted; nothing when the list is not one of whole numbers.
+// The subject ids of a scope list, sorted, each once; nothing when it is no scope list.
 std::optional<std::vector<std::int64_t>> scopeList(std::string_view scopeIds) {
-    std::vector<std::int64_t> ids;
-    std::size_t pos = 0;
-    while (pos < scopeIds.size()) {
-        std::size_t end = scopeIds.find(',', pos);
-        if (end == std::string_view::npos) end = scopeIds.size();
-        std::int64_t id = 0;
-        const char* first = scopeIds.data() + pos;
-        const char* last = scopeIds.data() + end;
-        const auto r = std::from_chars(first, last, id);
-        if (first == last || r.ec != std::errc() || r.ptr != last) return std::nullopt;
-        ids.push_back(id);
-        pos = end + 1;
-        if (end + 1 == scopeIds.size()) return std::nullopt;  // a trailing comma
+    std::optional<std::vector<std::int64_t>> ids = parseScopeList(scopeIds);
+    if (ids) {
+        std::sort(ids->begin(), ids->end());
+        ids->erase(std::unique(ids->begin(), ids->end()), ids->end());
     }
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     return ids;
 }
 

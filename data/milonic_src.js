@@ -39,7 +39,8 @@
  *   link#zmenu-fonts     fonts.css beside the scripts: maps Tahoma, Verdana and Arial to installed
  *                        fonts.
  * window.zmenu holds the model, whole from the start: zmenu.menus (by name), zmenu.order (in
- * definition order), zmenu.parseItem(string). To find an item of a submenu that is not open, look
+ * definition order), zmenu.parseItem(string), zmenu.itemsOf(menu) (its items, parsed: text,
+ * url, showmenu, target, title). To find an item of a submenu that is not open, look
  * in the model, or hover the items that lead to it as a person would.
  */
 
@@ -221,6 +222,9 @@ var _subOffsetLeft = 0;
         menus: menus,
         order: order,
         parseItem: parseItem,
+        itemsOf: function (menu) {
+            return menu._items;
+        },
         menuProp: menuProp,
         styleDefaults: STYLE_DEFAULTS
     };

@@ -92,7 +92,12 @@ for lib in libmdb3 libsqlite3 libstdc++6; do
 done
 if [ "$gui" = ON ]; then
     [[ "$depends" == *libqt6webenginewidgets6* ]] || fail "$deb lacks Qt WebEngine: $depends"
+    [[ "$depends" == *qt6-translations-l10n* ]] || fail "$deb lacks Qt's translations: $depends"
 fi
+
+description=$(dpkg-deb -f "$deb" Description)
+[[ "$description" == *"the desktop reader; zarvel-cli renders pages"* ]] ||
+    fail "$deb's description lost its text: $description"
 
 step "running zarvel-cli from the unpacked package"
 dpkg-deb -x "$deb" "$work/root"

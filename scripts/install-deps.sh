@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     g++ cmake make pkg-config git clang-format
-    qt6-base-dev qt6-webengine-dev libgl1-mesa-dri
+    qt6-base-dev qt6-webengine-dev libgl1-mesa-dri qt6-translations-l10n
     libsqlite3-dev sqlite3
     mdbtools mdbtools-dev libglib2.0-dev
     libicu-dev libcli11-dev
@@ -33,7 +33,21 @@ if [ "$(id -u)" -ne 0 ]; then
     sudo=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
-# Another apt-get (an unattended upgrade, a second build) may hold the lock: wait for it.
-lock=(-o DPkg::Lock::Timeout=600)
-"${sudo[@]}" apt-get "${lock[@]}" update
+# Another apt-get (an unattended upgrade, a second build) may hold a lock: wait for it, ten
+# minutes at most. The install waits for dpkg's lock itself; the update takes the package
+# lists' lock, for which apt-get does not wait, so it is asked again while another holds that.
+wait_seconds=600
+lock=(-o DPkg::Lock::Timeout=$wait_seconds)
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+for ((tries = wait_seconds / 5; ; tries--)); do
+    if "${sudo[@]}" apt-get "${lock[@]}" update 2>&1 | tee "$log"; then break; fi
+    if ! grep -q '^E: Could not get lock' "$log"; then exit 1; fi
+    if ((tries <= 1)); then
+        echo "install-deps: another apt-get held the package lists for $wait_seconds s" >&2
+        exit 1
+    fi
+    echo "install-deps: waiting for another apt-get to finish" >&2
+    sleep 5
+done
 "${sudo[@]}" apt-get "${lock[@]}" install -y --no-install-recommends "${missing[@]}"

@@ -1,5 +1,6 @@
 #include "server/asset_list.h"
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
@@ -12,6 +13,12 @@ extern const std::string_view kWebFramePicture;
 extern const std::string_view kWebHomePicture;
 extern const std::string_view kWebSearchPicture;
 extern const std::string_view kWebStyleSheet;
+extern const std::string_view kWebScript;
+extern const std::string_view kWebHomePicture2x;
+extern const std::string_view kWebSearchPicture2x;
+extern const std::string_view kIcon16;
+extern const std::string_view kIcon32;
+extern const std::string_view kIcon48;
 }  // namespace zarvel::resources
 
 namespace zarvel::server {
@@ -63,7 +70,8 @@ std::string webFontRules() {
             css.append(";\n    font-weight: ").append(weight);
             css.append(";\n    src: local(\"Noto Sans Arabic ").append(style);
             css.append("\"), local(\"NotoSansArabic-").append(style);
-            css.append("\"), url(\"/zarvel/fonts/NotoSansArabic-").append(style);
+            // Beside the sheet, so that the site's prefix carries over.
+            css.append("\"), url(\"zarvel/fonts/NotoSansArabic-").append(style);
             css.append(".ttf\") format(\"truetype\");\n    unicode-range: ").append(kArabicRange);
             css.append(";\n    font-display: swap;\n}\n");
         }
@@ -71,7 +79,40 @@ std::string webFontRules() {
     return css;
 }
 
+void putLittleEndian(std::string& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// The width or height of a PNG picture, from its header.
+std::uint32_t pngDimension(std::string_view png, std::size_t at) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4 && at + i < png.size(); ++i)
+        v = (v << 8) | static_cast<unsigned char>(png[at + i]);
+    return v;
+}
+
 }  // namespace
+
+std::string iconFile(const std::vector<std::string_view>& pngs) {
+    std::string ico;
+    putLittleEndian(ico, 0, 2);  // reserved
+    putLittleEndian(ico, 1, 2);  // an icon
+    putLittleEndian(ico, static_cast<std::uint32_t>(pngs.size()), 2);
+    std::uint32_t offset = static_cast<std::uint32_t>(6 + 16 * pngs.size());
+    for (const std::string_view png : pngs) {
+        // 0 stands for 256.
+        ico += static_cast<char>(pngDimension(png, 16) & 0xFF);
+        ico += static_cast<char>(pngDimension(png, 20) & 0xFF);
+        putLittleEndian(ico, 0, 2);   // no palette, reserved
+        putLittleEndian(ico, 1, 2);   // planes
+        putLittleEndian(ico, 32, 2);  // bits a pixel
+        putLittleEndian(ico, static_cast<std::uint32_t>(png.size()), 4);
+        putLittleEndian(ico, offset, 4);
+        offset += static_cast<std::uint32_t>(png.size());
+    }
+    for (const std::string_view png : pngs) ico.append(png);
+    return ico;
+}
 
 std::string entityTag(std::string_view bytes) {
     std::string tag = "\"";
@@ -83,9 +124,10 @@ fs::path defaultFontFolder() {
     return "/usr/share/fonts/truetype/noto";
 }
 
-void AssetList::add(std::string path, std::string contentType, std::string bytes) {
+void AssetList::add(std::string path, std::string contentType, std::string bytes, bool immutable) {
     std::string etag = entityTag(bytes);
-    assets_[std::move(path)] = {std::move(contentType), std::move(bytes), std::move(etag)};
+    assets_[std::move(path)] = {std::move(contentType), std::move(bytes), std::move(etag),
+                                immutable};
 }
 
 AssetList::AssetList(const fs::path& dataFolder, const fs::path& fontFolder) {
@@ -122,7 +164,13 @@ AssetList::AssetList(const fs::path& dataFolder, const fs::path& fontFolder) {
     add("/zarvel/frame.jpg", "image/jpeg", std::string(resources::kWebFramePicture));
     add("/zarvel/home.jpg", "image/jpeg", std::string(resources::kWebHomePicture));
     add("/zarvel/search.jpg", "image/jpeg", std::string(resources::kWebSearchPicture));
+    add("/zarvel/home@2x.jpg", "image/jpeg", std::string(resources::kWebHomePicture2x));
+    add("/zarvel/search@2x.jpg", "image/jpeg", std::string(resources::kWebSearchPicture2x));
     add("/zarvel/web.css", "text/css; charset=utf-8", std::string(resources::kWebStyleSheet));
+    add("/zarvel/web.js", "text/javascript; charset=utf-8", std::string(resources::kWebScript));
+    add("/favicon.ico", "image/x-icon",
+        iconFile({resources::kIcon16, resources::kIcon32, resources::kIcon48}));
+    add("/robots.txt", "text/plain; charset=utf-8", "User-agent: *\nDisallow:\n");
 }
 
 const Asset* AssetList::find(std::string_view path) const {

@@ -4,18 +4,21 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zarvel::server {
 
 struct Asset {
     std::string contentType;
     std::string bytes;
-    std::string etag;  // quoted, as the header carries it
+    std::string etag;        // quoted, as the header carries it
+    bool immutable = false;  // named by its content: it never changes at its path
 };
 
 // The files the pages load, read once at start-up: the menu scripts, fonts.css and the
-// pictures of the data folder, the window's pictures, the chrome's style sheet and the web
-// font. A request is answered from this list by its exact path, so no request names a file.
+// pictures of the data folder, the window's pictures, the web page's style sheet and script,
+// the web font, the icon and robots.txt. A request is answered from this list by its exact
+// path, so no request names a file.
 class AssetList {
 public:
     // Reads the data folder's files; `fontFolder` holds the Noto Sans Arabic font files.
@@ -29,15 +32,19 @@ public:
 
     std::size_t size() const { return assets_.size(); }
 
-private:
-    void add(std::string path, std::string contentType, std::string bytes);
+    // One more, made by the server (the menu's script).
+    void add(std::string path, std::string contentType, std::string bytes, bool immutable = false);
 
+private:
     std::map<std::string, Asset, std::less<>> assets_;
     bool webFont_ = false;
 };
 
 // The font folder of Debian's fonts-noto-core.
 std::filesystem::path defaultFontFolder();
+
+// An icon file (.ico) of these PNG pictures, the sizes of one icon.
+std::string iconFile(const std::vector<std::string_view>& pngs);
 
 // The quoted entity tag of some bytes.
 std::string entityTag(std::string_view bytes);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "page/start_page.h"
+#include "server/web_paths.h"
 
 namespace zarvel::server {
 
@@ -13,11 +14,7 @@ struct WebQuery;
 // The reader's frame above the page, as HTML: the header picture with the search form on it
 // (phrase, scope, exact, the search button) and the home button, placed as in the window.
 // The form sends a GET, so that a results page is an address of its own.
-std::string chromeHtml(const std::vector<page::ScopeEntry>& scopes, const WebQuery& query,
-                       std::string_view message);
-
-// The link to the chrome's style sheet, for the page's head.
-inline constexpr std::string_view kChromeStyleLink =
-    "<link rel=\"stylesheet\" href=\"/zarvel/web.css\">";
+std::string chromeHtml(const WebPaths& paths, const std::vector<page::ScopeEntry>& scopes,
+                       const WebQuery& query, std::string_view message);
 
 }  // namespace zarvel::server

@@ -11,6 +11,9 @@ struct HttpRequest {
     std::string method;  // "GET" or "HEAD"; the server refuses the others itself
     std::string target;  // as sent: path and query, still percent-encoded
     std::string ifNoneMatch;
+    std::string host;            // the Host header, as sent
+    std::string acceptEncoding;  // the Accept-Encoding header, as sent
+    std::string forwardedProto;  // X-Forwarded-Proto, from a proxy in front
 };
 
 struct HttpResponse {

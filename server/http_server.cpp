@@ -11,12 +11,12 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <csignal>
-#include <iostream>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include "app/core/failure.h"
+#include "app/core/messages.h"
 #include "app/core/text_rules.h"
 
 namespace zarvel::server {
@@ -121,11 +121,20 @@ private:
         if (const auto it = req.find(http::field::if_none_match); it != req.end()) {
             request.ifNoneMatch = std::string(it->value());
         }
+        if (const auto it = req.find(http::field::host); it != req.end()) {
+            request.host = std::string(it->value());
+        }
+        if (const auto it = req.find(http::field::accept_encoding); it != req.end()) {
+            request.acceptEncoding = std::string(it->value());
+        }
+        if (const auto it = req.find("X-Forwarded-Proto"); it != req.end()) {
+            request.forwardedProto = std::string(it->value());
+        }
         HttpResponse response;
         try {
             response = server_->handler(request);
         } catch (const std::exception& e) {
-            std::cerr << "zarvel-cli serve: " << request.target << ": " << e.what() << "\n";
+            messages::error(std::string(request.target) + ": " + e.what());
             response = {500, "text/plain; charset=utf-8", "Internal error\n", {}};
         }
         ++served_;

@@ -15,6 +15,8 @@
 #include "search/subtree.h"
 #include "server/cell_document.h"
 #include "server/chrome.h"
+#include "server/menu_pictures.h"
+#include "server/start_page_parts.h"
 #include "server/web_query.h"
 
 namespace zarvel::server {
@@ -22,14 +24,6 @@ namespace zarvel::server {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The position just after the opening tag of the element with this id, or npos.
-std::size_t afterOpeningTag(const std::string& lowered, std::string_view id, std::size_t from) {
-    const std::size_t at = lowered.find(" id=\"" + std::string(id) + "\"", from);
-    if (at == std::string::npos) return at;
-    const std::size_t close = lowered.find('>', at);
-    return close == std::string::npos ? close : close + 1;
-}
 
 std::string fileKey(const fs::path& file) {
     std::error_code ec;
@@ -40,44 +34,39 @@ std::string fileKey(const fs::path& file) {
 
 }  // namespace
 
-PageRenderer::PageRenderer(engine::Reader& reader, std::size_t connections)
-    : schema_(reader.schema()), settings_(reader.settings()) {
+PageRenderer::PageRenderer(engine::Reader& reader, std::size_t connections, WebPaths paths)
+    : paths_(std::move(paths)), schema_(reader.schema()), settings_(reader.settings()) {
     const ViewerState& s = reader.state();
     base_.dataFolder = s.dataFolder;
     base_.menuPagePath = s.menuPagePath;
     base_.pageSize = s.pageSize;
     base_.currentPage = 1;
     base_.pageCount = 1;
-    base_.dataDir = std::string(kDataPath);
-    base_.indexPath = std::string(kStartPath);
+    base_.dataDir = paths_.base();
+    base_.indexPath = paths_.base();
 
     const db::Database& db = reader.database();
-    scopes_ = page::scopeEntries(db, schema_);
 
     // The start page as the desktop reader makes it from the menu page, with the server's
-    // paths, declared UTF-8, and the chrome's style sheet.
+    // paths; its style, title and menu go into the web edition's page.
     std::string start = page::LoadFromFile(s.menuPagePath);
-    start = text::replaceAll(start, page::kAppDirPlaceholder, kDataPath);
-    start = text::replaceAll(start, page::kIndexPathPlaceholder, kStartPath);
+    start = text::replaceAll(start, page::kAppDirPlaceholder, paths_.base());
+    start = text::replaceAll(start, page::kIndexPathPlaceholder, paths_.base());
     start = text::replaceAll(start, "\\", "/");
-    start = text::replaceAll(start, "charset=windows-1256", "charset=utf-8");
-    const std::string lowered = text::lowerAscii(start);
-    const std::size_t headEnd = lowered.find("</head>");
-    const std::size_t body = lowered.find("<body");
-    const std::size_t bodyEnd = body == std::string::npos ? body : lowered.find('>', body);
-    const std::size_t content = afterOpeningTag(lowered, "page_content", 0);
-    const std::size_t google =
-        content == std::string::npos ? content : afterOpeningTag(lowered, "google", content);
-    if (headEnd == std::string::npos || bodyEnd == std::string::npos || headEnd > body ||
-        content == std::string::npos || google == std::string::npos || content < bodyEnd) {
-        throw Failure("The menu page " + s.menuPagePath +
-                      " has no head, body, page_content and google cells in this order");
+    start = withServedMenuPictures(std::move(start), paths_.base());
+    StartPageParts parts = startPageParts(start);
+    std::string menuUrl;
+    if (!parts.menuScript.empty()) {
+        menuScript_ = std::move(parts.menuScript);
+        menuScriptPath_ = "/zarvel/menu-" + hashName(menuScript_) + ".js";
+        menuUrl = paths_.url(menuScriptPath_);
     }
-    head_ = start.substr(0, headEnd) + std::string(kChromeStyleLink) + "\r\n" +
-            start.substr(headEnd, bodyEnd + 1 - headEnd);
-    beforeContent_ = start.substr(bodyEnd + 1, content - bodyEnd - 1);
-    beforeGoogle_ = start.substr(content, google - content);
-    tail_ = start.substr(google);
+    std::string collection = settings_.title;
+    if (collection.empty()) collection = parts.title;
+    if (collection.empty()) collection = fs::path(s.dataFolder).parent_path().filename().string();
+    shell_ = std::make_unique<PageShell>(
+        paths_, PageShell::Parts{std::move(collection), std::move(parts.style), std::move(menuUrl),
+                                 page::scopeEntries(db, schema_)});
 
     const db::SearchIndexFile& index = reader.searchIndexFile();
     std::optional<db::SearchIndexLayout> layout = index.current();
@@ -86,8 +75,10 @@ PageRenderer::PageRenderer(engine::Reader& reader, std::size_t connections)
         hashName(fileKey(db.engineFile()) + "|" +
                  (indexed_ ? fileKey(index.file()) : std::string("no index")) + "|" + start);
 
-    pool_ = std::make_unique<ConnectionPool>(connections, db.engineFile(),
-                                             db::optionsFor(schema_, {}, {}), index.file(), layout);
+    db::Database::Options options = db::optionsFor(schema_, {}, {});
+    options.cacheCopy = db.isCacheCopy();
+    pool_ = std::make_unique<ConnectionPool>(connections, db.engineFile(), options, index.file(),
+                                             layout);
 }
 
 bool PageRenderer::scans(const WebQuery& query) const {
@@ -102,7 +93,7 @@ PageCells PageRenderer::cells(const WebQuery& query) {
     ViewerState state = base_;
     state.searchLinkSuffix = searchLinkSuffix(query);
     content::ContentBuilder builder(db, schema_, settings_, state);
-    CellDocument document(std::string(kStartPath) + query.parameters);
+    CellDocument document(paths_.base() + query.parameters);
     const content::SearchBox box{query.phrase.value_or(""), query.exact};
 
     if (query.phrase && !query.hasId) {
@@ -116,26 +107,17 @@ PageCells PageRenderer::cells(const WebQuery& query) {
         }
         browser::insertHtml(state, builder, box, settings_, document);
     }
-    return {document.pageContent(), document.google()};
+    return {document.pageContent(), document.google(),
+            pageMeta(db, schema_, state, document.address(), query, shell_->collection())};
 }
 
 std::string PageRenderer::page(const WebQuery& query, const PageCells& cells,
                                std::string_view message) const {
-    std::string html;
-    html.reserve(head_.size() + beforeContent_.size() + beforeGoogle_.size() + tail_.size() +
-                 cells.pageContent.size() + cells.google.size() + 4096);
-    html += head_;
-    html += chromeHtml(scopes_, query, message);
-    html += beforeContent_;
-    html += cells.pageContent;
-    html += beforeGoogle_;
-    html += cells.google;
-    html += tail_;
-    return html;
-}
-
-std::vector<std::string_view> PageRenderer::fixedParts() const {
-    return {head_, beforeContent_, beforeGoogle_, tail_};
+    if (cells.meta.title.empty()) {
+        return shell_->page(messageMeta(message, shell_->collection()), query, cells.pageContent,
+                            cells.google, message);
+    }
+    return shell_->page(cells.meta, query, cells.pageContent, cells.google, message);
 }
 
 }  // namespace zarvel::server

@@ -11,6 +11,9 @@
 #include "app/core/viewer_state.h"
 #include "page/start_page.h"
 #include "server/connection_pool.h"
+#include "server/page_meta.h"
+#include "server/page_shell.h"
+#include "server/web_paths.h"
 
 namespace zarvel::engine {
 class Reader;
@@ -20,49 +23,59 @@ namespace zarvel::server {
 
 struct WebQuery;
 
-// The two cells of a page, as the desktop reader fills them for the same address.
+// The two cells of a page, as the desktop reader fills them for the same address, and what
+// the page is about.
 struct PageCells {
     std::string pageContent;
     std::string google;
+    PageMeta meta;
 };
 
-// Renders the start page of a collection for a web request: the page_content and google cells
-// filled exactly as the desktop reader's fill does, each request on a viewer state of its own
-// and a connection of the pool, and the reader's frame as HTML above the page.
+// Renders the pages of a collection for web requests: the page_content and google cells filled
+// exactly as the desktop reader's fill does, each request on a viewer state of its own and a
+// connection of the pool, in the web edition's own page (PageShell). The start page gives its
+// style sheet, its title and its menu, which goes out as a script file of its own.
 class PageRenderer {
 public:
-    // `reader` is activated (its menu page written); it is only read here.
-    PageRenderer(engine::Reader& reader, std::size_t connections);
+    // `reader` is activated (its menu page written); it is only read here. The pages name
+    // the site's addresses under `paths`.
+    PageRenderer(engine::Reader& reader, std::size_t connections, WebPaths paths = WebPaths());
 
     PageCells cells(const WebQuery& query);
 
-    // The whole page: chrome (with an optional message) and the start page with these cells.
+    // The whole page: chrome (with an optional message) and these cells. A page of a message
+    // alone is titled with it.
     std::string page(const WebQuery& query, const PageCells& cells,
                      std::string_view message = {}) const;
 
+    // The menu's script, served at its path (root-relative, named by its content).
+    const std::string& menuScriptPath() const { return menuScriptPath_; }
+    const std::string& menuScript() const { return menuScript_; }
+
+    // The collection's name in the pages' titles: [Reader] title, else the start page's.
+    const std::string& collectionTitle() const { return shell_->collection(); }
+
     // Whether this query's search reads every question (too short for the index, or no index).
     bool scans(const WebQuery& query) const;
-
-    // The page template's own texts, for the content security policy.
-    std::vector<std::string_view> fixedParts() const;
 
     // Names the collection's content: its engine file (the snapshot of an Access file, keyed by
     // that file), the file's size and time, the search index, the menu page.
     const std::string& collectionKey() const { return collectionKey_; }
 
-    // The paths the pages give to the data folder's files and to the start page.
-    static constexpr std::string_view kDataPath = "/";
+    // The path of the start page, which is also the data folder's for the pages.
     static constexpr std::string_view kStartPath = "/";
 
+    const WebPaths& paths() const { return paths_; }
+
 private:
+    WebPaths paths_;
     Schema schema_;
     ReaderSettings settings_;
     ViewerState base_;
     bool indexed_ = false;
-    std::vector<page::ScopeEntry> scopes_;
-    // The start page around its cells: up to the body's tag, to page_content's, to google's,
-    // the rest.
-    std::string head_, beforeContent_, beforeGoogle_, tail_;
+    std::string menuScriptPath_;
+    std::string menuScript_;
+    std::unique_ptr<PageShell> shell_;
     std::string collectionKey_;
     std::unique_ptr<ConnectionPool> pool_;
 };

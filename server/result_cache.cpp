@@ -23,7 +23,8 @@ std::optional<PageCells> ResultCache::find(const std::string& key) {
 }
 
 void ResultCache::put(const std::string& key, const PageCells& cells) {
-    const std::size_t bytes = key.size() * 2 + cells.pageContent.size() + cells.google.size() + 64;
+    const std::size_t bytes = key.size() * 2 + cells.pageContent.size() + cells.google.size() +
+                              cells.meta.title.size() + cells.meta.description.size() + 64;
     if (bytes > budget_) return;
     const std::lock_guard lock(mutex_);
     if (index_.count(key) != 0) return;

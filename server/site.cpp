@@ -1,13 +1,13 @@
 #include "server/site.h"
 
-#include <iostream>
-
 #include "app/core/failure.h"
+#include "app/core/messages.h"
 #include "app/core/text_rules.h"
 #include "app/engine/reader.h"
 #include "content/page_address.h"
 #include "search/search_command.h"
 #include "server/content_policy.h"
+#include "server/open_search.h"
 #include "server/web_query.h"
 
 namespace zarvel::server {
@@ -19,6 +19,7 @@ constexpr std::string_view kHtmlType = "text/html; charset=utf-8";
 // assets, a few minutes for the pages, then a revalidation that costs one header.
 constexpr std::string_view kPageCaching = "public, max-age=300";
 constexpr std::string_view kAssetCaching = "public, max-age=86400";
+constexpr std::string_view kImmutableCaching = "public, max-age=31536000, immutable";
 constexpr std::string_view kMessageCaching = "no-store";
 
 std::string_view pathOf(std::string_view target) {
@@ -63,13 +64,16 @@ bool matchesEntityTag(std::string_view ifNoneMatch, std::string_view tag) {
 }
 
 Site::Site(engine::Reader& reader, const Options& options)
-    : renderer_(reader, options.connections),
+    : renderer_(reader, options.connections, options.paths),
       assets_(pageFilesFolder(reader.state()), options.fontFolder),
       results_(options.resultCacheBytes),
       scanSlots_(options.scanSlots) {
     pageTag_ = "\"p" + renderer_.collectionKey() + "\"";
-    std::vector<std::string_view> parts = renderer_.fixedParts();
-    policy_ = contentSecurityPolicy(parts);
+    policy_ = contentSecurityPolicy();
+    if (!renderer_.menuScriptPath().empty()) {
+        assets_.add(renderer_.menuScriptPath(), "text/javascript; charset=utf-8",
+                    renderer_.menuScript(), true);
+    }
 }
 
 void Site::secure(HttpResponse& response, bool html) const {
@@ -134,7 +138,7 @@ HttpResponse Site::pageResponse(const HttpRequest& request) {
     } catch (const content::BadAddress&) {
         return messagePage(400, query, kBadLinkMessage);
     } catch (const std::exception& e) {
-        std::cerr << "zarvel-cli serve: " << request.target << ": " << e.what() << "\n";
+        messages::error(std::string(request.target) + ": " + e.what());
         return messagePage(500, query, kFailureMessage);
     }
 }
@@ -147,9 +151,28 @@ HttpResponse Site::handle(const HttpRequest& request) {
         secure(r, true);
         return r;
     }
+    if (path == "/healthz") {
+        // Answered only once the collection and its index are open.
+        r.contentType = "text/plain; charset=utf-8";
+        r.body = "ok\n";
+        r.headers.emplace_back("Cache-Control", kMessageCaching);
+        secure(r, false);
+        return r;
+    }
+    if (path == "/opensearch.xml") {
+        r.contentType = "application/opensearchdescription+xml; charset=utf-8";
+        r.body = openSearchDescription(renderer_.collectionTitle(),
+                                       siteOrigin(request.host, request.forwardedProto),
+                                       renderer_.paths());
+        r.headers.emplace_back("Cache-Control", kAssetCaching);
+        r.headers.emplace_back("Vary", "Host, X-Forwarded-Proto");
+        secure(r, false);
+        return r;
+    }
     if (const Asset* asset = assets_.find(path)) {
         r.headers.emplace_back("ETag", asset->etag);
-        r.headers.emplace_back("Cache-Control", kAssetCaching);
+        r.headers.emplace_back("Cache-Control",
+                               asset->immutable ? kImmutableCaching : kAssetCaching);
         if (!request.ifNoneMatch.empty() && matchesEntityTag(request.ifNoneMatch, asset->etag)) {
             r.status = 304;
         } else {

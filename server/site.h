@@ -9,6 +9,7 @@
 #include "server/http_message.h"
 #include "server/page_renderer.h"
 #include "server/result_cache.h"
+#include "server/web_paths.h"
 #include "server/web_query.h"
 
 namespace zarvel::engine {
@@ -26,6 +27,7 @@ public:
         std::size_t scanSlots = 2;    // searches that read every question, at most at once
         std::size_t resultCacheBytes = 32 << 20;  // recent search pages
         std::filesystem::path fontFolder = defaultFontFolder();
+        WebPaths paths;  // where the pages' addresses begin
     };
 
     Site(engine::Reader& reader, const Options& options);

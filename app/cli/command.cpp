@@ -1,9 +1,9 @@
 #include "app/cli/command.h"
 
-#include <cstdio>
 #include <memory>
 
 #include "app/core/collection_path.h"
+#include "app/core/messages.h"
 #include "app/core/shared_files.h"
 
 namespace zarvel::cli {
@@ -36,19 +36,28 @@ engine::Reader::Options readerOptions(const std::filesystem::path& dataFolder) {
     return options;
 }
 
+namespace {
+
+bool quietProgress = false;
+
+}  // namespace
+
+void setQuietProgress(bool quiet) {
+    quietProgress = quiet;
+}
+
 void progressOnStderr(std::string_view table, std::uint64_t done, std::uint64_t total) {
-    std::fprintf(stderr, "\rReading %.*s: %llu of %llu rows", static_cast<int>(table.size()),
-                 table.data(), static_cast<unsigned long long>(done),
-                 static_cast<unsigned long long>(total));
-    if (done == total) std::fputc('\n', stderr);
-    std::fflush(stderr);
+    if (quietProgress) return;
+    messages::progress("Reading " + std::string(table) + ": " + std::to_string(done) + " of " +
+                           std::to_string(total) + " rows",
+                       done == total);
 }
 
 void indexProgressOnStderr(std::uint64_t done, std::uint64_t total) {
-    std::fprintf(stderr, "\rIndexing the questions for search: %llu of %llu",
-                 static_cast<unsigned long long>(done), static_cast<unsigned long long>(total));
-    if (done == total) std::fputc('\n', stderr);
-    std::fflush(stderr);
+    if (quietProgress) return;
+    messages::progress("Indexing the questions for search: " + std::to_string(done) + " of " +
+                           std::to_string(total),
+                       done == total);
 }
 
 std::string sizeText(std::uintmax_t bytes) {

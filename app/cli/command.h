@@ -34,11 +34,15 @@ std::filesystem::path dataFolderOf(const std::string& named);
 // the shared page files for what the folder lacks, and no index build for one page.
 engine::Reader::Options readerOptions(const std::filesystem::path& dataFolder);
 
-// "\rReading TABLE: N of M rows" on standard error.
+// "Reading TABLE: N of M rows" on standard error: on a terminal, one line written over as the
+// rows go; elsewhere, the finished line alone.
 void progressOnStderr(std::string_view table, std::uint64_t done, std::uint64_t total);
 
-// "\rIndexing the questions for search: N of M" on standard error.
+// "Indexing the questions for search: N of M" on standard error, in the same way.
 void indexProgressOnStderr(std::uint64_t done, std::uint64_t total);
+
+// No progress at all (--quiet).
+void setQuietProgress(bool quiet);
 
 // "1234567 bytes".
 std::string sizeText(std::uintmax_t bytes);

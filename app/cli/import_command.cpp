@@ -3,8 +3,11 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <memory>
+#include <string>
 
 #include "app/core/failure.h"
+#include "app/core/messages.h"
 #include "app/db/damage_report.h"
 #include "app/db/query.h"
 #include "app/db/sqlite_handle.h"
@@ -13,11 +16,20 @@ namespace zarvel::cli {
 
 namespace {
 
-int import(const std::string& data) {
-    engine::Reader reader(readerOptions(dataFolderOf(data)));
+struct ImportOptions {
+    std::string data;
+    bool quiet = false;
+};
+
+int import(const ImportOptions& o) {
+    setQuietProgress(o.quiet);
+    // What was built, and how long it took; --quiet leaves only the row counts and failures.
+    const auto say = [&o](const std::string& line) {
+        if (!o.quiet) messages::note(line);
+    };
+    engine::Reader reader(readerOptions(dataFolderOf(o.data)));
     const db::Database& db = reader.database();
-    std::cerr << (db.snapshotRebuilt() ? "Built " : "Up to date: ") << db.engineFile().string()
-              << "\n";
+    say((db.snapshotRebuilt() ? "Built " : "Up to date: ") + db.engineFile().string());
 
     const db::SearchIndexFile& index = reader.searchIndexFile();
     const auto start = std::chrono::steady_clock::now();
@@ -25,16 +37,17 @@ int import(const std::string& data) {
         const bool built = index.build(indexProgressOnStderr);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         if (built) {
-            std::fprintf(stderr, "Built the search index %s in %.1f s\n", index.file().c_str(),
-                         took.count());
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%.1f", took.count());
+            say("Built the search index " + index.file().string() + " in " + seconds + " s");
         } else {
-            std::cerr << "Up to date: " << index.file().string() << "\n";
+            say("Up to date: " + index.file().string());
         }
     } catch (const db::DamagedDatabase& e) {
-        throw Failure(db::reportDamage(db, e.what()));
+        throw db::reportDamage(db, e.what());
     } catch (const Failure& e) {
         // The reader searches without it, only slower.
-        std::cerr << "\nNo search index: " << e.what() << "\n";
+        messages::note(std::string("No search index: ") + e.what());
     }
     for (const std::string& table :
          {reader.schema().subjectsTable, reader.schema().questionsTable}) {
@@ -43,7 +56,7 @@ int import(const std::string& data) {
         try {
             q.open();
         } catch (const db::DamagedDatabase& e) {
-            throw Failure(db::reportDamage(db, e.what()));
+            throw db::reportDamage(db, e.what());
         }
         std::cout << table << "\t" << q.fieldAsInteger("n") << "\n";
     }
@@ -53,10 +66,16 @@ int import(const std::string& data) {
 }  // namespace
 
 Command addImportCommand(CLI::App& program) {
-    return addDataCommand(program, "import",
-                          "read an Access file into its SQLite copy and build the search index "
-                          "now; print each table's rows",
-                          import);
+    auto options = std::make_shared<ImportOptions>();
+    CLI::App* command = program.add_subcommand(
+        "import",
+        "read an Access file into its SQLite copy and build the search index now; print each "
+        "table's rows");
+    addDataOption(*command, options->data);
+    command->add_flag("--quiet,-q", options->quiet,
+                      "no progress and no account of what was built: the row counts and failures "
+                      "alone");
+    return {command, "import [--data DIR|FILE] [--quiet]", [options] { return import(*options); }};
 }
 
 }  // namespace zarvel::cli

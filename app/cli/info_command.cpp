@@ -49,10 +49,11 @@ int info(const std::string& named) {
 
     line("data folder", data.string());
     line("collection", source.string() + " (" + sizeText(fs::file_size(source)) + ")");
-    const db::Database::Options options = db::optionsFor(schema, cache, {});
+    db::Database::Options options = db::optionsFor(schema, cache, {});
     fs::path engineFile = source;
     bool engineCurrent = true;
     const bool access = isAccessFileName(source);
+    options.cacheCopy = access;
     if (access) {
         const db::SnapshotStatus snapshot =
             db::snapshotStatus(source, cache, options.indexes, codePage);
@@ -62,7 +63,7 @@ int info(const std::string& named) {
     } else {
         line("snapshot", "none (the SQLite file is read as it is)");
     }
-    const db::SearchIndexFile index(engineFile, cache, db::searchColumnsOf(schema));
+    const db::SearchIndexFile index(engineFile, cache, db::searchColumnsOf(schema), access);
     line("search index", cacheText(index.file(), engineCurrent && index.current().has_value()));
 
     std::unique_ptr<db::Database> db;

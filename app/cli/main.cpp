@@ -14,6 +14,7 @@
 #include "app/cli/serve_command.h"
 #include "app/core/build_info.h"
 #include "app/core/folders.h"
+#include "app/core/messages.h"
 #include "app/db/library_versions.h"
 
 namespace {
@@ -48,6 +49,7 @@ std::string usage(const std::vector<cli::Command>& commands) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    messages::setProgram("zarvel-cli");
     CLI::App program("zarvel-cli: the Zarvel reader's pages, import and caches, without a window",
                      "zarvel-cli");
     program.set_version_flag(
@@ -61,7 +63,8 @@ int main(int argc, char** argv) {
     };
     // The first word picks the command; CLI11 alone would only say that one is required.
     if (argc < 2) {
-        std::cerr << "zarvel-cli: no command given\n" << usage(commands);
+        messages::error("no command given");
+        std::cerr << usage(commands);
         return 2;
     }
     {
@@ -71,9 +74,9 @@ int main(int argc, char** argv) {
                         [&](const cli::Command& c) { return c.parser->get_name() == first; });
         const bool programOption = first == "-h" || first == "--help" || first == "--version";
         if (!known && !programOption) {
-            std::cerr << "zarvel-cli: unknown " << (first.starts_with('-') ? "option " : "command ")
-                      << first << "\n"
-                      << usage(commands);
+            messages::error(std::string("unknown ") +
+                            (first.starts_with('-') ? "option " : "command ") + first);
+            std::cerr << usage(commands);
             return 2;
         }
     }
@@ -81,7 +84,8 @@ int main(int argc, char** argv) {
         program.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return program.exit(e);  // --help and --version
-        std::cerr << "zarvel-cli: " << e.what() << "\n" << usage(commands);
+        messages::error(e.what());
+        std::cerr << usage(commands);
         return 2;
     }
     try {
@@ -89,7 +93,7 @@ int main(int argc, char** argv) {
             if (c.parser->parsed()) return c.run();
         }
     } catch (const std::exception& e) {
-        std::cerr << "zarvel-cli: " << e.what() << "\n";
+        messages::error(e.what());
         return 1;
     }
     return 2;

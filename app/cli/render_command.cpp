@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/cli/json.h"
+#include "app/core/messages.h"
 #include "browser/memory_document.h"
 #include "search/search_command.h"
 
@@ -34,7 +35,7 @@ int render(const RenderOptions& a) {
     const content::SearchBox box{a.search.value_or(""), a.exact};
     reader.fillAfterLoad(document, box);
     if (a.search && !reader.search(document, box, a.scope)) {
-        std::cerr << "zarvel-cli: " << search::kShortPhraseMessage << "\n";
+        messages::error(search::kShortPhraseMessage);
         return 1;
     }
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/core/failure.h"
+#include "app/core/messages.h"
 #include "app/engine/reader.h"
 #include "server/http_server.h"
 #include "server/site.h"
@@ -14,6 +15,14 @@
 namespace zarvel::cli {
 
 namespace {
+
+constexpr std::size_t kMostThreads = 256;
+
+// One a core, as the help says, and at least two, so that a slow answer does not hold the
+// others.
+std::size_t defaultThreads() {
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 16);
+}
 
 struct ServeOptions {
     std::string data;
@@ -28,7 +37,8 @@ void buildSearchIndex(const engine::Reader& reader) {
     try {
         index.build(indexProgressOnStderr);
     } catch (const Failure& e) {
-        std::cerr << "\nNo search index (every search reads the whole text): " << e.what() << "\n";
+        messages::note(std::string("No search index (every search reads the whole text): ") +
+                       e.what());
     }
 }
 
@@ -36,9 +46,7 @@ int serve(const ServeOptions& o) {
     std::string address;
     unsigned short port = 0;
     server::splitListenAddress(o.listen, address, port);  // checked by the option
-    const std::size_t threads =
-        o.threads != 0 ? o.threads
-                       : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 16);
+    const std::size_t threads = o.threads != 0 ? o.threads : defaultThreads();
 
     engine::Reader reader(readerOptions(dataFolderOf(o.data)));
     buildSearchIndex(reader);
@@ -51,7 +59,10 @@ int serve(const ServeOptions& o) {
                             address, port, {});
     std::cout << "Serving " << reader.state().dataFolder << " at http://" << http.endpoint()
               << "/ on " << threads << " threads (Ctrl+C stops)" << std::endl;
-    http.run(threads, true);
+    {
+        const messages::ProgramName name("zarvel-cli serve");
+        http.run(threads, true);
+    }
     std::cout << "Stopped" << std::endl;
     return 0;
 }
@@ -75,11 +86,14 @@ Command addServeCommand(CLI::App& program) {
                            ? std::string()
                            : std::string("needs ADDR:PORT, such as 127.0.0.1:8080");
             },
-            "ADDR:PORT"));
+            ""));
+    // The validators' own descriptions would stand beside the type in the help.
     command
         ->add_option("--threads", options->threads,
-                     "threads that answer requests (default: one a core, at most 16)")
-        ->check(CLI::Range(1, 256));
+                     "threads that answer requests, 1 to " + std::to_string(kMostThreads) +
+                         " (default: one a core, at least 2 and at most 16)")
+        ->type_name("N")
+        ->check(CLI::Range(std::size_t{1}, kMostThreads).description(""));
     return {command, "serve [--data DIR|FILE] [--listen ADDR:PORT] [--threads N]",
             [options] { return serve(*options); }};
 }

@@ -69,9 +69,10 @@ std::string settingsText(std::string_view raw, const std::string& what) {
     if (raw.substr(0, 2) == "\xFE\xFF") return fromUtf16(raw.substr(2), true);
     if (raw.find('\0') != std::string_view::npos) {
         throw Failure(what +
-                      " holds zero bytes, so it is not text in UTF-8 or the Windows code page:"
-                      " UTF-16 without a byte order mark, or not a settings file at all."
-                      " Save it as UTF-8");
+                          " holds zero bytes, so it is not text in UTF-8 or the Windows code page:"
+                          " UTF-16 without a byte order mark, or not a settings file at all."
+                          " Save it as UTF-8",
+                      Failure::Kind::Settings);
     }
     if (raw.substr(0, 3) == "\xEF\xBB\xBF") raw.remove_prefix(3);
     // A file written on Windows for the old reader is in its code page, not UTF-8.
@@ -85,16 +86,20 @@ IniFile IniFile::load(const std::filesystem::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         if (errno == ENOENT) return IniFile{};
-        throw Failure("Cannot read the settings file " + path.string() + ": " +
-                      std::strerror(errno));
+        throw Failure(
+            "Cannot read the settings file " + path.string() + ": " + std::strerror(errno),
+            Failure::Kind::Settings);
     }
-    if (S_ISDIR(st.st_mode)) throw Failure(what + " is a folder, not a file");
+    if (S_ISDIR(st.st_mode))
+        throw Failure(what + " is a folder, not a file", Failure::Kind::Settings);
     // A pipe would wait for a writer for ever and a device may never end.
-    if (!S_ISREG(st.st_mode)) throw Failure(what + " is not a regular file");
+    if (!S_ISREG(st.st_mode))
+        throw Failure(what + " is not a regular file", Failure::Kind::Settings);
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        throw Failure("Cannot read the settings file " + path.string() + ": " +
-                      std::strerror(errno));
+        throw Failure(
+            "Cannot read the settings file " + path.string() + ": " + std::strerror(errno),
+            Failure::Kind::Settings);
     }
     // Checked again on what was opened: the name may have been replaced meanwhile.
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -109,14 +114,16 @@ IniFile IniFile::load(const std::filesystem::path& path) {
         bytes.append(buf, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    if (!regular) throw Failure(what + " is not a regular file");
+    if (!regular) throw Failure(what + " is not a regular file", Failure::Kind::Settings);
     if (error != 0) {
-        throw Failure("Cannot read the settings file " + path.string() + ": " +
-                      std::strerror(error));
+        throw Failure(
+            "Cannot read the settings file " + path.string() + ": " + std::strerror(error),
+            Failure::Kind::Settings);
     }
     if (bytes.size() > kMaxFileBytes) {
         throw Failure(what + " is larger than " + std::to_string(kMaxFileBytes >> 20) +
-                      " MB; a settings file is a few lines of text");
+                          " MB; a settings file is a few lines of text",
+                      Failure::Kind::Settings);
     }
     return fromText(settingsText(bytes, what));
 }

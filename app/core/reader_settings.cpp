@@ -17,13 +17,15 @@ ReaderSettings readReaderSettings(const IniFile& settings) {
     take("credit_text", r.creditText);
     take("credit_email", r.creditEmail);
     take("credit_site", r.creditSite);
+    take("title", r.title);
     if (auto v = settings.find("Reader", "jet3_code_page")) {
         const std::string_view number = text::trim(*v);
         if (!number.empty() &&
             (!text::tryToInt32(number, r.jet3CodePage) || !isWindowsCodePage(r.jet3CodePage))) {
             throw Failure("settings.ini: [Reader] jet3_code_page = \"" + *v +
-                          "\" is not a Windows code page (874, 932, 936, 949, 950 or 1250 to "
-                          "1258)");
+                              "\" is not a Windows code page (874, 932, 936, 949, 950 or 1250 to "
+                              "1258)",
+                          Failure::Kind::Settings);
         }
     }
     return r;

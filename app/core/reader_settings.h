@@ -18,6 +18,10 @@ struct ReaderSettings {
     std::string creditEmail = "team@zarvel.example";
     std::string creditSite = "https://zarvel.example/";
 
+    // The collection's name in the titles of the web edition's pages; empty, the title of
+    // its menu page.
+    std::string title;
+
     // The code page of the text of an Access 97 (Jet 3) file, for files whose text was written
     // in another one than their header declares; 0 reads each file in the one it declares.
     int jet3CodePage = 0;

@@ -59,8 +59,9 @@ void checkSchemaNames(const Schema& schema) {
         if (!isPlainIdentifier(name)) {
             throw Failure(
                 std::string("settings.ini: [") + s.section + "] " + s.key +
-                (name.empty() ? " is missing" : " = \"" + name + "\" is not a plain name") +
-                " (a table or column name of letters, digits and underscores)");
+                    (name.empty() ? " is missing" : " = \"" + name + "\" is not a plain name") +
+                    " (a table or column name of letters, digits and underscores)",
+                Failure::Kind::Settings);
         }
     }
 }

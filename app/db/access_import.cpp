@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <iostream>
 #include <memory>
 #include <string_view>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 
 #include "app/core/code_pages.h"
 #include "app/core/failure.h"
+#include "app/core/messages.h"
 #include "app/core/text_rules.h"
 #include "app/db/cache_file.h"
 #include "app/db/jet_text.h"
@@ -448,7 +448,8 @@ public:
 private:
     [[noreturn]] void fail(const std::string& why) const {
         throw Failure("Cannot read the table \"" + name_ + "\" of the Access database " +
-                      access_.string() + ": " + why);
+                          access_.string() + ": " + why,
+                      Failure::Kind::Damaged);
     }
 
     // mdb_fetch_row has just read the row on the current page; it only reports values through
@@ -599,9 +600,10 @@ private:
         sqlite3_bind_null(stmt, param);
         if (!warned_[index]) {
             warned_[index] = true;
-            std::cerr << "zarvel: the calculated column \"" << col.name << "\" of the table \""
-                      << name_ << "\" holds a result that cannot be read (first in row "
-                      << rowNumber << "); such values are left empty\n";
+            messages::error("the calculated column \"" + std::string(col.name) +
+                            "\" of the table \"" + name_ +
+                            "\" holds a result that cannot be read (first in row " +
+                            std::to_string(rowNumber) + "); such values are left empty");
         }
     }
 
@@ -764,7 +766,8 @@ bool hasAccessSignature(const fs::path& access) {
 }
 
 [[noreturn]] void damaged(const fs::path& access, const std::string& why) {
-    throw Failure("The Access database " + access.string() + " is damaged: " + why);
+    throw Failure("The Access database " + access.string() + " is damaged: " + why,
+                  Failure::Kind::Damaged);
 }
 
 // A file cut short loses pages, and with them catalog rows, so that whole tables go missing
@@ -822,16 +825,19 @@ AccessFile openAccess(const fs::path& access, int jet3CodePage) {
     std::error_code ec;
     const auto status = fs::status(access, ec);
     if (!fs::exists(status)) {
-        throw Failure("The Access database " + access.string() + " does not exist");
+        throw Failure("The Access database " + access.string() + " does not exist",
+                      Failure::Kind::Database);
     }
     if (!fs::is_regular_file(status)) {
-        throw Failure("The Access database " + access.string() + " is not a file");
+        throw Failure("The Access database " + access.string() + " is not a file",
+                      Failure::Kind::Database);
     }
     // libmdb only says that opening failed; find out first whether the file can be read.
     const int fd = ::open(access.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        throw Failure("Cannot read the Access database " + access.string() + ": " +
-                      std::strerror(errno));
+        throw Failure(
+            "Cannot read the Access database " + access.string() + ": " + std::strerror(errno),
+            Failure::Kind::Database);
     }
     ::close(fd);
     AccessFile mdb(mdb_open(access.c_str(), MDB_NOFLAGS));
@@ -843,7 +849,8 @@ AccessFile openAccess(const fs::path& access, int jet3CodePage) {
         // A file that starts as an Access file does but cannot be read is a damaged one.
         if (mdb && hasAccessSignature(access)) damaged(access, "its catalog is unreadable");
         throw Failure("The file " + access.string() +
-                      " is not an Access database (.mdb or .accdb) that can be read");
+                          " is not an Access database (.mdb or .accdb) that can be read",
+                      Failure::Kind::Database);
     }
     checkWholeCatalog(mdb.get(), access);
     return mdb;
@@ -905,10 +912,9 @@ std::vector<TableCount> importAccessFile(const fs::path& access, const fs::path&
     }
     const std::vector<MdbCatalogEntry*> entries = userTables(mdb.get());
     // The target is created here, and only here, so that an existing file is never overwritten.
-    createNewFile(target, "snapshot");
+    SqliteHandle db = createCacheFile(target, "snapshot");
     std::vector<TableCount> counts;
     try {
-        SqliteHandle db = openSqlite(target.string(), SQLITE_OPEN_READWRITE);
         setBuildPragmas(db.get(), 65536);
         execute(db.get(), "BEGIN");
         std::vector<CopiedTable> copied;
@@ -916,8 +922,9 @@ std::vector<TableCount> importAccessFile(const fs::path& access, const fs::path&
             AccessTable table(mdb_read_table(entry));
             if (!table || mdb_read_columns(table.get()) == nullptr) {
                 throw Failure("Cannot read the table \"" + std::string(entry->object_name) +
-                              "\" of the Access database " + access.string() +
-                              ": its definition is unreadable; the file is damaged");
+                                  "\" of the Access database " + access.string() +
+                                  ": its definition is unreadable; the file is damaged",
+                              Failure::Kind::Damaged);
             }
             TableCopier copier(mdb.get(), table.get(), db.get(), access, jet3.get());
             copier.createTable();
@@ -929,6 +936,7 @@ std::vector<TableCount> importAccessFile(const fs::path& access, const fs::path&
         execute(db.get(), "COMMIT");
         closeOrThrow(std::move(db), "Cannot finish the snapshot " + target.string());
     } catch (...) {
+        db.reset();
         std::error_code ec;
         fs::remove(target, ec);
         throw;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "app/core/failure.h"
+#include "app/db/page_checks.h"
 #include "app/db/sqlite_handle.h"
 
 namespace zarvel::db {
@@ -93,6 +94,50 @@ void createNewFile(const fs::path& file, std::string_view what) {
     ::close(fd);
 }
 
+SqliteHandle createCacheFile(const fs::path& file, std::string_view what) {
+    createNewFile(file, what);
+    try {
+        SqliteHandle db =
+            openSqlite(file.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, {}, pageCheckVfs());
+        int reserve = kPageCheckBytes;
+        check(sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve),
+              db.get(), "Cannot make the " + std::string(what) + " " + file.string());
+        return db;
+    } catch (...) {
+        std::error_code ec;
+        fs::remove(file, ec);
+        throw;
+    }
+}
+
+SqliteHandle openCacheFile(const fs::path& file, int flags) {
+    if ((flags & SQLITE_OPEN_READWRITE) == 0) flags |= SQLITE_OPEN_READONLY;
+    return openSqlite(file.string(), flags | SQLITE_OPEN_URI, {}, pageCheckVfs());
+}
+
+void attachCacheFile(sqlite3* db, const fs::path& file, std::string_view schema,
+                     std::string_view what) {
+    const std::string uri =
+        fileUri(fs::absolute(file).string(), "mode=ro&vfs=" + std::string(pageCheckVfs()));
+    Statement attach = prepare(db, "ATTACH DATABASE ? AS " + quotedName(schema));
+    sqlite3_bind_text(attach.get(), 1, uri.c_str(), int(uri.size()), SQLITE_TRANSIENT);
+    check(sqlite3_step(attach.get()), db,
+          "Cannot attach the " + std::string(what) + " " + file.string());
+}
+
+CacheFileMake cacheFileMake(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return CacheFileMake::Damaged;
+    unsigned char header[100] = {};
+    const ssize_t n = ::pread(fd, header, sizeof header, 0);
+    ::close(fd);
+    if (n != ssize_t(sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0)
+        return CacheFileMake::Damaged;
+    // Byte 20: the bytes each page reserves.
+    if (header[20] == kPageCheckBytes) return CacheFileMake::Checked;
+    return header[20] == 0 ? CacheFileMake::Older : CacheFileMake::Damaged;
+}
+
 void setBuildPragmas(sqlite3* db, int cacheKiB) {
     execute(db,
             "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA locking_mode=EXCLUSIVE;"
@@ -122,6 +167,7 @@ void finishBuild(const fs::path& building, const fs::path& final, std::string_vi
         throw Failure("Cannot put the " + std::string(what) + " " + final.string() +
                       " in place: " + std::strerror(errno));
     }
+    forgetPageDamage(final);
     flushFolder(final.parent_path());
 }
 

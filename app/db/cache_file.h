@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-struct sqlite3;
+#include "app/db/sqlite_handle.h"
 
 namespace zarvel::db {
 
@@ -19,6 +19,27 @@ std::filesystem::path startBuild(const std::filesystem::path& final, std::string
 // Creates the file, empty, for the owner alone; fails when it exists, so that no file is ever
 // written over.
 void createNewFile(const std::filesystem::path& file, std::string_view what);
+
+// Every cache file is written and read through the page checks (page_checks.h): each page
+// carries its checksum, and a read of a page that does not match fails as a DamagedDatabase.
+
+// Creates the new cache file `file` (as createNewFile does) and opens it for writing, its pages
+// set to keep their checksums before anything is written.
+SqliteHandle createCacheFile(const std::filesystem::path& file, std::string_view what);
+
+// Opens a complete cache file, read-only unless `flags` says SQLITE_OPEN_READWRITE.
+SqliteHandle openCacheFile(const std::filesystem::path& file, int flags = SQLITE_OPEN_READONLY);
+
+// Attaches a cache file, read-only, to a connection opened with SQLITE_OPEN_URI (as the three
+// above and openCollectionFile open theirs) as `schema`.
+void attachCacheFile(sqlite3* db, const std::filesystem::path& file, std::string_view schema,
+                     std::string_view what);
+
+// What the header of a complete cache file says of it: made with the page checks, made by a
+// reader from before them (a SQLite file without the room for the sums: stale, built again), or
+// neither (damaged).
+enum class CacheFileMake { Checked, Older, Damaged };
+CacheFileMake cacheFileMake(const std::filesystem::path& file);
 
 // The settings of a connection that builds a file: a half-built file is thrown away, never
 // repaired, so it needs no journal and no syncing until the end; nothing deleted in it needs

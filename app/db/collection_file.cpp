@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/db/cache_file.h"
+
 namespace zarvel::db {
 
 namespace fs = std::filesystem;
@@ -26,35 +28,24 @@ bool exists(const std::string& file) {
     return ::lstat(file.c_str(), &st) == 0;
 }
 
-// A path as a URI's path: "%", "?" and "#" would end or change it.
-std::string uriPath(const std::string& path) {
-    std::string out;
-    for (const char c : path) {
-        if (c == '%' || c == '?' || c == '#') {
-            static constexpr char kHex[] = "0123456789ABCDEF";
-            out += '%';
-            out += kHex[static_cast<unsigned char>(c) >> 4];
-            out += kHex[static_cast<unsigned char>(c) & 0xF];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 SqliteHandle openCollectionFile(const fs::path& file, int flags,
                                 std::chrono::milliseconds busyWait) {
     const fs::path absolute = fs::absolute(file);
     const std::string name = absolute.string();
-    flags |= SQLITE_OPEN_READONLY;
-    SqliteHandle db =
-        inWalMode(absolute) && !exists(name + "-wal")
-            ? openSqlite("file:" + uriPath(name) + "?immutable=1", flags | SQLITE_OPEN_URI, name)
-            : openSqlite(name, flags);
+    // URIs on, so that the cache files attached to it can be read through their checks.
+    flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+    SqliteHandle db = inWalMode(absolute) && !exists(name + "-wal")
+                          ? openSqlite(fileUri(name, "immutable=1"), flags, name)
+                          : openSqlite(name, flags);
     sqlite3_busy_timeout(db.get(), static_cast<int>(busyWait.count()));
     return db;
+}
+
+SqliteHandle openEngineFile(const fs::path& file, bool cacheCopy, int flags,
+                            std::chrono::milliseconds busyWait) {
+    return cacheCopy ? openCacheFile(file, flags) : openCollectionFile(file, flags, busyWait);
 }
 
 }  // namespace zarvel::db

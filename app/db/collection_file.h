@@ -24,4 +24,9 @@ inline constexpr std::chrono::milliseconds kBusyWait{5000};
 SqliteHandle openCollectionFile(const std::filesystem::path& file, int flags,
                                 std::chrono::milliseconds busyWait = kBusyWait);
 
+// The file the queries read, read-only: the user's own SQLite file (openCollectionFile), or the
+// cache's copy of an Access file when `cacheCopy`, read through its page checks (cache_file.h).
+SqliteHandle openEngineFile(const std::filesystem::path& file, bool cacheCopy, int flags,
+                            std::chrono::milliseconds busyWait = kBusyWait);
+
 }  // namespace zarvel::db

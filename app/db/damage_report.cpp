@@ -1,9 +1,9 @@
 #include "app/db/damage_report.h"
 
-#include <filesystem>
-
+#include "app/core/messages.h"
 #include "app/db/collection_file.h"
 #include "app/db/database.h"
+#include "app/db/page_checks.h"
 #include "app/db/sqlite_handle.h"
 
 namespace zarvel::db {
@@ -12,10 +12,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// "ok", or the first thing SQLite's own check finds wrong with the file.
-std::string quickCheck(const fs::path& file) {
+// "ok", or the first thing SQLite's own check (and the page checks of a cache copy) find wrong
+// with the file.
+std::string quickCheck(const fs::path& file, bool cacheCopy) {
     try {
-        SqliteHandle db = openCollectionFile(file, 0);
+        SqliteHandle db = openEngineFile(file, cacheCopy, 0);
         Statement stmt = prepare(db.get(), "PRAGMA quick_check(1)");
         check(sqlite3_step(stmt.get()), db.get(), "Cannot check " + file.string());
         return std::string(columnText(stmt.get(), 0));
@@ -24,33 +25,77 @@ std::string quickCheck(const fs::path& file) {
     }
 }
 
-std::string removed(const fs::path& file) {
+// Whether it is gone.
+bool remove(const fs::path& file, std::string& error) {
     std::error_code ec;
     fs::remove(file, ec);
-    if (ec) return "; it could not be removed (" + ec.message() + "): remove it by hand";
+    forgetPageDamage(file);
+    if (ec) error = ec.message();
+    return !ec;
+}
+
+std::string removed(const fs::path& file) {
+    std::string error;
+    if (!remove(file, error)) return "; it could not be removed (" + error + "): remove it by hand";
     return "; it has been removed and is built again at the next start";
+}
+
+std::string noted(std::string line) {
+    messages::error(line);
+    return line;
 }
 
 }  // namespace
 
-std::string reportDamage(const Database& db, std::string_view message) {
+Failure reportDamage(const Database& db, std::string_view message) {
+    using Kind = Failure::Kind;
     const fs::path& engine = db.engineFile();
     const fs::path& index = db.searchIndexFile();
-    const bool copy = engine != db.sourceFile();
-    // With no index attached the database's own file is the only one the query read.
-    const std::string found = index.empty() ? std::string(message) : quickCheck(engine);
+    const bool copy = db.isCacheCopy();
+    // The page checks know the file; for what SQLite itself found, its check of the database
+    // tells the database from the index. With no index attached the database's own file is the
+    // only one the query read.
+    std::string found;
+    if (pageDamageFound(engine) || index.empty()) {
+        found = message;
+    } else if (!pageDamageFound(index)) {
+        found = quickCheck(engine, copy);
+    } else {
+        found = "ok";
+    }
     if (found != "ok") {
         if (copy) {
             // The index was made from this copy, so it goes too.
             if (!index.empty()) removed(index);
-            return "The cached copy " + engine.string() + " of the Access database " +
-                   db.sourceFile().string() + " is damaged (" + found + ")" + removed(engine) +
-                   ". The Access database itself is unchanged";
+            return Failure("The cached copy " + engine.string() + " of the Access database " +
+                               db.sourceFile().string() + " is damaged (" + found + ")" +
+                               removed(engine) + ". The Access database itself is unchanged",
+                           Kind::DamagedCache);
         }
-        return "The database " + engine.string() + " is damaged: " + found;
+        return Failure("The database " + engine.string() + " is damaged: " + found, Kind::Damaged);
     }
-    return "The search index " + index.string() + " is damaged (" + std::string(message) + ")" +
-           removed(index) + ". The database itself is unchanged";
+    return Failure("The search index " + index.string() + " is damaged (" + std::string(message) +
+                       ")" + removed(index) + ". The database itself is unchanged",
+                   Kind::DamagedCache);
+}
+
+std::string dropDamagedIndex(const fs::path& index, std::string_view why) {
+    std::string error;
+    const bool gone = remove(index, error);
+    return noted("the search index " + index.string() + " is damaged (" + std::string(why) +
+                 (gone ? "); it has been removed, and searches scan the collection until it is "
+                         "built again"
+                       : "); searches scan the collection, but it could not be removed (" + error +
+                             "): remove it by hand"));
+}
+
+std::string dropDamagedCopy(const fs::path& copy, const fs::path& access, std::string_view why) {
+    std::string error;
+    const bool gone = remove(copy, error);
+    return noted("the cached copy " + copy.string() + " of the Access database " + access.string() +
+                 " is damaged (" + std::string(why) +
+                 (gone ? "); it has been removed and is read again from the Access database"
+                       : "); it could not be removed (" + error + "): remove it by hand"));
 }
 
 }  // namespace zarvel::db

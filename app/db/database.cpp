@@ -6,6 +6,7 @@
 #include "app/core/collection_path.h"
 #include "app/core/failure.h"
 #include "app/core/schema.h"
+#include "app/db/cache_file.h"
 #include "app/db/collection_file.h"
 #include "app/db/found_rows.h"
 #include "app/db/jet_sql.h"
@@ -50,24 +51,31 @@ std::unique_ptr<Database> Database::open(std::string_view connectionString,
                                          const Options& options) {
     const fs::path source = dataSourceOf(connectionString);
     if (source.empty() || source.string().back() == '/') {
-        throw Failure("The settings name no database file (db_name in settings.ini)");
+        throw Failure("The settings name no database file (db_name in settings.ini)",
+                      Failure::Kind::Settings);
     }
     std::error_code ec;
     const fs::file_status status = fs::status(source, ec);
-    if (!fs::exists(status)) throw Failure("The database file " + source.string() + " is missing");
+    if (!fs::exists(status))
+        throw Failure("The database file " + source.string() + " is missing",
+                      Failure::Kind::Database);
     if (fs::is_directory(status)) {
         throw Failure("The database file " + source.string() +
-                      " (db_name in settings.ini) is a folder, not a file");
+                          " (db_name in settings.ini) is a folder, not a file",
+                      Failure::Kind::Database);
     }
     // A pipe would wait for a writer for ever.
     if (!fs::is_regular_file(status)) {
-        throw Failure("The database file " + source.string() + " is not a regular file");
+        throw Failure("The database file " + source.string() + " is not a regular file",
+                      Failure::Kind::Database);
     }
     switch (kindOf(source)) {
         case SourceKind::Access: {
             const Snapshot snapshot = accessSnapshot(source, options.cacheFolder, options.indexes,
                                                      options.progress, options.jet3CodePage);
-            auto db = openSqliteFile(snapshot.file, options);
+            Options copy = options;
+            copy.cacheCopy = true;
+            auto db = openSqliteFile(snapshot.file, copy);
             db->rebuilt_ = snapshot.rebuilt;
             db->source_ = source;
             return db;
@@ -77,47 +85,64 @@ std::unique_ptr<Database> Database::open(std::string_view connectionString,
         case SourceKind::Unknown:
             break;
     }
-    throw Failure("The file " + source.string() + " is neither an Access nor a SQLite database");
+    throw Failure("The file " + source.string() + " is neither an Access nor a SQLite database",
+                  Failure::Kind::Database);
 }
 
 std::unique_ptr<Database> Database::openSqliteFile(const fs::path& file, const Options& options) {
-    SqliteHandle db = openCollectionFile(file, SQLITE_OPEN_NOMUTEX, options.busyWait);
-    registerReaderFunctions(db.get());
+    SqliteHandle db =
+        openEngineFile(file, options.cacheCopy, SQLITE_OPEN_NOMUTEX, options.busyWait);
     // Pages go through SQLite's small cache, never a mapping of the whole file: a search reads
     // every page, and a mapped file would stay in the reader's memory for the whole run.
     // Reading the schema now also turns a file that is not a database into a failure here.
     Dialect dialect;
     dialect.titleColumns = options.titleColumns;
-    Statement tables = prepare(db.get(),
-                               "SELECT name FROM sqlite_master WHERE type = 'table' AND "
-                               "upper(sql) LIKE '%WITHOUT ROWID%'");
-    int rc = SQLITE_OK;
-    while ((rc = sqlite3_step(tables.get())) == SQLITE_ROW) {
-        dialect.tablesWithoutRowid.emplace_back(columnText(tables.get(), 0));
+    try {
+        Statement tables = prepare(db.get(),
+                                   "SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                                   "upper(sql) LIKE '%WITHOUT ROWID%'");
+        int rc = SQLITE_OK;
+        while ((rc = sqlite3_step(tables.get())) == SQLITE_ROW) {
+            dialect.tablesWithoutRowid.emplace_back(columnText(tables.get(), 0));
+        }
+        check(rc, db.get(), "Cannot read the database " + file.string());
+    } catch (const DamagedDatabase&) {
+        throw DamagedDatabase(
+            "The database " + file.string() +
+                " is damaged, or is no SQLite database: " + sqlite3_errmsg(db.get()),
+            sqlite3_extended_errcode(db.get()));
     }
-    check(rc, db.get(), "Cannot read the database " + file.string());
-    if (options.searchColumns) registerScanCounter(db.get(), file, *options.searchColumns);
+    registerReaderFunctions(db.get());
+    if (options.searchColumns)
+        registerScanCounter(db.get(), file, options.cacheCopy, *options.searchColumns);
     auto database =
         std::unique_ptr<Database>(new Database(std::move(db), file, std::move(dialect)));
     database->scanCounter_ = options.searchColumns.has_value();
+    database->cacheCopy_ = options.cacheCopy;
     return database;
 }
 
 void Database::attachSearchIndex(const fs::path& file, SearchIndexLayout layout) {
     if (searchIndex_) return;
-    // The connection is read-only, and so is every file attached to it.
-    Statement attach = prepare(db_.get(), "ATTACH DATABASE ? AS " + std::string(kSearchSchema));
-    const std::string name = file.string();
-    sqlite3_bind_text(attach.get(), 1, name.c_str(), static_cast<int>(name.size()),
-                      SQLITE_TRANSIENT);
-    check(sqlite3_step(attach.get()), db_.get(), "Cannot attach the search index " + name);
-    attach.reset();
-    registerMatchCounter(db_.get(), file_, file, layout);
+    attachCacheFile(db_.get(), file, kSearchSchema, "search index");
+    registerMatchCounter(db_.get(), file_, cacheCopy_, file, layout);
     auto lists = std::make_shared<WordLists>(file);
     registerWordLists(db_.get(), lists);
     wordLists_ = std::move(lists);
     searchIndex_ = std::move(layout);
     searchIndexFile_ = file;
+}
+
+void Database::detachSearchIndex() {
+    if (!searchIndex_) return;
+    // Kept statements may read the index.
+    spare_.clear();
+    unregisterWordLists(db_.get());
+    unregisterMatchCounter(db_.get());
+    execute(db_.get(), "DETACH DATABASE " + std::string(kSearchSchema));
+    wordLists_.reset();
+    searchIndex_.reset();
+    searchIndexFile_.clear();
 }
 
 ReusableSql Database::reusableSql(std::string_view jetSql, RowOrder order) const {

@@ -43,12 +43,15 @@ public:
         std::optional<SearchColumns> searchColumns;
         int jet3CodePage = 0;  // of Jet 3 text; 0: the one the file declares
         std::chrono::milliseconds busyWait = kBusyWait;  // for a writer that holds a SQLite file
+        // The file opened is the cache's copy of an Access file, read through its page checks
+        // (set by open for an Access file; another connection to its copy sets it too).
+        bool cacheCopy = false;
     };
 
     static std::unique_ptr<Database> open(std::string_view connectionString,
                                           const Options& options);
 
-    // A SQLite file, read-only, with nothing created beside it (see openCollectionFile).
+    // A SQLite file, read-only, with nothing created beside it (see openEngineFile).
     static std::unique_ptr<Database> openSqliteFile(const std::filesystem::path& file,
                                                     const Options& options);
 
@@ -71,10 +74,14 @@ public:
 
     // Whether the Access snapshot had to be built for this run.
     bool snapshotRebuilt() const { return rebuilt_; }
+    // Whether the engine file is the cache's copy of an Access file.
+    bool isCacheCopy() const { return cacheCopy_; }
 
     // Attaches a current search index, read-only, as the schema kSearchSchema; the search
     // queries use it from then on.
     void attachSearchIndex(const std::filesystem::path& file, SearchIndexLayout layout);
+    // Detaches it again: the search queries scan from then on.
+    void detachSearchIndex();
 
     // Whether zarvel_count_scan is registered (see match_counter.h).
     bool countsScanInParallel() const { return scanCounter_; }
@@ -94,6 +101,7 @@ private:
     std::filesystem::path source_;
     Dialect dialect_;
     bool rebuilt_ = false;
+    bool cacheCopy_ = false;
     bool scanCounter_ = false;
     std::optional<SearchIndexLayout> searchIndex_;
     std::filesystem::path searchIndexFile_;

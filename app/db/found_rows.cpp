@@ -25,11 +25,13 @@ struct Cursor : sqlite3_vtab_cursor {
 constexpr int kRowColumn = 0;
 constexpr int kPhraseColumn = 1;
 
-// The error of a failure, for SQLite to report; a damaged list as the damaged file it is.
+// The error of a failure, for SQLite to report; one of SQLite's own (a damaged file among them)
+// keeps its code.
 int failed(sqlite3_vtab* table, const std::exception& e) {
     sqlite3_free(table->zErrMsg);
     table->zErrMsg = sqlite3_mprintf("%s", e.what());
-    return dynamic_cast<const DamagedDatabase*>(&e) != nullptr ? SQLITE_CORRUPT : SQLITE_ERROR;
+    const auto* sqlite = dynamic_cast<const SqliteFailure*>(&e);
+    return sqlite != nullptr ? sqlite->code() : SQLITE_ERROR;
 }
 
 int connect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char**) {
@@ -143,9 +145,9 @@ void answer(sqlite3_context* ctx, int, sqlite3_value** argv) {
         const std::string phrase(text == nullptr ? "" : text,
                                  std::size_t(sqlite3_value_bytes(argv[0])));
         sqlite3_result_int(ctx, lists->answers(phrase) ? 1 : 0);
-    } catch (const DamagedDatabase& e) {
+    } catch (const SqliteFailure& e) {
         sqlite3_result_error(ctx, e.what(), -1);
-        sqlite3_result_error_code(ctx, SQLITE_CORRUPT);
+        sqlite3_result_error_code(ctx, e.code());
     } catch (const std::exception& e) {
         sqlite3_result_error(ctx, e.what(), -1);
     }
@@ -163,6 +165,16 @@ void registerWordLists(sqlite3* db, std::shared_ptr<WordLists> lists) {
                                      SQLITE_UTF8, new SharedLists(lists), answer, nullptr, nullptr,
                                      release),
           db, "Cannot register the search index's word lists");
+}
+
+void unregisterWordLists(sqlite3* db) {
+    // A module or function given without its callbacks is deleted.
+    check(sqlite3_create_module_v2(db, std::string(kFoundRowsTable).c_str(), nullptr, nullptr,
+                                   nullptr),
+          db, "Cannot take the search index's word lists away");
+    check(sqlite3_create_function_v2(db, std::string(kWordListsAnswerFunction).c_str(), 1,
+                                     SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr),
+          db, "Cannot take the search index's word lists away");
 }
 
 }  // namespace zarvel::db

@@ -26,8 +26,8 @@ constexpr std::size_t kMaxWorkers = 8;  // and the workers' files attached at th
 constexpr int kCacheKiB = 8192;
 constexpr std::string_view kWriteFailure = "Cannot write the search index";
 
-IndexPartPlan readPlan(const fs::path& database, const SearchColumns& columns) {
-    SqliteHandle source = openCollectionFile(database, 0);
+IndexPartPlan readPlan(const fs::path& database, bool cacheCopy, const SearchColumns& columns) {
+    SqliteHandle source = openEngineFile(database, cacheCopy, 0);
     try {
         prepare(source.get(), "SELECT rowid FROM " + quotedName(columns.questionsTable));
     } catch (const Failure&) {
@@ -60,9 +60,9 @@ std::vector<IndexWorker> dealParts(const IndexPartPlan& plan, std::size_t thread
     return workers;
 }
 
-void runWorkers(const fs::path& database, const SearchColumns& columns, const IndexPartPlan& plan,
-                std::vector<IndexWorker>& workers, const IndexProgress& progress,
-                const std::atomic<bool>* cancel) {
+void runWorkers(const fs::path& database, bool cacheCopy, const SearchColumns& columns,
+                const IndexPartPlan& plan, std::vector<IndexWorker>& workers,
+                const IndexProgress& progress, const std::atomic<bool>* cancel) {
     std::atomic<std::uint64_t> done{0};
     std::atomic<bool> stop{false};
     std::vector<std::exception_ptr> failures(workers.size());
@@ -73,7 +73,7 @@ void runWorkers(const fs::path& database, const SearchColumns& columns, const In
     for (std::size_t w = 0; w < workers.size(); ++w) {
         running.emplace_back([&, w] {
             try {
-                runIndexWorker(database, columns, plan, workers[w], done, stop);
+                runIndexWorker(database, cacheCopy, columns, plan, workers[w], done, stop);
             } catch (const std::exception&) {
                 failures[w] = std::current_exception();
                 std::size_t none = workers.size();
@@ -95,12 +95,8 @@ void runWorkers(const fs::path& database, const SearchColumns& columns, const In
 }
 
 void attachWorkers(sqlite3* db, const std::vector<IndexWorker>& workers) {
-    for (std::size_t w = 0; w < workers.size(); ++w) {
-        Statement attach = prepare(db, "ATTACH DATABASE ? AS part" + std::to_string(w));
-        const std::string file = workers[w].file.string();
-        sqlite3_bind_text(attach.get(), 1, file.c_str(), -1, SQLITE_TRANSIENT);
-        check(sqlite3_step(attach.get()), db, "Cannot read the search index part");
-    }
+    for (std::size_t w = 0; w < workers.size(); ++w)
+        attachCacheFile(db, workers[w].file, "part" + std::to_string(w), "search index part");
 }
 
 void writePlan(sqlite3* db, const IndexPartPlan& plan) {
@@ -140,8 +136,10 @@ void copyParts(sqlite3* db, const std::vector<IndexWorker>& workers) {
                                 ".sqlite_master WHERE type = 'table' AND substr(name, 1, " +
                                 std::to_string(table.size() + 1) + ") = '" + table + "_'");
             std::vector<std::string> names;
-            while (sqlite3_step(shadows.get()) == SQLITE_ROW)
+            int rc = SQLITE_OK;
+            while ((rc = sqlite3_step(shadows.get())) == SQLITE_ROW)
                 names.emplace_back(columnText(shadows.get(), 0));
+            check(rc, db, "Cannot read the search index part");
             shadows.reset();
             for (const std::string& shadow : names) {
                 execute(db, "DELETE FROM main." + quotedName(shadow) + "; INSERT INTO main." +
@@ -165,8 +163,7 @@ void writeOddRows(sqlite3* db, const std::vector<IndexWorker>& workers) {
 
 void mergeWorkers(const fs::path& building, const IndexPartPlan& plan,
                   std::vector<IndexWorker>& workers, const CacheKey& key) {
-    createNewFile(building, "search index");
-    SqliteHandle db = openSqlite(building.string(), SQLITE_OPEN_READWRITE);
+    SqliteHandle db = createCacheFile(building, "search index");
     setBuildPragmas(db.get(), kCacheKiB);
     setTextEncoding(db.get(), plan.encoding);
     attachWorkers(db.get(), workers);
@@ -189,13 +186,13 @@ void removeQuietly(const fs::path& file) {
 
 }  // namespace
 
-void buildIndexFile(const fs::path& database, const SearchColumns& columns,
+void buildIndexFile(const fs::path& database, bool cacheCopy, const SearchColumns& columns,
                     const fs::path& building, const CacheKey& key, const IndexProgress& progress,
                     const std::atomic<bool>* cancel, std::size_t threads) {
-    const IndexPartPlan plan = readPlan(database, columns);
+    const IndexPartPlan plan = readPlan(database, cacheCopy, columns);
     std::vector<IndexWorker> workers = dealParts(plan, threads, building);
     try {
-        runWorkers(database, columns, plan, workers, progress, cancel);
+        runWorkers(database, cacheCopy, columns, plan, workers, progress, cancel);
         mergeWorkers(building, plan, workers, key);
     } catch (...) {
         for (const IndexWorker& w : workers) removeQuietly(w.file);

@@ -18,10 +18,10 @@ using IndexProgress = std::function<void(std::uint64_t done, std::uint64_t total
 // the parts read from the database; the parts dealt to workers; the workers run at once, each
 // on a thread and a file of its own; their files merged into `building`, with `key`. Progress is
 // reported on the calling thread; `cancel`, when set, stops the build. On failure nothing the
-// build made is left behind.
-void buildIndexFile(const std::filesystem::path& database, const SearchColumns& columns,
-                    const std::filesystem::path& building, const CacheKey& key,
-                    const IndexProgress& progress, const std::atomic<bool>* cancel,
-                    std::size_t threads);
+// build made is left behind. `cacheCopy`: the database is the cache's copy of an Access file.
+void buildIndexFile(const std::filesystem::path& database, bool cacheCopy,
+                    const SearchColumns& columns, const std::filesystem::path& building,
+                    const CacheKey& key, const IndexProgress& progress,
+                    const std::atomic<bool>* cancel, std::size_t threads);
 
 }  // namespace zarvel::db

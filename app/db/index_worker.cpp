@@ -26,12 +26,11 @@ constexpr std::string_view kWriteFailure = "Cannot write the search index";
 
 }  // namespace
 
-void runIndexWorker(const std::filesystem::path& database, const SearchColumns& c,
+void runIndexWorker(const std::filesystem::path& database, bool cacheCopy, const SearchColumns& c,
                     const IndexPartPlan& plan, IndexWorker& worker,
                     std::atomic<std::uint64_t>& done, const std::atomic<bool>& stop) {
-    SqliteHandle source = openCollectionFile(database, 0);
-    createNewFile(worker.file, "search index");
-    SqliteHandle db = openSqlite(worker.file.string(), SQLITE_OPEN_READWRITE);
+    SqliteHandle source = openEngineFile(database, cacheCopy, 0);
+    SqliteHandle db = createCacheFile(worker.file, "search index");
     setBuildPragmas(db.get(), kCacheKiB);
     setTextEncoding(db.get(), plan.encoding);
     execute(db.get(), "BEGIN");

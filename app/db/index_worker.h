@@ -25,8 +25,8 @@ struct IndexWorker {
 // text the tokenizer would change are listed in `oddRows`, not written; the words of the others
 // are gathered in `words`. Each row it is done
 // with counts in `done`; once `stop` is set it fails.
-void runIndexWorker(const std::filesystem::path& database, const SearchColumns& columns,
-                    const IndexPartPlan& plan, IndexWorker& worker,
+void runIndexWorker(const std::filesystem::path& database, bool cacheCopy,
+                    const SearchColumns& columns, const IndexPartPlan& plan, IndexWorker& worker,
                     std::atomic<std::uint64_t>& done, const std::atomic<bool>& stop);
 
 }  // namespace zarvel::db

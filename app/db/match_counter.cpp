@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "app/core/failure.h"
+#include "app/core/scope_list.h"
+#include "app/db/cache_file.h"
 #include "app/db/collection_file.h"
 #include "app/db/index_tables.h"
 #include "app/db/sql_functions.h"
@@ -39,8 +41,12 @@ struct CountJob {
 
 class ParallelCounter {
 public:
-    ParallelCounter(fs::path database, std::optional<fs::path> index, SearchColumns columns)
-        : database_(std::move(database)), index_(std::move(index)), columns_(std::move(columns)) {}
+    ParallelCounter(fs::path database, bool cacheCopy, std::optional<fs::path> index,
+                    SearchColumns columns)
+        : database_(std::move(database)),
+          cacheCopy_(cacheCopy),
+          index_(std::move(index)),
+          columns_(std::move(columns)) {}
 
     const SearchColumns& columns() const { return columns_; }
 
@@ -99,8 +105,7 @@ public:
         // The threads take the stretches from one list, each on its own connection.
         std::atomic<std::size_t> next{0};
         std::atomic<std::int64_t> total{0};
-        std::vector<std::string> failures(threads);
-        std::atomic<bool> damaged{false};
+        std::vector<std::exception_ptr> failures(threads);
         const auto run = [&](std::size_t t) {
             try {
                 if (connections_[t] == nullptr) connections_[t] = connect();
@@ -120,35 +125,35 @@ public:
                     check(sqlite3_step(stmt.get()), db, "Cannot count the search results");
                     total.fetch_add(sqlite3_column_int64(stmt.get(), 0));
                 }
-            } catch (const DamagedDatabase& e) {
-                failures[t] = e.what();
-                damaged.store(true);
-            } catch (const std::exception& e) {
-                failures[t] = e.what();
+            } catch (const std::exception&) {
+                failures[t] = std::current_exception();
             }
         };
         std::vector<std::thread> helpers;
         for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(run, t);
         run(0);
         for (std::thread& h : helpers) h.join();
-        for (const std::string& f : failures) {
-            if (!f.empty() && damaged.load()) throw DamagedDatabase(f);
-            if (!f.empty()) throw Failure(f);
+        // As thrown, a damaged file first: it stays one.
+        std::exception_ptr first;
+        for (const std::exception_ptr& f : failures) {
+            if (!f) continue;
+            try {
+                std::rethrow_exception(f);
+            } catch (const DamagedDatabase&) {
+                throw;
+            } catch (...) {
+                if (!first) first = f;
+            }
         }
+        if (first) std::rethrow_exception(first);
         return total.load();
     }
 
 private:
     // The database itself, so that the text is read as it is stored, with the index beside it.
     SqliteHandle connect() const {
-        SqliteHandle db = openCollectionFile(database_, SQLITE_OPEN_NOMUTEX);
-        if (index_) {
-            Statement attach =
-                prepare(db.get(), "ATTACH DATABASE ? AS " + std::string(kSearchSchema));
-            const std::string name = index_->string();
-            sqlite3_bind_text(attach.get(), 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
-            check(sqlite3_step(attach.get()), db.get(), "Cannot attach the search index " + name);
-        }
+        SqliteHandle db = openEngineFile(database_, cacheCopy_, SQLITE_OPEN_NOMUTEX);
+        if (index_) attachCacheFile(db.get(), *index_, kSearchSchema, "search index");
         registerContainsFunction(db.get());
         execute(db.get(), "PRAGMA cache_size=-256");
         return db;
@@ -177,6 +182,7 @@ private:
     }
 
     fs::path database_;
+    bool cacheCopy_;
     std::optional<fs::path> index_;
     SearchColumns columns_;
     std::mutex mutex_;
@@ -224,8 +230,9 @@ bool manyCandidates(ParallelCounter& counter, const std::vector<std::string>& ta
 }
 
 struct MatchCounter {
-    MatchCounter(const fs::path& database, const fs::path& index, const SearchIndexLayout& layout)
-        : counter(database, index, layout.columns) {
+    MatchCounter(const fs::path& database, bool cacheCopy, const fs::path& index,
+                 const SearchIndexLayout& layout)
+        : counter(database, cacheCopy, index, layout.columns) {
         for (const SearchIndexLayout::Part& p : layout.parts) tables.insert(p.table);
     }
     ParallelCounter counter;
@@ -284,32 +291,19 @@ void countMatches(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
             }
         }
         sqlite3_result_int64(ctx, m.counter.count(jobs));
-    } catch (const DamagedDatabase& e) {
+    } catch (const SqliteFailure& e) {
         sqlite3_result_error(ctx, e.what(), -1);
-        sqlite3_result_error_code(ctx, SQLITE_CORRUPT);  // so that the caller knows
+        sqlite3_result_error_code(ctx, e.code());  // so that the caller knows a damaged file
     } catch (const std::exception& e) {
         sqlite3_result_error(ctx, e.what(), -1);
     }
 }
 
-// "1,2,3" as the same list, checked to hold whole numbers only.
+// The scope list written anew from its ids, so that only whole numbers reach the SQL.
 std::string idListOf(const std::string& scope) {
-    std::string out;
-    std::size_t pos = 0;
-    while (pos <= scope.size()) {
-        std::size_t end = scope.find(',', pos);
-        if (end == std::string::npos) end = scope.size();
-        std::int64_t id = 0;
-        const char* first = scope.data() + pos;
-        const char* last = scope.data() + end;
-        const auto r = std::from_chars(first, last, id);
-        if (first == last || r.ec != std::errc() || r.ptr != last)
-            throw Failure("A scope is a list of whole numbers");
-        if (!out.empty()) out += ',';
-        out += std::to_string(id);
-        pos = end + 1;
-    }
-    return out;
+    const std::optional<std::vector<std::int64_t>> ids = parseScopeList(scope);
+    if (!ids) throw Failure("A scope is a list of whole numbers");
+    return scopeListText(*ids);
 }
 
 void countScan(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -334,9 +328,9 @@ void countScan(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
                                                       " WHERE " + where + " AND " + holds(c, 3),
                                                   {*phrase},
                                                   ranged}}));
-    } catch (const DamagedDatabase& e) {
+    } catch (const SqliteFailure& e) {
         sqlite3_result_error(ctx, e.what(), -1);
-        sqlite3_result_error_code(ctx, SQLITE_CORRUPT);  // so that the caller knows
+        sqlite3_result_error_code(ctx, e.code());  // so that the caller knows a damaged file
     } catch (const std::exception& e) {
         sqlite3_result_error(ctx, e.what(), -1);
     }
@@ -344,9 +338,9 @@ void countScan(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 }  // namespace
 
-void registerMatchCounter(sqlite3* db, const fs::path& databaseFile, const fs::path& indexFile,
-                          const SearchIndexLayout& layout) {
-    auto counter = std::make_unique<MatchCounter>(databaseFile, indexFile, layout);
+void registerMatchCounter(sqlite3* db, const fs::path& databaseFile, bool cacheCopy,
+                          const fs::path& indexFile, const SearchIndexLayout& layout) {
+    auto counter = std::make_unique<MatchCounter>(databaseFile, cacheCopy, indexFile, layout);
     const int rc = sqlite3_create_function_v2(
         db, std::string(kCountMatchesFunction).c_str(), -1, SQLITE_UTF8, counter.get(),
         countMatches, nullptr, nullptr, [](void* p) { delete static_cast<MatchCounter*>(p); });
@@ -355,8 +349,16 @@ void registerMatchCounter(sqlite3* db, const fs::path& databaseFile, const fs::p
     check(rc, db, "Cannot register the search index's counter");
 }
 
-void registerScanCounter(sqlite3* db, const fs::path& databaseFile, const SearchColumns& columns) {
-    auto counter = std::make_unique<ParallelCounter>(databaseFile, std::nullopt, columns);
+void unregisterMatchCounter(sqlite3* db) {
+    check(sqlite3_create_function_v2(db, std::string(kCountMatchesFunction).c_str(), -1,
+                                     SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr),
+          db, "Cannot take the search index's counter away");
+}
+
+void registerScanCounter(sqlite3* db, const fs::path& databaseFile, bool cacheCopy,
+                         const SearchColumns& columns) {
+    auto counter =
+        std::make_unique<ParallelCounter>(databaseFile, cacheCopy, std::nullopt, columns);
     const int rc = sqlite3_create_function_v2(
         db, std::string(kCountScanFunction).c_str(), -1, SQLITE_UTF8, counter.get(), countScan,
         nullptr, nullptr, [](void* p) { delete static_cast<ParallelCounter*>(p); });

@@ -23,15 +23,18 @@ namespace zarvel::db {
 // counts). Registered on the reader's
 // connection once the index is attached there.
 inline constexpr std::string_view kCountMatchesFunction = "zarvel_count_matches";
-void registerMatchCounter(sqlite3* db, const std::filesystem::path& databaseFile,
+// `cacheCopy`: the database is the cache's copy of an Access file (see openEngineFile).
+void registerMatchCounter(sqlite3* db, const std::filesystem::path& databaseFile, bool cacheCopy,
                           const std::filesystem::path& indexFile, const SearchIndexLayout& layout);
+// Takes it away again, with its connections to the index.
+void unregisterMatchCounter(sqlite3* db);
 
 // zarvel_count_scan(scope, phrase, ...): the questions whose title, text or answer holds the
 // phrase, within the subjects of `scope` (a list of whole numbers, or Null for every subject).
 // The values after the phrase are not used: they let the count take the values of the rows'
 // query. Registered on the reader's connection when it opens with the searched columns.
 inline constexpr std::string_view kCountScanFunction = "zarvel_count_scan";
-void registerScanCounter(sqlite3* db, const std::filesystem::path& databaseFile,
+void registerScanCounter(sqlite3* db, const std::filesystem::path& databaseFile, bool cacheCopy,
                          const SearchColumns& columns);
 
 }  // namespace zarvel::db

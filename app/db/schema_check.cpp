@@ -52,16 +52,18 @@ void checkTable(sqlite3* db, const std::string& file, const std::vector<std::str
                 const Named& table, const std::vector<Named>& columns) {
     if (!holds(tables, table.name)) {
         throw Failure(std::string("settings.ini: [") + table.section + "] " + table.key + " = " +
-                      table.name + ", but the database " + file +
-                      " has no such table (its tables: " + listOf(tables) + ")");
+                          table.name + ", but the database " + file +
+                          " has no such table (its tables: " + listOf(tables) + ")",
+                      Failure::Kind::Settings);
     }
     const std::vector<std::string> has =
         namesOf(db, "SELECT name FROM pragma_table_info(?)", table.name);
     for (const Named& c : columns) {
         if (holds(has, c.name)) continue;
         throw Failure(std::string("settings.ini: [") + c.section + "] " + c.key + " = " + c.name +
-                      ", but the table " + table.name + " of the database " + file +
-                      " has no such column (its columns: " + listOf(has) + ")");
+                          ", but the table " + table.name + " of the database " + file +
+                          " has no such column (its columns: " + listOf(has) + ")",
+                      Failure::Kind::Settings);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "app/db/build_lock.h"
 #include "app/db/cache_file.h"
 #include "app/db/cache_key.h"
+#include "app/db/damage_report.h"
 #include "app/db/index_tables.h"
 #include "app/db/sqlite_handle.h"
 
@@ -32,18 +33,21 @@ std::optional<SearchIndexLayout> readLayout(sqlite3* db) {
     Statement parts = prepare(
         db, "SELECT part, fts, remainder FROM " + std::string(kPartsTable) + " ORDER BY part");
     std::map<std::int64_t, std::size_t> byNumber;
-    while (sqlite3_step(parts.get()) == SQLITE_ROW) {
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(parts.get())) == SQLITE_ROW) {
         byNumber[sqlite3_column_int64(parts.get(), 0)] = layout.parts.size();
         layout.parts.push_back(
             {std::string(columnText(parts.get(), 1)), {}, sqlite3_column_int(parts.get(), 2) != 0});
     }
+    check(rc, db, "Cannot read the search index's parts");
     Statement subjects = prepare(
         db, "SELECT subject, part FROM " + std::string(kPartSubjectsTable) + " ORDER BY subject");
-    while (sqlite3_step(subjects.get()) == SQLITE_ROW) {
+    while ((rc = sqlite3_step(subjects.get())) == SQLITE_ROW) {
         const auto part = byNumber.find(sqlite3_column_int64(subjects.get(), 1));
         if (part == byNumber.end()) return std::nullopt;
         layout.parts[part->second].subjects.push_back(sqlite3_column_int64(subjects.get(), 0));
     }
+    check(rc, db, "Cannot read the search index's parts");
     Statement odd = prepare(db, "SELECT EXISTS (SELECT 1 FROM " + std::string(kOddRowsTable) + ")");
     check(sqlite3_step(odd.get()), db, "Cannot read the search index");
     layout.oddRows = sqlite3_column_int(odd.get(), 0) != 0;
@@ -53,8 +57,8 @@ std::optional<SearchIndexLayout> readLayout(sqlite3* db) {
 }  // namespace
 
 SearchIndexFile::SearchIndexFile(const fs::path& database, const fs::path& cacheFolder,
-                                 SearchColumns columns)
-    : columns_(std::move(columns)) {
+                                 SearchColumns columns, bool cacheCopy)
+    : columns_(std::move(columns)), cacheCopy_(cacheCopy) {
     std::error_code ec;
     database_ = fs::canonical(database, ec);
     if (ec) database_ = fs::absolute(database);
@@ -66,14 +70,28 @@ std::optional<SearchIndexLayout> SearchIndexFile::current() const {
     std::error_code ec;
     if (!fs::is_regular_file(file_, ec)) return std::nullopt;
     try {
+        switch (cacheFileMake(file_)) {
+            case CacheFileMake::Checked:
+                break;
+            case CacheFileMake::Older:
+                return std::nullopt;
+            case CacheFileMake::Damaged:
+                throw DamagedDatabase("its header is not a SQLite file's");
+        }
         const CacheKey key = keyOf(database_, columns_);
-        SqliteHandle db = openSqlite(file_.string(), SQLITE_OPEN_READONLY);
+        SqliteHandle db = openCacheFile(file_);
         if (!storedKeyIs(db.get(), kIndexKeyTable, key)) return std::nullopt;
         std::optional<SearchIndexLayout> layout = readLayout(db.get());
-        if (layout) layout->columns = columns_;
+        if (!layout) throw DamagedDatabase("its parts do not hang together");
+        layout->columns = columns_;
         return layout;
+    } catch (const SqliteFailure& e) {
+        // What a file made by this reader, renamed into place only once complete, fails to
+        // give is damage: the file goes, and is built again.
+        if (isAboutContents(e)) dropDamagedIndex(file_, e.what());
+        return std::nullopt;
     } catch (const Failure&) {
-        return std::nullopt;  // unreadable: built again
+        return std::nullopt;  // the database's own stamp cannot be read: built again
     }
 }
 
@@ -87,7 +105,7 @@ bool SearchIndexFile::build(const IndexProgress& progress, const std::atomic<boo
     const fs::path building = startBuild(file_, "search index");
     const CacheKey key = keyOf(database_, columns_);
     try {
-        buildIndexFile(database_, columns_, building, key, progress, cancel, threads);
+        buildIndexFile(database_, cacheCopy_, columns_, building, key, progress, cancel, threads);
         finishBuild(building, file_, "search index");
     } catch (...) {
         std::error_code ec;

@@ -22,13 +22,15 @@ namespace zarvel::db {
 // matches exactly where the folded column holds it, as the scan's substring test would.
 class SearchIndexFile {
 public:
-    // The index of `database` (a SQLite file) in `cacheFolder`/search.
+    // The index of `database` (a SQLite file; the cache's copy of an Access file when
+    // `cacheCopy`) in `cacheFolder`/search.
     SearchIndexFile(const std::filesystem::path& database, const std::filesystem::path& cacheFolder,
-                    SearchColumns columns);
+                    SearchColumns columns, bool cacheCopy = false);
 
     const std::filesystem::path& file() const { return file_; }
 
-    // The layout of the file when it is current; nothing when it is missing or stale.
+    // The layout of the file when it is current; nothing when it is missing or stale. A file
+    // found damaged is removed, and standard error says so.
     std::optional<SearchIndexLayout> current() const;
 
     // Builds the file when it is not current, on up to `threads` threads (0: one a core).
@@ -41,6 +43,7 @@ private:
     std::filesystem::path database_;
     std::filesystem::path file_;
     SearchColumns columns_;
+    bool cacheCopy_;
 };
 
 }  // namespace zarvel::db

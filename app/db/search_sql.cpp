@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "app/core/scope_list.h"
 #include "app/db/database.h"
 #include "app/db/found_rows.h"
 #include "app/db/index_phrase.h"
@@ -20,33 +21,6 @@ std::string containsCondition(const SearchColumns& columns, const std::string& t
     return "(zarvel_contains(" + column(columns.titleCol) + ", ?) or zarvel_contains(" +
            column(columns.textCol) + ", ?) or zarvel_contains(" + column(columns.answerCol) +
            ", ?))";
-}
-
-std::string idList(const std::vector<std::int64_t>& ids) {
-    std::string out;
-    for (const std::int64_t id : ids) {
-        if (!out.empty()) out += ',';
-        out += std::to_string(id);
-    }
-    return out;
-}
-
-// Whole numbers, one comma between each two.
-bool isIdList(std::string_view ids) {
-    bool digit = false;
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        const char c = ids[i];
-        if (c >= '0' && c <= '9') {
-            digit = true;
-        } else if (c == '-' && (i == 0 || ids[i - 1] == ',') && i + 1 < ids.size()) {
-            digit = false;
-        } else if (c == ',' && digit && i + 1 < ids.size()) {
-            digit = false;
-        } else {
-            return false;
-        }
-    }
-    return digit;
 }
 
 struct Arm {
@@ -95,7 +69,7 @@ std::vector<Arm> partArms(const SearchColumns& columns, const SearchIndexLayout&
         } else {
             const std::string from = zs + "." + t + " join " + q + " on " + q + ".rowid = " + t +
                                      ".rowid Where " + test + t + " match ? and " + subject +
-                                     " in (" + idList(*within) + ")";
+                                     " in (" + scopeListText(*within) + ")";
             arm.rows = "Select " + t + ".rowid as zarvel_row, " + q + ".* from " + from;
             arm.count = "Select count(*) from " + from;
         }
@@ -110,7 +84,8 @@ Arm oddRowsArm(const SearchColumns& columns,
     const std::string& q = columns.questionsTable;
     std::string from = q + " Where " + q + ".rowid in (Select row from " +
                        std::string(kSearchSchema) + "." + std::string(kOddRowsTable) + ")";
-    if (scope) from += " and " + q + "." + columns.subjectCol + " in (" + idList(*scope) + ")";
+    if (scope)
+        from += " and " + q + "." + columns.subjectCol + " in (" + scopeListText(*scope) + ")";
     from += " and " + containsCondition(columns, q + ".");
     return {"Select " + q + ".rowid as zarvel_row, " + q + ".* from " + from,
             "Select count(*) from " + from,
@@ -161,7 +136,7 @@ void setScanSearch(Query& query, const SearchColumns& columns, std::string_view 
     // Counted on several threads when the counter can read the scope list.
     if (query.database().countsScanInParallel() && scopeIds == "-1") {
         query.setCountSql("Select " + std::string(kCountScanFunction) + "(Null, ?, ?, ?) as n");
-    } else if (query.database().countsScanInParallel() && isIdList(scopeIds)) {
+    } else if (query.database().countsScanInParallel() && parseScopeList(scopeIds)) {
         query.setCountSql("Select " + std::string(kCountScanFunction) + "('" +
                           std::string(scopeIds) + "', ?, ?, ?) as n");
     }

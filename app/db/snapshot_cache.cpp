@@ -10,6 +10,7 @@
 #include "app/db/build_lock.h"
 #include "app/db/cache_file.h"
 #include "app/db/cache_key.h"
+#include "app/db/damage_report.h"
 #include "app/db/sqlite_handle.h"
 
 namespace zarvel::db {
@@ -43,21 +44,32 @@ CacheKey keyOf(const fs::path& canonical, const std::vector<IndexedColumn>& inde
     return key;
 }
 
-// Whether the snapshot exists, can be read and was made from this very file. A snapshot that
-// cannot be read is not an error: it is simply built again.
-bool isCurrent(const fs::path& snapshot, const CacheKey& key) {
+// Whether the snapshot exists, can be read and was made from this very file (`access`). A
+// snapshot that cannot be read is not an error: it is removed, and built again.
+bool isCurrent(const fs::path& snapshot, const fs::path& access, const CacheKey& key) {
     std::error_code ec;
     if (!fs::is_regular_file(snapshot, ec)) return false;
     try {
-        SqliteHandle db = openSqlite(snapshot.string(), SQLITE_OPEN_READONLY);
+        switch (cacheFileMake(snapshot)) {
+            case CacheFileMake::Checked:
+                break;
+            case CacheFileMake::Older:
+                return false;
+            case CacheFileMake::Damaged:
+                throw DamagedDatabase("its header is not a SQLite file's");
+        }
+        SqliteHandle db = openCacheFile(snapshot);
         return storedKeyIs(db.get(), kKeyTable, key);
+    } catch (const SqliteFailure& e) {
+        if (isAboutContents(e)) dropDamagedCopy(snapshot, access, e.what());
+        return false;
     } catch (const Failure&) {
         return false;
     }
 }
 
 void markSnapshot(const fs::path& snapshot, const CacheKey& key) {
-    SqliteHandle db = openSqlite(snapshot.string(), SQLITE_OPEN_READWRITE);
+    SqliteHandle db = openCacheFile(snapshot, SQLITE_OPEN_READWRITE);
     execute(db.get(), "PRAGMA journal_mode=OFF; BEGIN");
     writeKey(db.get(), kKeyTable, key);
     execute(db.get(), "COMMIT");
@@ -72,8 +84,9 @@ Snapshot accessSnapshot(const fs::path& access, const fs::path& cacheFolder,
     std::error_code ec;
     const fs::path canonical = fs::canonical(access, ec);
     if (ec) {
-        throw Failure("The Access database " + access.string() +
-                      " cannot be found: " + ec.message());
+        throw Failure(
+            "The Access database " + access.string() + " cannot be found: " + ec.message(),
+            Failure::Kind::Database);
     }
     const fs::path folder = cacheFolder / "snapshots";
     makePrivateFolder(folder);
@@ -84,10 +97,10 @@ Snapshot accessSnapshot(const fs::path& access, const fs::path& cacheFolder,
     // The key is taken before reading: a file changed during the import differs from it next
     // time and is read again.
     const CacheKey key = keyOf(canonical, indexes, jet3CodePage);
-    if (isCurrent(snapshot.file, key)) return snapshot;
+    if (isCurrent(snapshot.file, canonical, key)) return snapshot;
     const BuildLock lock(snapshot.file, "snapshot");
     // Another process may have built it meanwhile.
-    if (isCurrent(snapshot.file, key)) return snapshot;
+    if (isCurrent(snapshot.file, canonical, key)) return snapshot;
 
     const fs::path building = startBuild(snapshot.file, "snapshot");
     try {
@@ -108,12 +121,13 @@ SnapshotStatus snapshotStatus(const fs::path& access, const fs::path& cacheFolde
     std::error_code ec;
     const fs::path canonical = fs::canonical(access, ec);
     if (ec) {
-        throw Failure("The Access database " + access.string() +
-                      " cannot be found: " + ec.message());
+        throw Failure(
+            "The Access database " + access.string() + " cannot be found: " + ec.message(),
+            Failure::Kind::Database);
     }
     SnapshotStatus status;
     status.file = cacheFolder / "snapshots" / (hashName(canonical.string()) + ".sqlite");
-    status.current = isCurrent(status.file, keyOf(canonical, indexes, jet3CodePage));
+    status.current = isCurrent(status.file, canonical, keyOf(canonical, indexes, jet3CodePage));
     return status;
 }
 

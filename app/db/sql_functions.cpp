@@ -1,9 +1,9 @@
 #include "app/db/sql_functions.h"
 
-#include <iostream>
 #include <string>
 
 #include "app/core/failure.h"
+#include "app/core/messages.h"
 #include "app/core/text_rules.h"
 #include "app/core/utf8.h"
 #include "app/db/folded_search.h"
@@ -96,7 +96,7 @@ void collationNeeded(void*, sqlite3* db, int, const char* name) {
         registerPersianCollation(db);
     } catch (const Failure& e) {
         // The statement that asked for it then fails as one naming an unknown collation.
-        std::cerr << "zarvel: " << e.what() << "\n";
+        messages::error(e.what());
     }
 }
 

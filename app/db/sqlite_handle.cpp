@@ -6,6 +6,9 @@ namespace zarvel::db {
 
 namespace {
 
+// SQLite says only "disk I/O error".
+constexpr const char* kChecksumMismatch = "a page does not match its checksum";
+
 // The engine's message, with what the user can do about a file held or left half-written by
 // another program.
 [[noreturn]] void fail(int rc, std::string message) {
@@ -20,27 +23,48 @@ namespace {
             " (a program stopped in the middle of writing it; opening it once with that"
             " program finishes or undoes the write, which this reader never does)";
     }
-    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) throw DamagedDatabase(message);
-    throw Failure(message);
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || rc == SQLITE_IOERR_DATA)
+        throw DamagedDatabase(message, rc);
+    throw SqliteFailure(message, rc);
 }
 
 }  // namespace
+
+bool isAboutContents(const SqliteFailure& failure) {
+    switch (failure.code() & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_NOMEM:
+        case SQLITE_INTERRUPT:
+        case SQLITE_CANTOPEN:
+        case SQLITE_FULL:
+        case SQLITE_PERM:
+        case SQLITE_READONLY:
+        case SQLITE_AUTH:
+            return false;
+        default:
+            return failure.code() != SQLITE_IOERR_NOMEM;
+    }
+}
 
 void check(int rc, sqlite3* db, std::string_view what) {
     if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return;
     std::string message(what);
     message += ": ";
-    message += db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    message += rc == SQLITE_IOERR_DATA ? kChecksumMismatch
+               : db != nullptr         ? sqlite3_errmsg(db)
+                                       : sqlite3_errstr(rc);
     fail(rc, std::move(message));
 }
 
-SqliteHandle openSqlite(const std::string& file, int flags, std::string_view shownName) {
+SqliteHandle openSqlite(const std::string& file, int flags, std::string_view shownName,
+                        const char* vfs) {
     // Memory statistics take a lock shared by every connection on each allocation, which the
     // search index's counting threads would then queue on. Only possible before SQLite starts.
     static const int noStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     (void)noStatistics;
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
+    const int rc = sqlite3_open_v2(file.c_str(), &raw, flags, vfs);
     SqliteHandle db(raw);
     check(rc, db.get(),
           "Cannot open the database " + (shownName.empty() ? file : std::string(shownName)));
@@ -49,6 +73,26 @@ SqliteHandle openSqlite(const std::string& file, int flags, std::string_view sho
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     return db;
+}
+
+std::string fileUri(std::string_view absolutePath, std::string_view parameters) {
+    // "%", "?" and "#" would end or change the path.
+    std::string out = "file:";
+    for (const char c : absolutePath) {
+        if (c == '%' || c == '?' || c == '#') {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            out += '%';
+            out += kHex[static_cast<unsigned char>(c) >> 4];
+            out += kHex[static_cast<unsigned char>(c) & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    if (!parameters.empty()) {
+        out += '?';
+        out += parameters;
+    }
+    return out;
 }
 
 void closeOrThrow(SqliteHandle db, std::string_view what) {
@@ -80,7 +124,9 @@ void execute(sqlite3* db, std::string_view sql) {
     char* error = nullptr;
     const int rc = sqlite3_exec(db, std::string(sql).c_str(), nullptr, nullptr, &error);
     if (rc != SQLITE_OK) {
-        std::string message = error != nullptr ? error : sqlite3_errstr(rc);
+        std::string message = rc == SQLITE_IOERR_DATA ? kChecksumMismatch
+                              : error != nullptr      ? error
+                                                      : sqlite3_errstr(rc);
         sqlite3_free(error);
         fail(rc, "Cannot run \"" + std::string(sql) + "\": " + message);
     }

@@ -21,19 +21,41 @@ struct StatementFinalizer {
 using SqliteHandle = std::unique_ptr<sqlite3, SqliteCloser>;
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
-// The engine found a file damaged ("database disk image is malformed", "file is not a
-// database"); whoever knows which files were in use can tell the user which one.
-class DamagedDatabase : public Failure {
+// A failure that SQLite gave, with its (extended) result code.
+class SqliteFailure : public Failure {
 public:
-    using Failure::Failure;
+    SqliteFailure(const std::string& message, int code, Kind kind = Kind::Other)
+        : Failure(message, kind), code_(code) {}
+    int code() const { return code_; }
+
+private:
+    int code_;
+};
+
+// Whether a failure speaks of what a file holds, rather than of the machine (memory, open
+// files, room on the disk) or of another program that holds the file.
+bool isAboutContents(const SqliteFailure& failure);
+
+// The engine found a file damaged ("database disk image is malformed", "file is not a
+// database", a page that does not match its checksum); whoever knows which files were in use
+// can tell the user which one.
+class DamagedDatabase : public SqliteFailure {
+public:
+    explicit DamagedDatabase(const std::string& message, int code = SQLITE_CORRUPT)
+        : SqliteFailure(message, code, Kind::Damaged) {}
 };
 
 // Fails with the engine's own message when rc is not one of the two good codes; a damaged
 // file is a DamagedDatabase.
 void check(int rc, sqlite3* db, std::string_view what);
 
-// `file` may be a URI when flags has SQLITE_OPEN_URI; failures name `shownName` then.
-SqliteHandle openSqlite(const std::string& file, int flags, std::string_view shownName = {});
+// `file` may be a URI when flags has SQLITE_OPEN_URI; failures name `shownName` then. `vfs`:
+// SQLite's default when null.
+SqliteHandle openSqlite(const std::string& file, int flags, std::string_view shownName = {},
+                        const char* vfs = nullptr);
+
+// An absolute path as a URI with these parameters ("immutable=1"), for SQLITE_OPEN_URI.
+std::string fileUri(std::string_view absolutePath, std::string_view parameters);
 
 // Closes a connection that wrote something, failing when it cannot: a connection closed
 // with a statement still open has not finished. It is freed all the same, once that ends.

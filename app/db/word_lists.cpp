@@ -8,6 +8,7 @@
 
 #include "app/core/failure.h"
 #include "app/core/persian_fold.h"
+#include "app/db/cache_file.h"
 #include "app/db/index_tables.h"
 #include "app/db/index_words.h"
 #include "app/db/row_list.h"
@@ -267,8 +268,7 @@ void placesIn(Step& step, std::int64_t row, std::vector<std::uint32_t>& out) {
 // Opened at once, so that the file stays the one attached beside it even when a newer index
 // is renamed into its place, or the cache is cleaned, while the reader runs.
 WordLists::WordLists(std::filesystem::path indexFile)
-    : file_(std::move(indexFile)),
-      db_(openSqlite(file_.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX)) {}
+    : file_(std::move(indexFile)), db_(openCacheFile(file_, SQLITE_OPEN_NOMUTEX)) {}
 
 WordLists::~WordLists() = default;
 

@@ -1,12 +1,14 @@
 #include "app/engine/reader.h"
 
-#include <iostream>
+#include <type_traits>
 
 #include "app/core/failure.h"
 #include "app/core/folders.h"
 #include "app/core/ini_file.h"
+#include "app/core/messages.h"
 #include "app/core/shared_files.h"
 #include "app/db/damage_report.h"
+#include "app/db/page_checks.h"
 #include "app/db/schema_check.h"
 #include "app/db/sqlite_handle.h"
 #include "browser/fill_cycle.h"
@@ -20,23 +22,108 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs a step that reads the database; a file found damaged is named, and dropped when it is
-// one of the cache's, so that the next start builds it again.
-template <class Step>
-decltype(auto) namingDamage(const db::Database& db, Step&& step) {
-    try {
-        return step();
-    } catch (const db::DamagedDatabase& e) {
-        throw Failure(db::reportDamage(db, e.what()));
-    }
+// The failure that remains: a damaged file is named, of the kind damaged or damaged cache, and
+// removed when it is one of the cache's, so that the next start builds it again.
+Failure remaining(const db::Database& db, const db::SqliteFailure& failure) {
+    if (dynamic_cast<const db::DamagedDatabase*>(&failure) != nullptr)
+        return db::reportDamage(db, failure.what());
+    return failure;
 }
 
 }  // namespace
 
+// Runs a step that reads the database. A failure that comes from a cache file is the cache's,
+// never the reader's: the file is put aside and the step runs again from the collection (the
+// scan, without the search index; the Access file read again, for its copy). A file that the
+// page checks found damaged is removed at once; the index, when a failure is not traced to a
+// file, is tried without and removed if the step then succeeds, and the copy of an Access file
+// is read again once a run at most. What still fails is named.
+template <class Step>
+decltype(auto) Reader::answering(Step&& step) {
+    const ViewerState before = state_;
+    for (;;) {
+        try {
+            if constexpr (std::is_void_v<std::invoke_result_t<Step&>>) {
+                step();
+                stepSucceeded();
+                return;
+            } else {
+                auto result = step();
+                stepSucceeded();
+                return result;
+            }
+        } catch (const db::SqliteFailure& e) {
+            state_ = before;
+            if (setCacheAside(e)) continue;
+            Failure failure = remaining(*db_, e);
+            stepFailedAgain();
+            throw failure;
+        }
+    }
+}
+
+bool Reader::setCacheAside(const db::SqliteFailure& failure) {
+    if (!db::isAboutContents(failure)) return false;
+    const bool copy = db_->isCacheCopy();
+    const fs::path index = db_->searchIndexFile();
+    if (copy && db::pageDamageFound(db_->engineFile())) {
+        if (copyReadAgain_) return false;
+        readCopyAgain(failure.what());
+        return true;
+    }
+    if (!index.empty() && db::pageDamageFound(index)) {
+        db_->detachSearchIndex();
+        db::dropDamagedIndex(index, failure.what());
+        return true;
+    }
+    if (!index.empty()) {
+        suspect_ = Suspect{index, *db_->searchIndex(), failure.what()};
+        db_->detachSearchIndex();
+        return true;
+    }
+    if (copy && !copyReadAgain_) {
+        readCopyAgain(failure.what());
+        return true;
+    }
+    return false;
+}
+
+void Reader::stepSucceeded() {
+    if (!suspect_) return;
+    // It answered without the index: the failure was the index's.
+    const Suspect s = std::move(*suspect_);
+    suspect_.reset();
+    db::dropDamagedIndex(s.file, s.failure);
+}
+
+void Reader::stepFailedAgain() {
+    if (!suspect_) return;
+    // Not the index's after all.
+    Suspect s = std::move(*suspect_);
+    suspect_.reset();
+    std::error_code ec;
+    if (fs::exists(s.file, ec)) attachSearchIndex(std::move(s.layout));
+}
+
+void Reader::readCopyAgain(std::string_view why) {
+    copyReadAgain_ = true;
+    // The index was made from this copy: stale once it is read again, built again if asked.
+    suspect_.reset();
+    indexBuild_.reset();
+    const fs::path copy = db_->engineFile();
+    const fs::path access = db_->sourceFile();
+    builder_.reset();
+    db_.reset();
+    db::dropDamagedCopy(copy, access, why);
+    openDatabase();
+    openSearchIndex();
+}
+
 Reader::Reader(const Options& options) {
     std::error_code ec;
     if (!fs::is_directory(options.dataFolder, ec)) {
-        throw Failure("The data folder " + options.dataFolder.string() + " does not exist");
+        throw Failure("The data folder " + options.dataFolder.string() + " does not exist",
+                      Failure::Kind::NotACollection);
     }
     const fs::path pages = options.startPageFolder.empty() ? startPageFolder(options.dataFolder)
                                                            : options.startPageFolder;
@@ -45,7 +132,8 @@ Reader::Reader(const Options& options) {
 
     const fs::path settingsFile = fs::path(state_.dataFolder) / "settings.ini";
     if (!fs::exists(settingsFile, ec)) {
-        throw Failure("The settings file " + settingsFile.string() + " is missing");
+        throw Failure("The settings file " + settingsFile.string() + " is missing",
+                      Failure::Kind::Settings);
     }
     const IniFile ini = IniFile::load(settingsFile);
     schema_ = readSchema(ini);
@@ -57,20 +145,50 @@ Reader::Reader(const Options& options) {
     state_.dataDir =
         addressForm(pageFilesFolder(data, options.sharedFolder, pages / "files")) + "/";
     state_.menuPagePath = menuPageFile(data, options.sharedFolder, cache).string();
-    db::Database::Options dbOptions = db::optionsFor(schema_, cache, options.progress);
-    dbOptions.jet3CodePage = settings_.jet3CodePage;
-    db_ = db::Database::open(connectionString(schema_, state_.dataFolder), dbOptions);
-    namingDamage(*db_, [&] { db::checkSchemaAgainstDatabase(*db_, schema_); });
-    builder_ = std::make_unique<content::ContentBuilder>(*db_, schema_, settings_, state_);
+    dbOptions_ = db::optionsFor(schema_, cache, options.progress);
+    dbOptions_.jet3CodePage = settings_.jet3CodePage;
+    buildSearchIndex_ = options.buildSearchIndex;
+    openDatabase();
+    checkSchema();
 
     firstFilled_ = options.firstFilled;
+    openSearchIndex();
+}
 
-    indexFile_ = std::make_unique<db::SearchIndexFile>(db_->engineFile(), cache,
-                                                       db::searchColumnsOf(schema_));
+void Reader::checkSchema() {
+    const auto check = [&] { db::checkSchemaAgainstDatabase(*db_, schema_); };
+    try {
+        answering(check);
+    } catch (const Failure& f) {
+        // A copy that lacks a table or column the settings name may be a damaged one.
+        if (!db_->isCacheCopy() || copyReadAgain_) throw;
+        readCopyAgain(f.what());
+        answering(check);
+    }
+}
+
+void Reader::openDatabase() {
+    db_ = db::Database::open(connectionString(schema_, state_.dataFolder), dbOptions_);
+    builder_ = std::make_unique<content::ContentBuilder>(*db_, schema_, settings_, state_);
+}
+
+void Reader::openSearchIndex() {
+    indexFile_ =
+        std::make_unique<db::SearchIndexFile>(db_->engineFile(), dbOptions_.cacheFolder,
+                                              db::searchColumnsOf(schema_), db_->isCacheCopy());
     if (std::optional<db::SearchIndexLayout> layout = indexFile_->current()) {
-        db_->attachSearchIndex(indexFile_->file(), std::move(*layout));
-    } else if (options.buildSearchIndex) {
+        attachSearchIndex(std::move(*layout));
+    } else if (buildSearchIndex_) {
         indexBuild_ = std::make_unique<db::BackgroundIndexBuild>(*indexFile_);
+    }
+}
+
+void Reader::attachSearchIndex(db::SearchIndexLayout layout) {
+    try {
+        db_->attachSearchIndex(indexFile_->file(), std::move(layout));
+    } catch (const db::SqliteFailure& e) {
+        // Searches go on without it.
+        if (db::isAboutContents(e)) db::dropDamagedIndex(indexFile_->file(), e.what());
     }
 }
 
@@ -78,15 +196,15 @@ void Reader::adoptSearchIndex() {
     if (!indexBuild_ || !indexBuild_->finished()) return;
     if (!indexBuild_->failure().empty()) {
         // Searches go on without it, only slower.
-        std::cerr << "zarvel: searching without an index: " << indexBuild_->failure() << "\n";
+        messages::error("searching without an index: " + indexBuild_->failure());
     } else if (std::optional<db::SearchIndexLayout> layout = indexFile_->current()) {
-        db_->attachSearchIndex(indexFile_->file(), std::move(*layout));
+        attachSearchIndex(std::move(*layout));
     }
     indexBuild_.reset();
 }
 
 std::vector<page::ScopeEntry> Reader::activate() {
-    return namingDamage(*db_, [&] {
+    return answering([&] {
         std::vector<page::ScopeEntry> entries = page::scopeEntries(*db_, schema_);
         state_.currentPage = 1;
         state_.pageCount = 1;
@@ -111,7 +229,7 @@ std::string Reader::home() {
 }
 
 void Reader::insertHtml(content::PageDocument& document, const content::SearchBox& box) {
-    namingDamage(*db_, [&] { fill(document, box); });
+    answering([&] { fill(document, box); });
 }
 
 void Reader::fill(content::PageDocument& document, const content::SearchBox& box) {
@@ -135,7 +253,7 @@ void Reader::fillAfterLoad(content::PageDocument& document, const content::Searc
 bool Reader::search(content::PageDocument& document, const content::SearchBox& box,
                     std::int32_t scopeId) {
     if (!search::isSearchablePhrase(box.text)) return false;
-    namingDamage(*db_, [&] {
+    answering([&] {
         search::runSearch(*db_, schema_, state_, document, scopeId, [&] { fill(document, box); });
     });
     return true;

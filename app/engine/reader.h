@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/core/reader_settings.h"
@@ -48,6 +49,7 @@ public:
     ViewerState& state() { return state_; }
     const Schema& schema() const { return schema_; }
     const ReaderSettings& settings() const { return settings_; }
+    // The database; another one once a damaged copy of an Access file has been read again.
     const db::Database& database() const { return *db_; }
 
     // The search index of this collection's database, built or not.
@@ -91,6 +93,26 @@ private:
     // Attaches the index once its background build has finished.
     void adoptSearchIndex();
 
+    // The database, and the builder of the pages on it.
+    void openDatabase();
+    // That the database holds what the settings name.
+    void checkSchema();
+    // Its search index: attached when current, else built in the background when asked for.
+    void openSearchIndex();
+    void attachSearchIndex(db::SearchIndexLayout layout);
+
+    // Runs a step that reads the database (see reader.cpp).
+    template <class Step>
+    decltype(auto) answering(Step&& step);
+    // Puts a cache file aside after a failure of a step, so that the step can run again
+    // without it; false when there is none left to suspect.
+    bool setCacheAside(const db::SqliteFailure& failure);
+    // The outcome of a step run again without a suspected cache file.
+    void stepSucceeded();
+    void stepFailedAgain();
+    // The copy of the Access file removed and read again.
+    void readCopyAgain(std::string_view why);
+
     ViewerState state_;
     Schema schema_;
     ReaderSettings settings_;
@@ -98,6 +120,17 @@ private:
     std::unique_ptr<content::ContentBuilder> builder_;
     std::function<void()> firstFilled_;
     std::uint64_t loads_ = 0;  // loads begun so far
+    db::Database::Options dbOptions_;
+    bool buildSearchIndex_ = true;
+    // The index detached after a failure that the page checks did not trace to it, while the
+    // step runs again without it.
+    struct Suspect {
+        std::filesystem::path file;
+        db::SearchIndexLayout layout;
+        std::string failure;
+    };
+    std::optional<Suspect> suspect_;
+    bool copyReadAgain_ = false;  // in this run
     std::unique_ptr<db::SearchIndexFile> indexFile_;
     std::unique_ptr<db::BackgroundIndexBuild> indexBuild_;  // destroyed first: it stops the build
 };

@@ -1,6 +1,7 @@
 #include "app/window/collection_chooser.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -11,6 +12,8 @@
 
 #include "app/core/collection_path.h"
 #include "app/core/failure.h"
+#include "app/window/failure_text.h"
+#include "app/window/persian_locale.h"
 
 namespace zarvel::app {
 
@@ -27,7 +30,6 @@ CollectionDialog::CollectionDialog(QWidget* parent,
     : QDialog(parent) {
     setObjectName(QStringLiteral("CollectionDialog"));
     setWindowTitle(QStringLiteral("باز کردن مجموعه"));
-    setLayoutDirection(Qt::RightToLeft);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("مجموعه‌های اخیر:"), this));
     recent_ = new QListWidget(this);
@@ -36,6 +38,9 @@ CollectionDialog::CollectionDialog(QWidget* parent,
     recent_->setLayoutDirection(Qt::LeftToRight);
     for (const std::filesystem::path& entry : recent) recent_->addItem(fromPath(entry));
     if (recent_->count() > 0) recent_->setCurrentRow(0);
+    // Beside the collection opened last: the folder of its file, or the one that holds its
+    // folder.
+    startFolder_ = recent.empty() ? QDir::homePath() : fromPath(recent.front().parent_path());
     layout->addWidget(recent_);
 
     auto* buttons = new QDialogButtonBox(this);
@@ -62,23 +67,35 @@ CollectionDialog::CollectionDialog(QWidget* parent,
 void CollectionDialog::take(const QString& path) {
     try {
         collectionFolder(path.toStdString());
-    } catch (const Failure& e) {
-        QMessageBox::warning(this, windowTitle(), QString::fromUtf8(e.what()));
+    } catch (const Failure&) {
+        // Said in Persian; the failure's own words, which name the file, are the details.
+        const FailureText text = failureText(std::current_exception());
+        QMessageBox box(QMessageBox::Warning, windowTitle(), text.reason, QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("notACollection"));
+        box.setInformativeText(path + QStringLiteral("\n\n") + text.remedy);
+        box.setDetailedText(text.details);
+        box.exec();
         return;
     }
     chosen_ = path;
     accept();
 }
 
+// In the folder of the collection opened last.
 void CollectionDialog::openFile() {
-    const QString file = QFileDialog::getOpenFileName(
-        this, windowTitle(), QString(),
-        QStringLiteral("Collections (*.mdb *.accdb *.sqlite *.db settings.ini);;All files (*)"));
+    // Left as written: clang-format counts the bytes of Persian text, not its characters.
+    // clang-format off
+    const QString filters =
+        QStringLiteral("مجموعه‌ها (*.mdb *.accdb *.sqlite *.db settings.ini);;همه پرونده‌ها (*)");
+    // clang-format on
+    const QString file = QFileDialog::getOpenFileName(this, windowTitle(), startFolder_, filters,
+                                                      nullptr, persianFileDialog());
     if (!file.isEmpty()) take(file);
 }
 
 void CollectionDialog::openFolder() {
-    const QString folder = QFileDialog::getExistingDirectory(this, windowTitle());
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, windowTitle(), startFolder_, QFileDialog::ShowDirsOnly | persianFileDialog());
     if (!folder.isEmpty()) take(folder);
 }
 

@@ -27,6 +27,7 @@ private:
     void openFolder();
 
     QListWidget* recent_ = nullptr;
+    QString startFolder_;
     QString chosen_;
 };
 

@@ -10,6 +10,7 @@
 #include <QWebEngineView>
 
 #include "app/window/persian_font.h"
+#include "app/window/persian_locale.h"
 
 namespace zarvel::app {
 
@@ -33,7 +34,6 @@ FindBar::FindBar(QWebEngineView& view, QWidget* parent)
     setObjectName(QStringLiteral("findBar"));
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
-    setLayoutDirection(Qt::RightToLeft);
     setFont(persianFont(12));
 
     text_ = new QLineEdit(this);
@@ -44,8 +44,8 @@ FindBar::FindBar(QWebEngineView& view, QWidget* parent)
     text_->installEventFilter(this);
     count_ = new QLabel(this);
     count_->setObjectName(QStringLiteral("findCount"));
-    count_->setLayoutDirection(Qt::LeftToRight);
-    count_->setMinimumWidth(count_->fontMetrics().horizontalAdvance(QStringLiteral("888 of 888")));
+    count_->setMinimumWidth(
+        count_->fontMetrics().horizontalAdvance(countText({888, 888}, QStringLiteral("x"))));
     previous_ = button(QStringLiteral("▲"), QStringLiteral("مورد قبلی (Shift+Enter)"),
                        "findPrevious", this);
     next_ = button(QStringLiteral("▼"), QStringLiteral("مورد بعدی (Enter)"), "findNext", this);
@@ -104,6 +104,12 @@ QString FindBar::countText() const {
     return count_->text();
 }
 
+QString FindBar::countText(PageFinder::Count count, const QString& text) {
+    if (text.isEmpty()) return {};
+    return QStringLiteral("%1 از %2")
+        .arg(persianNumber(count.current), persianNumber(count.matches));
+}
+
 void FindBar::step(int delta) {
     if (text_->text().isEmpty()) return;
     QPointer<FindBar> self(this);
@@ -113,9 +119,7 @@ void FindBar::step(int delta) {
 }
 
 void FindBar::showCount(PageFinder::Count count) {
-    count_->setText(text_->text().isEmpty()
-                        ? QString()
-                        : QStringLiteral("%1 of %2").arg(count.current).arg(count.matches));
+    count_->setText(countText(count, text_->text()));
     // No match: the box says so in the colour browsers use.
     QPalette palette = text_->palette();
     palette.setColor(QPalette::Base, !text_->text().isEmpty() && count.matches == 0

@@ -12,8 +12,8 @@ class QWebEngineView;
 namespace zarvel::app {
 
 // The find bar over the top corner of the page: it marks every match of its text in the shown
-// page and counts them ("3 of 12"); Enter and Shift+Enter step forward and back, Escape closes
-// it and takes the marks away.
+// page and counts them ("۳ از ۱۲", 3 of 12); Enter and Shift+Enter step forward and back, Escape
+// closes it and takes the marks away.
 class FindBar : public QFrame {
     Q_OBJECT
 public:
@@ -27,6 +27,8 @@ public:
     void pageChanged();
 
     QString countText() const;
+    // "۳ از ۱۲"; nothing while there is no text to find.
+    static QString countText(PageFinder::Count count, const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -32,6 +32,7 @@
 #include "app/window/window_layout.h"
 #include "app/window/window_pictures.h"
 #include "app/window/window_settings.h"
+#include "app/window/window_texts.h"
 #include "browser/reader_input_filter.h"
 #include "browser/reader_page.h"
 #include "browser/web_page_document.h"
@@ -108,7 +109,6 @@ void TmainForm::createControls(std::chrono::milliseconds fillDelay) {
     searchBtn_ = imageButton("searchBtn", "search.jpg", QStringLiteral("جستجو"));
 
     Label2_ = place(new CheckBoxLabel(QStringLiteral("جستجوي دقيق"), this), "Label2");
-    Label2_->setLayoutDirection(Qt::RightToLeft);
     Label2_->setFont(persianFont(12));
     QPalette green = Label2_->palette();
     green.setColor(QPalette::WindowText, QColor(0x00, 0x80, 0x00));
@@ -131,7 +131,6 @@ void TmainForm::createControls(std::chrono::milliseconds fillDelay) {
         });
 
     what_txt_ = place(new SearchEdit(this), "what_txt");
-    what_txt_->setLayoutDirection(Qt::RightToLeft);
     what_txt_->setFont(persianFont(11));
 
     whereId_cmb_ = place(new QComboBox(this), "whereId_cmb");
@@ -140,12 +139,10 @@ void TmainForm::createControls(std::chrono::milliseconds fillDelay) {
 
     where_cmb2_ = place(new QComboBox(this), "where_cmb2");
     where_cmb2_->setEditable(false);
-    where_cmb2_->setLayoutDirection(Qt::RightToLeft);
     where_cmb2_->setItemDelegate(new FixedHeightDelegate(14, where_cmb2_));
 
     exact_chbox_ = place(new QCheckBox(this), "exact_chbox");
     Label2_->setBuddy(exact_chbox_);
-    exact_chbox_->setLayoutDirection(Qt::RightToLeft);
     exact_chbox_->setAutoFillBackground(true);
     QPalette white = exact_chbox_->palette();
     white.setColor(QPalette::Window, Qt::white);
@@ -164,7 +161,7 @@ void TmainForm::createControls(std::chrono::milliseconds fillDelay) {
 
     PopupMenu1_ = new QMenu(this);
     PopupMenu1_->setObjectName(QStringLiteral("PopupMenu1"));
-    Copy1_ = PopupMenu1_->addAction(QStringLiteral("Copy"));
+    Copy1_ = PopupMenu1_->addAction(QStringLiteral("کپی"));
     Copy1_->setObjectName(QStringLiteral("Copy1"));
 
     // The order of the search controls; the image buttons follow (focusNextPrevChild).
@@ -265,7 +262,7 @@ void TmainForm::searchBtnClick() {
             text::toInt32(whereId_cmb_->itemText(where_cmb2_->currentIndex()).toStdString());
         if (reader_.search(*document_, box, scopeId)) return;
     }
-    QMessageBox message(QMessageBox::Critical, QStringLiteral("Error"),
+    QMessageBox message(QMessageBox::Critical, errorCaption(),
                         fromUtf8(search::kShortPhraseMessage), QMessageBox::Ok, this);
     message.exec();
 }
@@ -313,7 +310,7 @@ void TmainForm::copyKey() {
 void TmainForm::openElsewhere(const QUrl& url) {
     if (QDesktopServices::openUrl(url)) return;
     QMessageBox::warning(
-        this, QStringLiteral("Zarvel"),
+        this, programName(),
         QStringLiteral(
             "برنامه‌اي براي باز كردن اين پيوند پيدا نشد:\n") +
             url.toDisplayString());
@@ -336,8 +333,8 @@ content::SearchBox TmainForm::searchBox() const {
 }
 
 void TmainForm::showBadLinkMessage() {
-    QMessageBox message(QMessageBox::Warning, QStringLiteral("Zarvel"), kBadLinkMessage,
-                        QMessageBox::Ok, this);
+    QMessageBox message(QMessageBox::Warning, programName(), kBadLinkMessage, QMessageBox::Ok,
+                        this);
     message.exec();
 }
 

@@ -12,6 +12,9 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include "app/window/persian_locale.h"
+#include "app/window/window_texts.h"
+
 namespace zarvel::app {
 
 namespace {
@@ -29,7 +32,7 @@ PageExport::PageExport(QWebEngineView& view, QWidget& window)
             [this](const QString& path, bool ok) {
                 if (!ok) {
                     QMessageBox::warning(
-                        &window_, QStringLiteral("Zarvel"),
+                        &window_, programName(),
                         QStringLiteral("فایل PDF نوشته نشد:\n") + QDir::toNativeSeparators(path));
                 }
                 emit pdfSaved(path, ok);
@@ -37,8 +40,7 @@ PageExport::PageExport(QWebEngineView& view, QWidget& window)
     connect(&view_, &QWebEngineView::printFinished, this, [this](bool ok) {
         printer_.reset();
         if (!ok) {
-            QMessageBox::warning(&window_, QStringLiteral("Zarvel"),
-                                 QStringLiteral("صفحه چاپ نشد."));
+            QMessageBox::warning(&window_, programName(), QStringLiteral("صفحه چاپ نشد."));
         }
     });
 }
@@ -63,7 +65,8 @@ void PageExport::saveAsPdf() {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QString path = QFileDialog::getSaveFileName(
         &window_, QStringLiteral("ذخیره صفحه به صورت PDF"),
-        QDir(folder).filePath(name + QStringLiteral(".pdf")), QStringLiteral("PDF (*.pdf)"));
+        QDir(folder).filePath(name + QStringLiteral(".pdf")),
+        QStringLiteral("پرونده‌های PDF (*.pdf)"), nullptr, persianFileDialog());
     if (path.isEmpty()) return;
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) path += QStringLiteral(".pdf");
     writePdf(path);

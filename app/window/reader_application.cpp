@@ -1,10 +1,13 @@
 #include "app/window/reader_application.h"
 
 #include "app/window/exception_handler.h"
+#include "app/window/persian_locale.h"
 
 namespace zarvel::app {
 
-ReaderApplication::ReaderApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+ReaderApplication::ReaderApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    usePersian(*this);
+}
 
 bool ReaderApplication::notify(QObject* receiver, QEvent* event) {
     try {

@@ -4,8 +4,8 @@
 
 namespace zarvel::app {
 
-// The application object: every failure that escapes an event handler ends in
-// MyExceptionHandler instead of unwinding through Qt.
+// The application object, in Persian and right to left from the start: every failure that
+// escapes an event handler ends in MyExceptionHandler instead of unwinding through Qt.
 class ReaderApplication : public QApplication {
     Q_OBJECT
 public:

@@ -5,6 +5,7 @@
 #include <QScreen>
 
 #include "app/window/persian_font.h"
+#include "app/window/persian_locale.h"
 #include "app/window/window_pictures.h"
 
 namespace zarvel::app {
@@ -24,7 +25,6 @@ TSplashForm::TSplashForm()
     progress_->setObjectName(QStringLiteral("progress"));
     progress_->setGeometry(0, 458, picture.width(), 20);
     progress_->setAlignment(Qt::AlignCenter);
-    progress_->setLayoutDirection(Qt::RightToLeft);
     progress_->setFont(persianFont(11));
     progress_->setStyleSheet(QStringLiteral("color: #4f7fa8"));
 
@@ -35,9 +35,8 @@ TSplashForm::TSplashForm()
 void TSplashForm::showProgress(const QString& table, std::uint64_t done, std::uint64_t total) {
     // The table's name last, so that it does not run into the numbers in the right-to-left line.
     progress_->setText(QStringLiteral("%1 از %2 رديف خوانده شد، جدول %3")
-                           .arg(static_cast<qulonglong>(done))
-                           .arg(static_cast<qulonglong>(total))
-                           .arg(table));
+                           .arg(persianNumber(static_cast<long long>(done)),
+                                persianNumber(static_cast<long long>(total)), table));
 }
 
 }  // namespace zarvel::app

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 
 #include <QWidget>
+
+#include "app/core/messages.h"
 
 namespace zarvel::app {
 
@@ -40,8 +41,7 @@ const ControlPlace& controlPlace(std::string_view name) {
     const auto* it = std::find_if(kPlaces.begin(), kPlaces.end(),
                                   [&](const ControlPlace& p) { return p.name == name; });
     if (it == kPlaces.end()) {
-        std::fprintf(stderr, "no place for the control %.*s\n", static_cast<int>(name.size()),
-                     name.data());
+        messages::error("no place for the control " + std::string(name));
         std::abort();
     }
     return *it;

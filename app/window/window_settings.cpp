@@ -1,8 +1,8 @@
 #include "app/window/window_settings.h"
 
-#include <cstdio>
-
 #include <QStandardPaths>
+
+#include "app/core/messages.h"
 
 namespace zarvel::app {
 
@@ -45,8 +45,8 @@ void WindowSettings::setZoom(double factor) {
 void WindowSettings::save() {
     settings_.sync();
     if (settings_.status() != QSettings::NoError) {
-        std::fprintf(stderr, "zarvel: the window settings cannot be written to %s\n",
-                     qPrintable(settings_.fileName()));
+        messages::error("the window settings cannot be written to " +
+                        settings_.fileName().toStdString());
     }
 }
 

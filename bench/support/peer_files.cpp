@@ -1,6 +1,5 @@
 #include "bench/support/peer_files.h"
 
-#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -16,14 +15,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Raised when the peers are made differently.
-constexpr int kPeerVersion = 1;
-
-std::string stampOf(const fs::path& database) {
+// What a copy was made from: the way it was made (raised when that changes) and the database
+// as it was.
+std::string stampOf(const fs::path& database, int version) {
     struct stat st {};
     if (::stat(database.c_str(), &st) != 0)
         throw std::runtime_error("Cannot examine " + database.string());
-    return std::to_string(kPeerVersion) + ":" + std::to_string(st.st_size) + ":" +
+    return std::to_string(version) + ":" + std::to_string(st.st_size) + ":" +
            std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
 }
 
@@ -90,15 +88,15 @@ void makeWords(const fs::path& database, const Schema& s, const fs::path& file) 
 
 void makeExport(const fs::path& database, const Schema& s, const fs::path& file) {
     db::SqliteHandle db = db::openSqlite(database.string(), SQLITE_OPEN_READONLY);
-    db::Statement rows =
-        db::prepare(db.get(), "SELECT " + columnsOf(s) + " FROM " +
-                                  db::quotedName(s.questionsTable) + " ORDER BY rowid");
+    db::Statement rows = db::prepare(
+        db.get(), "SELECT " + db::quotedName(s.questionSubjectCol) + ", " + columnsOf(s) +
+                      " FROM " + db::quotedName(s.questionsTable) + " ORDER BY rowid");
     std::ofstream out(file, std::ios::binary);
     std::string line;
     while (sqlite3_step(rows.get()) == SQLITE_ROW) {
         line.clear();
-        for (int c = 0; c < 3; ++c) {
-            if (c > 0) line += '\t';
+        for (int c = 1; c < 4; ++c) {
+            if (c > 1) line += '\t';
             const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(rows.get(), c));
             const int n = sqlite3_column_bytes(rows.get(), c);
             for (int i = 0; p != nullptr && i < n; ++i) {
@@ -106,10 +104,73 @@ void makeExport(const fs::path& database, const Schema& s, const fs::path& file)
                 line += (ch == '\t' || ch == '\n' || ch == '\r') ? '\x1F' : ch;
             }
         }
-        line += '\n';
+        line += '\t' + std::to_string(sqlite3_column_int64(rows.get(), 0)) + '\n';
         out << line;
     }
     if (!out) throw std::runtime_error("Cannot write " + file.string());
+}
+
+// The phrase's characters (not bytes).
+std::size_t charactersOf(std::string_view s) {
+    std::size_t n = 0;
+    for (const char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+// How many spellings spellingsOf would give, without Latin case.
+double spellingCount(std::string_view phrase) {
+    double n = 1;
+    for (std::size_t i = 0; i + 1 < phrase.size(); ++i) {
+        const auto b = static_cast<unsigned char>(phrase[i]);
+        const auto next = static_cast<unsigned char>(phrase[i + 1]);
+        if ((b == 0xDB && next == 0x8C) || (b == 0xD9 && (next == 0x8A || next == 0x89)))
+            n *= 3;
+        else if ((b == 0xDA && next == 0xA9) || (b == 0xD9 && next == 0x83))
+            n *= 2;
+    }
+    return n;
+}
+
+// The phrase as a pattern with one class of its spellings for each character that has
+// several (the yeh and kaf forms, a Latin letter's two cases); `literal` writes any other
+// character as the pattern's language needs it.
+std::string classPatternOf(std::string_view phrase, void (*literal)(std::string&, char)) {
+    std::string out;
+    for (std::size_t i = 0; i < phrase.size();) {
+        const auto b = static_cast<unsigned char>(phrase[i]);
+        const auto next = i + 1 < phrase.size() ? static_cast<unsigned char>(phrase[i + 1]) : 0;
+        if ((b == 0xDB && next == 0x8C) || (b == 0xD9 && (next == 0x8A || next == 0x89))) {
+            out += "[\xDB\x8C\xD9\x8A\xD9\x89]";
+            i += 2;
+        } else if ((b == 0xDA && next == 0xA9) || (b == 0xD9 && next == 0x83)) {
+            out += "[\xDA\xA9\xD9\x83]";
+            i += 2;
+        } else if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z')) {
+            out += '[';
+            out += char(b | 0x20);
+            out += char(b & ~0x20);
+            out += ']';
+            ++i;
+        } else {
+            literal(out, char(b));
+            ++i;
+        }
+    }
+    return out;
+}
+
+// The phrase as a GLOB pattern, "*...*".
+std::string globOf(std::string_view phrase) {
+    const auto literal = [](std::string& out, char c) {
+        if (c == '*' || c == '?' || c == '[') {
+            out += '[';
+            out += c;
+            out += ']';
+        } else {
+            out += c;
+        }
+    };
+    return "*" + classPatternOf(phrase, literal) + "*";
 }
 
 }  // namespace
@@ -121,16 +182,23 @@ PeerFiles preparePeers(const fs::path& database, const Schema& schema, const fs:
     p.trigram = folder / "trigram.sqlite";
     p.exportFile = folder / "questions.tsv";
     const fs::path words = folder / "words.sqlite";
-    const fs::path stamp = folder / "stamp";
-    const std::string want = stampOf(database);
-    if (!fs::exists(stamp) || readAll(stamp) != want) {
+    fs::remove(folder / "stamp");  // of the copies' first layout
+    // Each copy with its stamp beside it, so that a change to one makes only that one again.
+    const struct {
+        const fs::path& file;
+        int version;
+        void (*make)(const fs::path&, const Schema&, const fs::path&);
+    } copies[] = {
+        {p.trigram, 1, makeTrigram}, {words, 1, makeWords}, {p.exportFile, 2, makeExport}};
+    for (const auto& c : copies) {
+        const fs::path stamp = c.file.string() + ".stamp";
+        const std::string want = stampOf(database, c.version);
+        if (fs::exists(stamp) && readAll(stamp) == want) continue;
         if (!make)
             throw std::runtime_error("No copies for the other tools: run zarvel-bench-peers");
-        std::fprintf(stderr, "Making the other tools' copies of the text in %s\n", folder.c_str());
+        std::fprintf(stderr, "Making %s for the other tools\n", c.file.c_str());
         fs::remove(stamp);
-        makeTrigram(database, schema, p.trigram);
-        makeWords(database, schema, words);
-        makeExport(database, schema, p.exportFile);
+        c.make(database, schema, c.file);
         std::ofstream(stamp) << want;
     }
     {
@@ -183,44 +251,72 @@ std::string ftsQueryOf(std::string_view phrase) {
 }
 
 std::string ripgrepPatternOf(std::string_view phrase) {
-    std::string out;
-    for (std::size_t i = 0; i < phrase.size();) {
-        const auto b = static_cast<unsigned char>(phrase[i]);
-        const auto next = i + 1 < phrase.size() ? static_cast<unsigned char>(phrase[i + 1]) : 0;
-        if ((b == 0xDB && next == 0x8C) || (b == 0xD9 && (next == 0x8A || next == 0x89))) {
-            out += "[\xDB\x8C\xD9\x8A\xD9\x89]";
-            i += 2;
-        } else if ((b == 0xDA && next == 0xA9) || (b == 0xD9 && next == 0x83)) {
-            out += "[\xDA\xA9\xD9\x83]";
-            i += 2;
-        } else if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z')) {
-            out += '[';
-            out += char(b | 0x20);
-            out += char(b & ~0x20);
-            out += ']';
-            ++i;
-        } else {
-            if (b < 0x80 && !std::isalnum(b) && b != ' ') out += '\\';
-            out += char(b);
-            ++i;
-        }
-    }
-    return out;
+    return classPatternOf(phrase, [](std::string& out, char c) {
+        // ripgrep refuses escapes of what is not special to it.
+        if (std::string_view("\\.+*?()|[]{}^$#&-~").find(c) != std::string_view::npos) out += '\\';
+        out += c;
+    });
 }
 
 std::string indexedSql(const Schema& s, std::string_view phrase, std::string_view scopeIds) {
     const std::string q = db::quotedName(s.questionsTable);
-    const std::string match = "peer_fts MATCH " + sqlText(ftsQueryOf(phrase));
-    std::string from = "peer_fts JOIN " + q + " ON " + q + ".rowid = peer_fts.rowid WHERE " + match;
-    // Without a scope the index alone counts.
-    std::string count = "peer_fts WHERE " + match;
-    if (scopeIds != "-1") {
-        from += " AND " + q + "." + db::quotedName(s.questionSubjectCol) + " IN (" +
-                std::string(scopeIds) + ")";
-        count = from;
+    const std::string inScope = scopeIds == "-1" ? ""
+                                                 : q + "." + db::quotedName(s.questionSubjectCol) +
+                                                       " IN (" + std::string(scopeIds) + ")";
+    if (charactersOf(phrase) < 3) {
+        // Trigrams cannot answer it: the sqlite3 shell scans the copy's questions.
+        const std::string glob = sqlText(globOf(phrase));
+        std::string where;
+        for (const std::string* c : {&s.questionTitleCol, &s.questionTextCol, &s.questionAnswerCol})
+            where +=
+                (where.empty() ? "(" : " OR ") + q + "." + db::quotedName(*c) + " GLOB " + glob;
+        where += ")";
+        if (!inScope.empty()) where += " AND " + inScope;
+        return "SELECT count(*) FROM " + q + " WHERE " + where + ";\nSELECT * FROM " + q +
+               " WHERE " + where + " ORDER BY rowid LIMIT 20;\n";
     }
-    return "SELECT count(*) FROM " + count + ";\nSELECT " + q + ".* FROM " + from +
-           " ORDER BY peer_fts.rowid LIMIT 20;\n";
+    std::string hits;
+    if (spellingCount(phrase) <= 64) {
+        hits =
+            "SELECT rowid AS id FROM peer_fts WHERE peer_fts MATCH " + sqlText(ftsQueryOf(phrase));
+    } else {
+        // Too many spellings for one query of each: the trigrams of a pattern with a class for
+        // each letter that has several.
+        const std::string glob = sqlText(globOf(phrase));
+        for (const char* c : {"title", "question", "answer"}) {
+            hits += hits.empty() ? "" : " UNION ";
+            hits += "SELECT rowid AS id FROM peer_fts WHERE " + std::string(c) + " GLOB " + glob;
+        }
+    }
+    const std::string with = "WITH hits AS (" + hits + ") ";
+    const std::string joined = " FROM hits JOIN " + q + " ON " + q + ".rowid = hits.id" +
+                               (inScope.empty() ? "" : " WHERE " + inScope);
+    // Without a scope the index alone counts.
+    const std::string count = inScope.empty() ? " FROM hits" : joined;
+    return with + "SELECT count(*)" + count + ";\n" + with + "SELECT " + q + ".*" + joined +
+           " ORDER BY hits.id LIMIT 20;\n";
+}
+
+std::vector<std::string> ripgrepArguments(std::string_view phrase, std::string_view scopeIds,
+                                          const fs::path& exportFile) {
+    const std::string pattern = ripgrepPatternOf(phrase);
+    std::string line;
+    if (scopeIds != "-1") {
+        // The subject's number ends the line.
+        std::string ids;
+        for (const char c : scopeIds) {
+            if (c == ',')
+                ids += '|';
+            else if (c != ' ')
+                ids += c;
+        }
+        line = pattern + ".*\t(?:" + ids + ")$";
+    } else if (phrase.find_first_not_of("0123456789") == std::string_view::npos) {
+        line = pattern + ".*\t";  // not in the subject's number
+    } else {
+        line = pattern;
+    }
+    return {"rg", "--no-config", "--count", "-e", line, exportFile.string()};
 }
 
 std::string scanSql(const Schema& s, std::string_view phrase) {

@@ -19,16 +19,16 @@ struct PeerFiles {
     // A copy of the database with an FTS5 trigram index of the three searched columns (the
     // copy's rows are its content).
     std::filesystem::path trigram;
-    // The three columns, tab-separated, one question a line (tabs and line ends inside a value
-    // become U+001F, which no phrase holds).
+    // The three columns and the question's subject, tab-separated, one question a line (tabs
+    // and line ends inside a value become U+001F, which no phrase holds).
     std::filesystem::path exportFile;
     std::uintmax_t trigramIndexBytes = 0;  // the FTS5 index's own tables in `trigram`
     std::uintmax_t wordIndexBytes = 0;     // a contentless FTS5 unicode61 index of the same
 };
 
-// Made in `folder` when missing or older than the database (about a minute for 100,000
-// questions), else reused. Without `make`, missing ones are a failure: a program that
-// measures peak memory must not have grown itself making them (a child started by
+// Made in `folder` when missing or older than the database (about half a minute for 100,000
+// questions, fifteen for a million), else reused. Without `make`, missing ones are a failure: a
+// program that measures peak memory must not have grown itself making them (a child started by
 // posix_spawn inherits its parent's peak at exec).
 PeerFiles preparePeers(const std::filesystem::path& database, const Schema& schema,
                        const std::filesystem::path& folder, bool make);
@@ -43,9 +43,15 @@ std::string ftsQueryOf(std::string_view phrase);
 // The phrase as a ripgrep pattern: one class of its spellings for each character.
 std::string ripgrepPatternOf(std::string_view phrase);
 
+// ripgrep's count of the lines of the export that hold the phrase, within the subjects of
+// `scopeIds` ("-1", or a list of subject ids).
+std::vector<std::string> ripgrepArguments(std::string_view phrase, std::string_view scopeIds,
+                                          const std::filesystem::path& exportFile);
+
 // The count of results and the first twenty rows, for the sqlite3 shell: with the trigram
-// index, or scanning the database with instr() for each spelling. `scopeIds`: "-1" or a
-// list of subject ids.
+// index (a query of each spelling, or a pattern when they are many; a scan of the copy for a
+// phrase of fewer than three characters, which trigrams cannot answer), or scanning the
+// database with instr() for each spelling. `scopeIds` as above.
 std::string indexedSql(const Schema& schema, std::string_view phrase, std::string_view scopeIds);
 std::string scanSql(const Schema& schema, std::string_view phrase);
 

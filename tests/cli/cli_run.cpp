@@ -1,10 +1,13 @@
 #include "tests/cli/cli_run.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <pty.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "tests/support/test_support.h"
@@ -22,9 +25,10 @@ struct Started {
     std::filesystem::path err;
 };
 
+// `terminal`: a terminal for standard error instead of a file.
 Started start(const std::string& program, const std::vector<std::string>& args,
               const std::filesystem::path& home, const std::vector<std::string>& environment,
-              const std::string& suffix) {
+              const std::string& suffix, int terminal = -1) {
     Started s;
     s.program = program;
     s.out = home / ("stdout" + suffix);
@@ -59,8 +63,12 @@ Started start(const std::string& program, const std::vector<std::string>& args,
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, s.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
-    posix_spawn_file_actions_addopen(&actions, 2, s.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
+    if (terminal >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, terminal, 2);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 2, s.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+    }
     const int rc = posix_spawn(&s.pid, argp[0], &actions, nullptr, argp.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) throw std::runtime_error("cannot start " + program + ": " + std::strerror(rc));
@@ -89,6 +97,28 @@ CliRun runCli(const std::vector<std::string>& args, const std::filesystem::path&
 CliRun runProgram(const std::string& program, const std::vector<std::string>& args,
                   const std::filesystem::path& home, const std::vector<std::string>& environment) {
     return finish(start(program, args, home, environment, ""));
+}
+
+CliRun runCliOnTerminal(const std::vector<std::string>& args, const std::filesystem::path& home) {
+    int controller = -1;
+    int terminal = -1;
+    if (::openpty(&controller, &terminal, nullptr, nullptr, nullptr) != 0)
+        throw std::runtime_error(std::string("no terminal: ") + std::strerror(errno));
+    // Its output as written: no carriage return added before each line feed.
+    termios mode{};
+    ::tcgetattr(terminal, &mode);
+    mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    ::tcsetattr(terminal, TCSANOW, &mode);
+    const Started s = start(ZARVEL_CLI, args, home, {}, "", terminal);
+    ::close(terminal);
+    std::string written;
+    char buffer[4096];
+    // Until the program and everything it started have closed the terminal.
+    for (ssize_t n; (n = ::read(controller, buffer, sizeof buffer)) > 0;) written.append(buffer, n);
+    ::close(controller);
+    CliRun run = finish(s);
+    run.err = written;
+    return run;
 }
 
 std::vector<CliRun> runCliTogether(const std::vector<std::vector<std::string>>& runs,

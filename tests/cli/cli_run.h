@@ -22,6 +22,9 @@ CliRun runProgram(const std::string& program, const std::vector<std::string>& ar
 CliRun runCli(const std::vector<std::string>& args, const std::filesystem::path& home,
               const std::vector<std::string>& environment = {});
 
+// The built zarvel-cli with a terminal for standard error; `err` is what it wrote there.
+CliRun runCliOnTerminal(const std::vector<std::string>& args, const std::filesystem::path& home);
+
 // Runs these with zarvel-cli at the same time, sharing `home`, and waits for all of them.
 std::vector<CliRun> runCliTogether(const std::vector<std::vector<std::string>>& runs,
                                    const std::filesystem::path& home);

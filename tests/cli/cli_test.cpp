@@ -157,6 +157,39 @@ TEST_F(Cli, ImportPrintsTheRowCounts) {
     EXPECT_EQ(files, (std::set<std::string>{"settings.ini", "sample.mdb", "sample.accdb"}));
 }
 
+TEST_F(Cli, ImportProgressIsOneLineWrittenOverOnlyOnATerminal) {
+    struct Case {
+        const char* name;
+        bool terminal;
+        bool quiet;
+    };
+    for (const Case& c :
+         {Case{"a file", false, false}, Case{"a terminal", true, false},
+          Case{"--quiet to a file", false, true}, Case{"--quiet to a terminal", true, true}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(tmp_.path() / "cache");
+        std::vector<std::string> args = {"import", "--data", data_.string()};
+        if (c.quiet) args.push_back("--quiet");
+        const CliRun run =
+            c.terminal ? runCliOnTerminal(args, tmp_.path()) : runCli(args, tmp_.path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "groups\t36\nqa\t110\n");
+        if (c.quiet) {
+            EXPECT_EQ(run.err, "");
+        } else if (c.terminal) {
+            EXPECT_TRUE(contains(run.err, "Reading qa: 110 of 110 rows\n")) << run.err;
+            EXPECT_TRUE(contains(run.err, "\rIndexing the questions for search: 110 of 110\n"))
+                << run.err;
+        } else {
+            EXPECT_EQ(run.err.find('\r'), std::string::npos) << run.err;
+            EXPECT_TRUE(contains(run.err, "\nReading qa: 110 of 110 rows\n")) << run.err;
+            EXPECT_TRUE(contains(run.err, "\nIndexing the questions for search: 110 of 110\n"))
+                << run.err;
+            EXPECT_TRUE(contains(run.err, "\nBuilt the search index ")) << run.err;
+        }
+    }
+}
+
 // A copy of the sample's Access file with one bit flipped: the page that holds rows 30 to 55 of
 // the questions no longer names its table, so libmdb passes it over.
 std::string sampleWithALostPage() {

@@ -6,6 +6,7 @@
 
 #include "app/db/sqlite_handle.h"
 #include "tests/cli/cli_run.h"
+#include "tests/support/cache_damage.h"
 #include "tests/support/engine_fixture.h"
 
 namespace zarvel::testing {
@@ -13,112 +14,118 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Overwrites every page of the tables whose names match `like` with bytes that are no page,
-// leaving the rest of the file (its key among it) as it was.
-void damageTables(const fs::path& file, const std::string& like) {
-    std::vector<std::int64_t> pages;
-    std::int64_t pageSize = 0;
-    {
-        db::SqliteHandle db = db::openSqlite(file.string(), SQLITE_OPEN_READONLY);
-        db::Statement size = db::prepare(db.get(), "PRAGMA page_size");
-        db::check(sqlite3_step(size.get()), db.get(), "page size");
-        pageSize = sqlite3_column_int64(size.get(), 0);
-        db::Statement stmt = db::prepare(db.get(), "SELECT pageno FROM dbstat WHERE name LIKE ?");
-        sqlite3_bind_text(stmt.get(), 1, like.c_str(), -1, SQLITE_TRANSIENT);
-        while (sqlite3_step(stmt.get()) == SQLITE_ROW)
-            pages.push_back(sqlite3_column_int64(stmt.get(), 0));
-    }
-    ASSERT_FALSE(pages.empty());
-    std::string bytes = readFile(file);
-    for (const std::int64_t page : pages) {
-        bytes.replace(static_cast<std::size_t>((page - 1) * pageSize),
-                      static_cast<std::size_t>(pageSize), static_cast<std::size_t>(pageSize),
-                      '\xA5');
-    }
-    writeFile(file, bytes);
-}
-
-std::vector<fs::path> filesIn(const fs::path& folder) {
-    std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path());
-    return files;
-}
-
-class DamagedCache : public ::testing::Test {
-protected:
-    DamagedCache() : data_(copySample(tmp_.path())) {
+// A copy of the sample with its snapshot and index built by the command line.
+class ImportedSample {
+public:
+    ImportedSample() : data_(copySample(tmp_.path())) {
         const CliRun import = run({"import", "--data", data_.string()});
         EXPECT_EQ(import.status, 0) << import.err;
     }
-    CliRun run(std::vector<std::string> args) { return runCli(args, tmp_.path()); }
-    fs::path only(const char* folder) {
-        const std::vector<fs::path> files = filesIn(tmp_.path() / "cache" / "zarvel" / folder);
-        EXPECT_EQ(files.size(), 1u);
-        return files.empty() ? fs::path() : files[0];
+    CliRun run(std::vector<std::string> args) { return runCli(args, home()); }
+    fs::path only(const char* folder) { return onlyFileIn(home() / "cache" / "zarvel" / folder); }
+    std::vector<std::string> argsOf(const Probe& probe) const {
+        std::vector<std::string> args = {"render", "--data", data().string()};
+        if (!probe.phrase.empty()) {
+            args.insert(args.end(),
+                        {"--search", probe.phrase, "--scope", std::to_string(probe.scope)});
+        }
+        if (!probe.address.empty()) args.push_back(probe.address);
+        return args;
     }
-    // A run that fails, blaming the cache file, which is then gone.
-    void expectBlamed(const std::vector<std::string>& args, const fs::path& file,
-                      const std::string& says) {
+    // A run that answers as an undamaged one, saying that it found `file` damaged.
+    void expectAnswered(const std::vector<std::string>& args, const std::string& answer,
+                        const std::string& says) {
         const CliRun r = run(args);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, "");
-        EXPECT_NE(r.err.find(says + " " + file.string() + " "), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("is damaged"), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("built again at the next start"), std::string::npos) << r.err;
-        EXPECT_FALSE(fs::exists(file));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(r.out == answer);
+        EXPECT_TRUE(contains(r.err, says)) << r.err;
+    }
+    // The index gone, and built again by the next run that builds it.
+    void expectIndexBuiltAgain(const fs::path& index, const std::vector<std::string>& args,
+                               const std::string& answer) {
+        EXPECT_FALSE(fs::exists(index));
+        const CliRun import = run({"import", "--data", data().string()});
+        EXPECT_TRUE(contains(import.err, "Built the search index")) << import.err;
+        EXPECT_TRUE(run(args).out == answer);
     }
 
+    const fs::path& data() const { return data_; }
+    const fs::path& home() const { return tmp_.path(); }
+
+private:
     TempFolder tmp_;
     fs::path data_;
 };
 
-TEST_F(DamagedCache, ADamagedCopyOfTheAccessFileIsRemovedAndBuiltAgain) {
-    const fs::path snapshot = only("snapshots");
-    damageTables(snapshot, "qa");
-    const std::string access = readFile(data_ / "sample.mdb");
-    expectBlamed({"render", "--data", data_.string(), "?id=17"}, snapshot, "The cached copy");
+class DamagedCache : public ::testing::Test, public ImportedSample {};
 
-    const CliRun again = run({"render", "--data", data_.string(), "?id=17"});
-    EXPECT_EQ(again.status, 0) << again.err;
-    EXPECT_NE(again.out.find("page_content"), std::string::npos);
-    EXPECT_EQ(readFile(data_ / "sample.mdb"), access);
+// A bit flipped inside a value: the run answers as before, from the collection.
+TEST(DamagedCacheFile, IsFoundWhenReadAndTheCollectionAnswers) {
+    for (const DamageCase& c : sampleDamageCases()) {
+        SCOPED_TRACE(c.what);
+        ImportedSample f;
+        const fs::path file = f.only(c.file == CacheFile::Index ? "search" : "snapshots");
+        const std::vector<std::string> args = f.argsOf(c.probe);
+        const std::string answer = f.run(args).out;
+        ASSERT_TRUE(contains(answer, "page_content"));
+        flipInside(file, c.bytes(file), c.at, c.table);
+        const std::string damaged = readFile(file);
+        if (c.file == CacheFile::Index) {
+            f.expectAnswered(args, answer, "the search index " + file.string() + " is damaged");
+            f.expectIndexBuiltAgain(file, args, answer);
+        } else {
+            f.expectAnswered(args, answer,
+                             "the cached copy " + file.string() + " of the Access database " +
+                                 (f.data() / "sample.mdb").string() + " is damaged");
+            ASSERT_TRUE(fs::exists(file));
+            EXPECT_TRUE(readFile(file) != damaged);
+        }
+    }
+}
+
+TEST_F(DamagedCache, ACopyWithDamagedPagesIsReadAgainFromTheAccessFile) {
+    const fs::path snapshot = only("snapshots");
+    const std::vector<std::string> args = {"render", "--data", data().string(), "?id=17"};
+    const std::string answer = run(args).out;
+    overwritePages(snapshot, "qa");
+    const std::string access = readFile(data() / "sample.mdb");
+    expectAnswered(args, answer, "read again from the Access database");
+    EXPECT_EQ(readFile(data() / "sample.mdb"), access);
 }
 
 TEST_F(DamagedCache, ADamagedCopyFoundByTheIndexBuildIsRemovedAndBuiltAgain) {
     const fs::path snapshot = only("snapshots");
     fs::remove(only("search"));
-    damageTables(snapshot, "qa");
-    expectBlamed({"import", "--data", data_.string()}, snapshot, "The cached copy");
+    overwritePages(snapshot, "qa");
+    const CliRun r = run({"import", "--data", data().string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, "The cached copy " + snapshot.string() + " ")) << r.err;
+    EXPECT_TRUE(contains(r.err, "built again at the next start")) << r.err;
+    EXPECT_FALSE(fs::exists(snapshot));
 
-    const CliRun again = run({"import", "--data", data_.string()});
+    const CliRun again = run({"import", "--data", data().string()});
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(again.out, "groups\t36\nqa\t110\n");
     EXPECT_NE(again.err.find("Built the search index"), std::string::npos) << again.err;
 }
 
-// The trigram tables, read by a phrase of three characters, and the word lists, read by a
-// longer one over every subject.
-TEST_F(DamagedCache, ADamagedSearchIndexIsRemovedAndBuiltAgain) {
+// Whole pages overwritten: the trigram tables, read by a phrase of three characters within a
+// subject, and the word lists, read by a longer one over every subject.
+TEST_F(DamagedCache, AnIndexWithDamagedPagesIsRemovedAndTheScanAnswers) {
     const struct {
         const char* tables;
-        const char* phrase;
-    } cases[] = {{"zarvel_text_%_data", "حاف"}, {"zarvel_word%", "حافظه"}};
+        Probe probe;
+    } cases[] = {{"zarvel_text_%_data", {"", "حاف", 10}}, {"zarvel_word%", {"", "حافظه", -1}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tables);
         const fs::path index = only("search");
-        damageTables(index, c.tables);
-        const std::vector<std::string> search = {"render", "--data", data_.string(), "--search",
-                                                 c.phrase};
-        expectBlamed(search, index, "The search index");
-        EXPECT_EQ(filesIn(tmp_.path() / "cache" / "zarvel" / "snapshots").size(), 1u);
-
-        const CliRun scan = run(search);  // the scan answers until the index is back
-        EXPECT_EQ(scan.status, 0) << scan.err;
-        const CliRun import = run({"import", "--data", data_.string()});
-        EXPECT_NE(import.err.find("Built the search index"), std::string::npos) << import.err;
-        const CliRun indexed = run(search);
-        EXPECT_EQ(indexed.status, 0) << indexed.err;
-        EXPECT_EQ(indexed.out, scan.out);
+        const std::vector<std::string> args = argsOf(c.probe);
+        const std::string answer = run(args).out;
+        overwritePages(index, c.tables);
+        expectAnswered(args, answer, "the search index " + index.string() + " is damaged");
+        EXPECT_EQ(onlyFileIn(home() / "cache" / "zarvel" / "snapshots").filename(),
+                  only("snapshots").filename());
+        expectIndexBuiltAgain(index, args, answer);
     }
 }
 
@@ -128,7 +135,7 @@ TEST(DamagedCollection, IsNamedAndLeftAsItIs) {
                                          "INSERT INTO groups VALUES (1, 0, 'یک', 1, 0, 1);"
                                          "INSERT INTO qa VALUES (1, 1, 'کتاب', 'متن', 'پاسخ');");
     const fs::path file = data / "collection.sqlite";
-    damageTables(file, "qa");
+    overwritePages(file, "qa");
     const std::string bytes = readFile(file);
     const CliRun r = runCli({"render", "--data", data.string(), "?id=1"}, tmp.path());
     EXPECT_EQ(r.status, 1);

@@ -221,12 +221,15 @@ TEST(ReaderSettings, DefaultsUnlessTheSectionSaysOtherwise) {
     EXPECT_EQ(defaults.sourcePrefix1, "http://www.qa-archive.example/persian/squestions/");
     EXPECT_EQ(defaults.sourcePrefix2, "http://qa-archive.example/persian/squestions/");
     EXPECT_FALSE(defaults.creditText.empty());
+    EXPECT_EQ(defaults.title, "");
 
     const ReaderSettings r = readReaderSettings(
-        IniFile::parse("[reader]\nSOURCE_PREFIX_1=http://a/\ncredit_email=me@x.example\n"));
+        IniFile::parse("[reader]\nSOURCE_PREFIX_1=http://a/\ncredit_email=me@x.example\ntitle= "
+                       "پرسش‌ها \n"));
     EXPECT_EQ(r.sourcePrefix1, "http://a/");
     EXPECT_EQ(r.sourcePrefix2, defaults.sourcePrefix2);
     EXPECT_EQ(r.creditEmail, "me@x.example");
+    EXPECT_EQ(r.title, "پرسش‌ها");
 }
 
 TEST(ReaderSettings, Jet3CodePageIsAWindowsCodePageOrNone) {

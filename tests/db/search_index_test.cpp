@@ -11,6 +11,7 @@
 #include "app/core/ini_file.h"
 #include "app/core/schema.h"
 #include "app/core/viewer_state.h"
+#include "app/db/cache_file.h"
 #include "app/db/database.h"
 #include "app/db/index_phrase.h"
 #include "app/db/query.h"
@@ -468,7 +469,7 @@ TEST_F(SearchIndexTest, DamagedWordListsFailTheCountsThatReadThem) {
         const SearchIndexFile index(db->engineFile(), cache, searchColumnsOf(schema));
         index.build({});
         {
-            SqliteHandle file = openSqlite(index.file().string(), SQLITE_OPEN_READWRITE);
+            SqliteHandle file = openCacheFile(index.file(), SQLITE_OPEN_READWRITE);
             execute(file.get(), c.damage);
         }
         std::optional<SearchIndexLayout> layout = index.current();

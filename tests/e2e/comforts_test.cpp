@@ -166,18 +166,14 @@ QStringList shownWords(ReaderHarness& h) {
     return words;
 }
 
-// Waits for the next modal dialog of this kind and hands it to `act`.
-template <class Dialog>
-void whenShown(const std::function<void(Dialog&)>& act) {
-    auto* look = new QTimer(qApp);
-    QObject::connect(look, &QTimer::timeout, [look, act] {
-        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible()) return;
-        look->stop();
-        look->deleteLater();
-        act(*dialog);
-    });
-    look->start(20);
+// "۳ از ۱۲": the find bar's count, in Persian digits.
+QString persianCount(int current, int of) {
+    const auto digits = [](int n) {
+        QString s = QString::number(n);
+        for (QChar& c : s) c = QChar(0x06F0 + c.digitValue());
+        return s;
+    };
+    return QStringLiteral("%1 از %2").arg(digits(current), digits(of));
 }
 
 // Folds as the reader's search does, for counting matches in the page's own text.
@@ -401,9 +397,7 @@ private slots:
         QVERIFY(waitUntil([&] { return bar.isVisible() && box.hasFocus(); }));
         for (const QChar c : word)
             QTest::sendKeyEvent(QTest::Click, &box, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        const auto count = [&](int current) {
-            return QStringLiteral("%1 of %2").arg(current).arg(expected);
-        };
+        const auto count = [&](int current) { return persianCount(current, expected); };
         QVERIFY(waitUntil([&] { return bar.countText() == count(1); }));
         const auto current = [&] {
             return h
@@ -436,7 +430,7 @@ private slots:
                             Qt::NoModifier);
         const int kafs = pageText.count(QChar(0x06A9));
         QVERIFY(kafs >= 1);
-        QVERIFY(waitUntil([&] { return bar.countText() == QStringLiteral("1 of %1").arg(kafs); }));
+        QVERIFY(waitUntil([&] { return bar.countText() == persianCount(1, kafs); }));
 
         // A new page is counted again, the bar still open.
         box.selectAll();
@@ -447,8 +441,7 @@ private slots:
         const int onLetterPage =
             folded(h.js(QStringLiteral("return document.body.innerText;")).toString()).count(word);
         QVERIFY(onLetterPage >= 1);
-        QVERIFY(waitUntil(
-            [&] { return bar.countText() == QStringLiteral("1 of %1").arg(onLetterPage); }));
+        QVERIFY(waitUntil([&] { return bar.countText() == persianCount(1, onLetterPage); }));
 
         // Escape closes it and takes the marks away; the page is as it was filled.
         QTest::keyClick(&box, Qt::Key_Escape);
@@ -508,7 +501,7 @@ private slots:
             auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("printers"));
             auto* fileName = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
             toFile = printers && fileName && printers->count() == 1 &&
-                     printers->currentText().contains(QLatin1String("File"));
+                     printers->currentText().contains(QLatin1String("(PDF)"));
             if (!toFile) {
                 dialog.reject();
                 return;

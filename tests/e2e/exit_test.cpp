@@ -69,10 +69,22 @@ private slots:
         QCOMPARE(QCoreApplication::exec(), 1);
         QVERIFY(app::programFailed());
         QCOMPARE(watcher.seen().count, 1);
-        QCOMPARE(watcher.seen().title, QStringLiteral("Error"));
+        // Said in Persian, with what to do, and the failure's own words for a report.
+        QCOMPARE(watcher.seen().title, QStringLiteral("خطا"));
         QCOMPARE(watcher.seen().icon, QMessageBox::Critical);
-        QCOMPARE(watcher.seen().text, app::failureBoxText());
-        QCOMPARE(watcher.seen().buttons, QStringList{"OK"});
+        QCOMPARE(
+            watcher.seen().text,
+            QStringLiteral("خطایی پیش آمد که زارول نمی‌تواند با آن "
+                           "ادامه دهد."));
+        QVERIFY2(watcher.seen().informativeText.endsWith(
+                     QStringLiteral("زارول بسته می‌شود.")),
+                 qPrintable(watcher.seen().informativeText));
+        QVERIFY2(watcher.seen().detailedText.startsWith(QStringLiteral("zarvel ")),
+                 qPrintable(watcher.seen().detailedText));
+        QVERIFY(watcher.seen().buttons.contains(
+            QStringLiteral("باز کردن مجموعه‌ای دیگر…")));
+        QVERIFY(watcher.seen().buttons.contains(QStringLiteral("کپی جزئیات")));
+        QVERIFY(watcher.seen().buttons.contains(QStringLiteral("بستن")));
     }
 };
 

@@ -114,8 +114,15 @@ private slots:
             open->click();
             QCOMPARE(boxes.seen().count, 1);
             QCOMPARE(boxes.seen().icon, QMessageBox::Warning);
-            QVERIFY2(boxes.seen().text.contains(gone + QStringLiteral(" does not exist")),
-                     qPrintable(boxes.seen().text));
+            // Which one, in Persian, and the failure's own words as its details.
+            QCOMPARE(
+                boxes.seen().text,
+                QStringLiteral("آنچه باز شد مجموعه‌ای نیست که زارول "
+                               "بتواند نشان دهد."));
+            QVERIFY2(boxes.seen().informativeText.startsWith(gone),
+                     qPrintable(boxes.seen().informativeText));
+            QVERIFY2(boxes.seen().detailedText.contains(gone + QStringLiteral(" does not exist")),
+                     qPrintable(boxes.seen().detailedText));
         }
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));

@@ -5,13 +5,13 @@
 
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineView>
 
 #include "browser/web_page_document.h"
 #include "tests/e2e/reader_harness.h"
+#include "tests/support/qt/page_waits.h"
 
 using namespace zarvel;
 using namespace zarvel::e2e;
@@ -60,17 +60,7 @@ struct Browser {
     }
 
     QVariant js(const QString& body, const QJsonArray& args = {}) {
-        QVariant result;
-        bool answered = false;
-        view.page()->runJavaScript(
-            QStringLiteral("(function () {%1}).apply(null, %2)")
-                .arg(body, QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))),
-            [&](const QVariant& value) {
-                result = value;
-                answered = true;
-            });
-        waitUntil([&] { return answered; });
-        return result;
+        return qt_test::runScript(*view.page(), qt_test::callScript(body, args));
     }
 
     // Writes and waits for the answer: whether the element was found.

@@ -93,14 +93,6 @@ class ProgramTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void failureBoxText() {
-        const QString expected =
-            QString::fromUtf8("بعلت خطاي بوجود آمده برنامه نميتواند روال عادي خود را ادامه دهد") +
-            QChar(0x0A) + QChar(0x0D) + QChar(0x0A) + QChar(0x0D) + QString(55, QChar(0x20)) +
-            QString::fromUtf8("لطفا برنامه را دوباره اجرا نماييد");
-        QCOMPARE(app::failureBoxText(), expected);
-    }
-
     void failureLine() {
         QCOMPARE(app::failureLine(std::make_exception_ptr(Failure("The database is gone"))),
                  std::string("zarvel: The database is gone"));
@@ -165,31 +157,41 @@ private slots:
         QVERIFY(!shownSplash());
     }
 
+    // The failure's own text goes to standard error; the box says in Persian what kind of
+    // failure it was.
     void brokenDataFolderEndsTheProgram_data() {
         QTest::addColumn<QString>("remove");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("with");
         QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("reason");
+        const QString settings = QStringLiteral("پرونده تنظیمات این مجموعه (settings.ini) نیست");
+        const QString database = QStringLiteral("پرونده پایگاه داده این مجموعه پیدا نشد");
         QTest::newRow("no settings file") << "settings.ini"
                                           << ""
                                           << ""
-                                          << "settings.ini is missing";
+                                          << "settings.ini is missing" << settings;
         QTest::newRow("no database file") << "sample.mdb"
                                           << ""
                                           << ""
-                                          << "sample.mdb is missing";
+                                          << "sample.mdb is missing" << database;
         QTest::newRow("a database name that is not there") << ""
                                                            << "db_name=sample.mdb"
                                                            << "db_name=elsewhere.mdb"
-                                                           << "elsewhere.mdb";
+                                                           << "elsewhere.mdb" << database;
         QTest::newRow("a column name that is no plain name") << ""
                                                              << "title=gtitle"
                                                              << "title=g title"
-                                                             << "is not a plain name";
+                                                             << "is not a plain name" << settings;
         QTest::newRow("a table that is not there (at activation)") << ""
                                                                    << "tbl_subjects=groups"
                                                                    << "tbl_subjects=nosuchtable"
-                                                                   << "nosuchtable";
+                                                                   << "nosuchtable" << settings;
+        QTest::newRow("a damaged database")
+            << ""
+            << "db_name=sample.mdb"
+            << "db_name=junk.sqlite"
+            << "junk.sqlite" << QStringLiteral("پرونده پایگاه داده این مجموعه آسیب دیده است");
     }
 
     void brokenDataFolderEndsTheProgram() {
@@ -197,9 +199,14 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, with);
         QFETCH(QString, said);
+        QFETCH(QString, reason);
         DataCopy data;
         if (!remove.isEmpty()) QVERIFY(QFile::remove(QDir(data.path()).filePath(remove)));
         if (!text.isEmpty()) data.replaceInSettings(text, with);
+        QFile junk(QDir(data.path()).filePath(QStringLiteral("junk.sqlite")));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(8192, 'x'));
+        junk.close();
         QTemporaryDir home;
         const Run run = runProgram({QStringLiteral("--data"), data.path()}, home);
         QCOMPARE(run.status, 1);
@@ -209,9 +216,8 @@ private slots:
             return line.startsWith(QLatin1String("zarvel: ")) && line.contains(said);
         });
         QVERIFY2(failure != lines.end(), qPrintable(run.errors));
-        QVERIFY2(
-            run.errors.contains(QStringLiteral("zarvel: failure box: ") + app::failureBoxText()),
-            qPrintable(run.errors));
+        QVERIFY2(run.errors.contains(QStringLiteral("zarvel: failure box: ") + reason),
+                 qPrintable(run.errors));
     }
 
     void missingDataFolder() {
@@ -219,7 +225,10 @@ private slots:
         const Run run = runProgram({QStringLiteral("--data"), home.filePath("nowhere")}, home);
         QCOMPARE(run.status, 1);
         QVERIFY2(run.errors.contains(QLatin1String("does not exist")), qPrintable(run.errors));
-        QVERIFY(run.errors.contains(QLatin1String("zarvel: failure box: ")));
+        QVERIFY2(run.errors.contains(
+                     QStringLiteral("zarvel: failure box: آنچه باز شد مجموعه‌ای "
+                                    "نیست که زارول بتواند نشان دهد.")),
+                 qPrintable(run.errors));
     }
 
     void noDisplay() {
@@ -232,6 +241,32 @@ private slots:
         QVERIFY2(run.errors.startsWith(QLatin1String("zarvel: no display")),
                  qPrintable(run.errors));
         QVERIFY(!run.errors.contains(QLatin1String("failure box")));
+    }
+
+    // On the display the tests have: the offscreen platform has no graphics for the browser,
+    // which says so.
+    void startsWithoutTheBrowsersNoise() {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) QSKIP("needs an X display");
+        QTemporaryDir home;
+        const QString mark = home.filePath(QStringLiteral("filled"));
+        QProcessEnvironment env = e2e::programEnvironment(home);
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("QT_LOGGING_RULES"));
+        env.remove(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"));
+        env.insert(QStringLiteral("ZARVEL_BENCH_FIRST_FILL"), mark);
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(qEnvironmentVariable("ZARVEL_PROGRAM"),
+                      {QStringLiteral("--data"), QStringLiteral(ZARVEL_SAMPLE_DATA)});
+        QVERIFY(waitUntil([&] { return QFile::exists(mark); }, 60s));
+        program.terminate();
+        QVERIFY(program.waitForFinished(30000));
+        QStringList lines =
+            QString::fromUtf8(program.readAllStandardError()).split(QLatin1Char('\n'));
+        // Chromium's notice of the sandbox that the program itself turns off for root.
+        lines.removeAll(QStringLiteral("Sandboxing disabled by user."));
+        lines.removeAll(QString());
+        QVERIFY2(lines.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
     }
 
     void unexpectedArgument() {

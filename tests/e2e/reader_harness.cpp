@@ -1,15 +1,11 @@
 #include "tests/e2e/reader_harness.h"
 
-#include <unistd.h>
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
-#include <QEventLoop>
 #include <QFile>
-#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -19,9 +15,11 @@
 #include "app/core/shared_files.h"
 #include "app/core/viewer_state.h"
 #include "app/engine/reader.h"
+#include "app/window/browser_environment.h"
 #include "browser/memory_document.h"
 #include "browser/web_engine_start.h"
 #include "page/page_files.h"
+#include "tests/support/qt/page_waits.h"
 
 namespace zarvel::e2e {
 
@@ -30,33 +28,8 @@ void prepareEnvironment() {
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-}
-
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    if (condition()) return true;
-    // The outcome is the look that saw the condition hold: a condition on a page that goes on
-    // changing may not hold again when asked once more.
-    bool held = false;
-    QEventLoop loop;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (!held && condition()) {
-            held = true;
-            loop.quit();
-        }
-    });
-    look.start(5);
-    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
-    loop.exec();
-    return held || condition();
-}
-
-void pump(std::chrono::milliseconds time) {
-    QEventLoop loop;
-    QTimer::singleShot(time, &loop, &QEventLoop::quit);
-    loop.exec();
+    // As the program prepares it.
+    app::prepareBrowserEnvironment();
 }
 
 QString artifactsFolder() {
@@ -98,12 +71,16 @@ private:
         ++seen_.count;
         seen_.title = box->windowTitle();
         seen_.text = box->text();
+        seen_.informativeText = box->informativeText();
+        seen_.detailedText = box->detailedText();
         seen_.icon = box->icon();
         seen_.buttons.clear();
         for (QAbstractButton* button : box->buttons())
             seen_.buttons << button->text().remove(QLatin1Char('&'));
         if (close_)
             close_(*box);
+        else if (box->escapeButton())
+            box->escapeButton()->click();
         else
             box->buttons().first()->click();
     }
@@ -230,18 +207,7 @@ QWidget& ReaderHarness::pageWidget() {
 }
 
 QVariant ReaderHarness::js(const QString& body, const QJsonArray& args) {
-    const QString script =
-        QStringLiteral("(function () {\n%1\n}).apply(null, %2)")
-            .arg(body, QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact)));
-    QVariant result;
-    bool answered = false;
-    view().page()->runJavaScript(script, [&](const QVariant& value) {
-        result = value;
-        answered = true;
-    });
-    if (!waitUntil([&] { return answered; }, 10s))
-        qWarning("no answer from the page to: %s", qPrintable(body));
-    return result;
+    return qt_test::runScript(*view().page(), qt_test::callScript(body, args), 10s);
 }
 
 QString ReaderHarness::innerHtml(const QString& id) {
@@ -260,18 +226,10 @@ std::string ReaderHarness::pageAddress(const std::string& parameters) const {
 }
 
 std::optional<QPoint> ReaderHarness::elementPoint(const QString& expression) {
-    // A font or picture that arrives after the measure moves the text under the pointer. Right
-    // after a fill the font set still says "loaded": only the layout asks for the faces the new
-    // text needs, so lay out first and wait until nothing is coming.
-    const bool settled = waitUntil([&] {
-        return js(QStringLiteral(
-                      "void (document.body && document.body.offsetHeight);"
-                      "return document.fonts.status === 'loaded' &&"
-                      "  Array.prototype.every.call(document.images,"
-                      "                             function (i) { return i.complete; });"))
-            .toBool();
-    });
-    if (!settled) qWarning("the page still loads fonts or pictures; measuring anyway");
+    // A font or picture that arrives after the measure moves the text under the pointer.
+    if (!qt_test::settle(*view().page(), 20s))
+        qWarning("the page still loads fonts or pictures; measuring anyway: %s",
+                 qPrintable(qt_test::settleState(*view().page())));
     // The middle of the element's first box (a link may wrap onto two lines), which must hit the
     // element itself, not something drawn over it.
     const QVariant at =
@@ -367,11 +325,10 @@ ReaderHarness::Expected ReaderHarness::expectedSearch(const std::string& address
 }
 
 void ReaderHarness::screenshot(const QString& name) {
-    pump(300ms);  // for the page's pictures
     QString plain = name;
     plain.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
     const QString file = QDir(artifactsFolder()).filePath(plain + QStringLiteral(".png"));
-    if (!form_->grab().save(file)) qWarning("cannot save %s", qPrintable(file));
+    if (!qt_test::grabSettled(*form_).save(file)) qWarning("cannot save %s", qPrintable(file));
 }
 
 }  // namespace zarvel::e2e

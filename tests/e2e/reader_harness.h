@@ -6,19 +6,23 @@
 #include <optional>
 #include <string>
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QMessageBox>
 #include <QPoint>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <QVariant>
 
+#include "app/core/messages.h"
 #include "app/window/exception_handler.h"
 #include "app/window/main_form.h"
 #include "app/window/reader_application.h"
 #include "content/content_builder.h"
+#include "tests/support/qt/event_waits.h"
 
 class QWebEngineView;
 class QWidget;
@@ -34,17 +38,12 @@ namespace zarvel::e2e {
 
 using namespace std::chrono_literals;
 
+using qt_test::pump;
+using qt_test::waitUntil;
+
 // Before the application object: a platform when there is no display, the browser's sandbox
 // off for root only (Qt WebEngine refuses it), as the program does.
 void prepareEnvironment();
-
-// Waits until the condition holds, or the time is up; says whether it held. Unlike
-// QTest::qWaitFor, this runs the event loop without sleeping between looks: the browser's work
-// runs on this thread, and a page would load at a crawl.
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 20s);
-
-// Runs the event loop for a while.
-void pump(std::chrono::milliseconds time);
 
 // Where the screenshots of a run go.
 QString artifactsFolder();
@@ -58,12 +57,15 @@ struct SeenBox {
     int count = 0;
     QString title;
     QString text;
+    QString informativeText;
+    QString detailedText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;
 };
 
 // Watches for modal message boxes while it lives; each one seen is recorded and handed to
-// `close`, which must close it (by default: its first button is clicked).
+// `close`, which must close it (by default: the button that Escape would press, else its first
+// button is clicked).
 class BoxWatcher {
 public:
     explicit BoxWatcher(std::function<void(QMessageBox&)> close = {});
@@ -75,6 +77,20 @@ private:
     std::unique_ptr<Impl> impl_;
     SeenBox seen_;
 };
+
+// Waits for the next modal dialog of this kind and hands it to `act`.
+template <class Dialog>
+void whenShown(const std::function<void(Dialog&)>& act) {
+    auto* look = new QTimer(qApp);
+    QObject::connect(look, &QTimer::timeout, [look, act] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        look->stop();
+        look->deleteLater();
+        act(*dialog);
+    });
+    look->start(20);
+}
 
 // Takes the desktop's place, while it lives, for the addresses the reader hands on to other
 // programs (web, e-mail and file-transfer addresses), and keeps them: no browser starts.
@@ -174,6 +190,7 @@ T& ReaderHarness::control(const char* name) {
 #define ZARVEL_E2E_MAIN(TestClass)                                         \
     int main(int argc, char** argv) {                                      \
         zarvel::e2e::prepareEnvironment();                                 \
+        zarvel::messages::setProgram("zarvel");                            \
         zarvel::app::ReaderApplication application(argc, argv);            \
         zarvel::app::closeFailureBoxAfter(std::chrono::milliseconds(200)); \
         TestClass test;                                                    \

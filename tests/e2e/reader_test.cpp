@@ -117,16 +117,17 @@ private slots:
             QTest::newRow(name) << QString::fromLatin1(name) << geometry << shown
                                 << QString::fromUtf8(hint) << rtl;
         };
-        row("header_image", {0, 0, 905, 756}, true, "", false);
-        row("JvImage1", {824, 129, 25, 26}, true, "خروج از برنامه", false);
-        row("JvImage2", {794, 118, 25, 26}, true, "صفحه اصلي", false);
-        row("searchBtn", {523, 152, 19, 18}, true, "جستجو", false);
+        // The whole program is right to left; the places stay those of the design.
+        row("header_image", {0, 0, 905, 756}, true, "", true);
+        row("JvImage1", {824, 129, 25, 26}, true, "خروج از برنامه", true);
+        row("JvImage2", {794, 118, 25, 26}, true, "صفحه اصلي", true);
+        row("searchBtn", {523, 152, 19, 18}, true, "جستجو", true);
         row("Label2", {602, 173, 78, 14}, true, "", true);
-        row("JvImage3", {2, 156, 20, 22}, true, "صفحه قبل", false);
-        row("JvImage4", {24, 165, 20, 20}, true, "صفحه بعد", false);
-        row("WebBrowser1", {2, 208, 899, 505}, true, "", false);
+        row("JvImage3", {2, 156, 20, 22}, true, "صفحه قبل", true);
+        row("JvImage4", {24, 165, 20, 20}, true, "صفحه بعد", true);
+        row("WebBrowser1", {2, 208, 899, 505}, true, "", true);
         row("what_txt", {524, 128, 172, 21}, true, "", true);
-        row("whereId_cmb", {624, 99, 70, 22}, false, "", false);
+        row("whereId_cmb", {624, 99, 70, 22}, false, "", true);
         row("where_cmb2", {545, 150, 151, 22}, true, "", true);
         row("exact_chbox", {683, 172, 13, 17}, true, "", true);
     }
@@ -546,10 +547,10 @@ private slots:
             QTest::keyRelease(&box, Qt::Key_Return);
             pump(300ms);
             QCOMPARE(watcher.seen().count, 1);
-            QCOMPARE(watcher.seen().title, QStringLiteral("Error"));
+            QCOMPARE(watcher.seen().title, QStringLiteral("خطا"));
             QCOMPARE(watcher.seen().icon, QMessageBox::Critical);
             QCOMPARE(watcher.seen().text, u(search::kShortPhraseMessage));
-            QCOMPARE(watcher.seen().buttons, QStringList{"OK"});
+            QCOMPARE(watcher.seen().buttons, QStringList{QStringLiteral("تأیید")});
 
             h.mouse(ReaderHarness::Mouse::Click, h.control<app::ImageButton>("searchBtn"));
             QVERIFY(waitUntil([&] { return watcher.seen().count == 2; }));
@@ -579,7 +580,7 @@ private slots:
         QClipboard* clipboard = QGuiApplication::clipboard();
         auto& menu = h.control<QMenu>("PopupMenu1");
         QCOMPARE(menu.actions().size(), 1);
-        QCOMPARE(menu.actions().first()->text(), QStringLiteral("Copy"));
+        QCOMPARE(menu.actions().first()->text(), QStringLiteral("کپی"));
 
         // What the page sees of the mouse.
         h.js(

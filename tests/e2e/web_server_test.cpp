@@ -3,8 +3,10 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <thread>
 
+#include <QPointingDevice>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
@@ -15,6 +17,8 @@
 #include "server/http_server.h"
 #include "server/site.h"
 #include "tests/e2e/reader_harness.h"
+#include "tests/support/qt/page_waits.h"
+#include "tests/support/qt/recording_page.h"
 
 using namespace zarvel;
 using namespace zarvel::e2e;
@@ -59,44 +63,23 @@ private:
     std::thread thread_;
 };
 
-// A page that keeps what the console said: a refused script or style shows there.
-class ConsolePage : public QWebEnginePage {
-public:
-    using QWebEnginePage::QWebEnginePage;
-    QStringList messages;
-
-protected:
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
-                                  const QString&) override {
-        messages << message;
-    }
-};
-
 // One reader's browser, with a profile of its own.
 struct Client {
     QWebEngineProfile profile;
-    ConsolePage* page = nullptr;
+    // A refused script or style shows in its console.
+    qt_test::RecordingPage* page = nullptr;
     QWebEngineView view;
     int loads = 0;
 
-    explicit Client(const QString& name) : profile(name) {
-        page = new ConsolePage(&profile, &view);
+    explicit Client(const QString& name, QSize size = {1000, 800}) : profile(name) {
+        page = new qt_test::RecordingPage(&profile, &view);
         view.setPage(page);
         QObject::connect(&view, &QWebEngineView::loadFinished, [this](bool) { ++loads; });
-        view.resize(1000, 800);
+        view.resize(size);
         view.show();
     }
 
-    QVariant js(const QString& script) {
-        QVariant result;
-        bool answered = false;
-        page->runJavaScript(script, [&](const QVariant& v) {
-            result = v;
-            answered = true;
-        });
-        waitUntil([&] { return answered; });
-        return result;
-    }
+    QVariant js(const QString& script) { return qt_test::runScript(*page, script); }
     QString text(const QString& selector) {
         return js(QStringLiteral("(function(){var e=document.querySelector('%1');"
                                  "return e ? e.textContent : '(none)';})()")
@@ -116,21 +99,80 @@ struct Client {
         view.setUrl(QUrl(url));
         return waitUntil([&] { return loads > before; });
     }
-    // A click of the mouse on the element, as a person makes it (the browser's own back then
-    // counts the page as visited).
-    bool clickLink(const QString& selector) {
+    // The middle of the element, brought into view; nothing when there is none.
+    std::optional<QPoint> centreOf(const QString& selector) {
         const QVariantList rect =
             js(QStringLiteral("(function(){var e=document.querySelector('%1'); if(!e) return [];"
                               "e.scrollIntoView({block:'center'}); var r=e.getBoundingClientRect();"
                               "return [r.left + r.width / 2, r.top + r.height / 2];})()")
                    .arg(selector))
                 .toList();
-        if (rect.size() != 2) return false;
-        const QPoint at(static_cast<int>(rect[0].toDouble()), static_cast<int>(rect[1].toDouble()));
-        QWidget* target = view.focusProxy() ? view.focusProxy() : &view;
+        if (rect.size() != 2) return std::nullopt;
+        return QPoint(static_cast<int>(rect[0].toDouble()), static_cast<int>(rect[1].toDouble()));
+    }
+    QWidget* target() { return view.focusProxy() ? view.focusProxy() : &view; }
+
+    // A click of the mouse on the element, as a person makes it (the browser's own back then
+    // counts the page as visited).
+    bool clickLink(const QString& selector) {
+        const std::optional<QPoint> at = centreOf(selector);
+        if (!at) return false;
         const int before = loads;
-        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+        QTest::mouseClick(target(), Qt::LeftButton, {}, *at);
         return waitUntil([&] { return loads > before; });
+    }
+    // A finger's tap on the element: a touch, no pointer that could hover first.
+    bool tap(const QString& selector) {
+        static QPointingDevice* finger = QTest::createTouchDevice();
+        const std::optional<QPoint> at = centreOf(selector);
+        if (!at) return false;
+        QTest::touchEvent(target(), finger).press(0, *at);
+        QTest::touchEvent(target(), finger).release(0, *at);
+        return true;
+    }
+    // A tap on a link, and the page it opens.
+    bool tapLink(const QString& selector) {
+        const int before = loads;
+        return tap(selector) && waitUntil([&] { return loads > before; });
+    }
+
+    // What a reader on this screen could not use: a page wider than the screen, and on a
+    // phone, text under 14 px and controls or links of the navigation under 44 px (a check box
+    // counts with its label; links inside an answer's text are part of its lines).
+    QString unusable(bool phone) {
+        const QVariant found = js(qt_test::callScript(QStringLiteral(R"js(
+            var phone = arguments[0], out = ['checked'];
+            var de = document.documentElement;
+            if (de.scrollWidth > de.clientWidth)
+                out.push('scrolls sideways: ' + de.scrollWidth + ' > ' + de.clientWidth);
+            if (!phone) return out.join(' | ');
+            var walk = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+            for (var n = walk.nextNode(); n; n = walk.nextNode()) {
+                var e = n.parentElement;
+                if (!n.textContent.trim() || !e.getClientRects().length) continue;
+                var size = parseFloat(getComputedStyle(e).fontSize);
+                if (size < 14) out.push(size + ' px: ' + n.textContent.trim().slice(0, 40));
+            }
+            document.querySelectorAll('a[href], button, input, select').forEach(function (e) {
+                if (e.id === 'skip-link' || e.closest('td.Answer')) return;
+                var r = e.getBoundingClientRect();
+                if (!r.width || !r.height) return;
+                if (e.type === 'checkbox') {
+                    var label = document.querySelector('label[for="' + e.id + '"]');
+                    var l = label ? label.getBoundingClientRect() : {height: 0};
+                    if (l.height < 44) out.push('check box label ' + l.height);
+                    return;
+                }
+                if (r.width < 44 || r.height < 44)
+                    out.push(Math.round(r.width) + 'x' + Math.round(r.height) + ': ' +
+                             (e.id || e.getAttribute('href') || e.textContent.trim()));
+            });
+            return out.join(' | ');
+        )js"),
+                                                      {phone}));
+        const QString problems = found.toString();
+        if (!problems.startsWith(QStringLiteral("checked"))) return QStringLiteral("(not checked)");
+        return problems.mid(10);
     }
 };
 
@@ -142,62 +184,139 @@ class WebServerTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void aReadersJourneyThroughTheServedPages() {
-        Served served;
-        Client c(QStringLiteral("first"));
+    void aReadersJourneyThroughTheServedPages_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("phone") << QSize(390, 844);
+        QTest::newRow("desktop") << QSize(1366, 768);
+    }
 
-        // Home: the latest questions, the chrome above, the menu drawn by its scripts.
+    // On a phone the reader taps: the menu's tree, its branches, the pages. On a desktop the
+    // menu opens as the window's does.
+    void aReadersJourneyThroughTheServedPages() {
+        QFETCH(QSize, size);
+        const bool phone = size.width() < 700;
+        const QString shots = artifactsFolder() + (phone ? "/web-phone-" : "/web-desktop-");
+        Served served;
+        Client c(QStringLiteral("first"), size);
+        const auto usable = [&] {
+            const QString problems = c.unusable(phone);
+            if (!problems.isEmpty())
+                qWarning("%s: %s", qPrintable(c.address()), qPrintable(problems));
+            return problems.isEmpty();
+        };
+        const auto go = [&](const QString& selector) {
+            return phone ? c.tapLink(selector) : c.clickLink(selector);
+        };
+
+        // Home: the latest questions, the chrome above.
         QVERIFY(c.open(served.url(QStringLiteral("/"))));
         QVERIFY(c.text(QStringLiteral("#page_content")).contains(QStringLiteral("آخرين سوالات")));
-        const bool drawn = waitUntil([&] {
-            return c.js(QStringLiteral(
-                            "document.querySelectorAll('.zmenu-main .zmenu-item').length"))
-                       .toInt() > 0;
-        });
-        QVERIFY2(drawn, qPrintable(c.page->messages.join(QStringLiteral("\n"))));
+        QCOMPARE(c.js(QStringLiteral("document.compatMode")).toString(),
+                 QStringLiteral("CSS1Compat"));
         QCOMPARE(c.js(QStringLiteral("getComputedStyle(document.body).direction")).toString(),
                  QStringLiteral("rtl"));
         QCOMPARE(c.js(QStringLiteral("document.characterSet")).toString(), QStringLiteral("UTF-8"));
+        QVERIFY(c.js(QStringLiteral("document.title")).toString() == QStringLiteral("Velmora"));
+        QVERIFY(usable());
+        qt_test::grabSettled(c.view).save(shots + QStringLiteral("home.png"));
 
+        if (phone) {
+            // The menu behind its button; the desktop's menu is not drawn in the way.
+            QVERIFY(!c.js(QStringLiteral("!!document.querySelector('#zarvel-menu .zmenu-main')"
+                                         " && document.querySelector('.zmenu-main').offsetHeight"))
+                         .toBool());
+            QVERIFY(c.tap(QStringLiteral("#menu-button")));
+            QVERIFY(waitUntil([&] {
+                return c.js(QStringLiteral("document.querySelectorAll('#menu-tree .ztree-link')"
+                                           ".length"))
+                           .toInt() > 0;
+            }));
+            QCOMPARE(c.js(QStringLiteral("document.getElementById('menu-button')"
+                                         ".getAttribute('aria-expanded')"))
+                         .toString(),
+                     QStringLiteral("true"));
+            QVERIFY(usable());
+            // A branch opens by a tap on its button, and shows the subjects below it.
+            const QString branch =
+                QStringLiteral("#menu-tree .ztree-link[href$=\"?id=10\"] + .ztree-toggle");
+            QVERIFY(c.tap(branch));
+            QVERIFY(waitUntil([&] {
+                return c
+                    .js(QStringLiteral("(function(){var l=document.querySelector("
+                                       "'#menu-tree .ztree .ztree .ztree-link[href$=\"?id=11\"]');"
+                                       "return !!l && l.offsetHeight > 0;})()"))
+                    .toBool();
+            }));
+            QCOMPARE(c.js(QStringLiteral("document.querySelector('%1').getAttribute("
+                                         "'aria-expanded')")
+                              .arg(branch))
+                         .toString(),
+                     QStringLiteral("true"));
+            QVERIFY(usable());
+            qt_test::grabSettled(c.view).save(shots + QStringLiteral("menu.png"));
+            QVERIFY(c.tapLink(QStringLiteral("#menu-tree .ztree-link[href$=\"?id=10\"]")));
+        } else {
+            // The menu drawn by its scripts, in its column.
+            const bool drawn = waitUntil([&] {
+                return c.js(QStringLiteral(
+                                "document.querySelectorAll('.zmenu-main .zmenu-item').length"))
+                           .toInt() > 0;
+            });
+            QVERIFY2(drawn, qPrintable(c.page->texts().join(QStringLiteral("\n"))));
+            QVERIFY(c.js(QStringLiteral("document.getElementById('menu-button').offsetHeight"))
+                        .toInt() == 0);
+            QVERIFY(
+                c.follow(QStringLiteral("document.querySelector('.zmenu-main "
+                                        ".zmenu-item[data-url$=\"?id=10\"]').click()")));
+        }
         // A subject from the menu.
-        QVERIFY(c.follow(QStringLiteral(
-            "document.querySelector('.zmenu-main .zmenu-item[data-url$=\"?id=10\"]').click()")));
         QVERIFY(c.address().endsWith(QStringLiteral("/?id=10")));
         QVERIFY(c.text(QStringLiteral("#page_content"))
                     .contains(QStringLiteral("سخت‌افزار")));
+        QVERIFY(usable());
 
         // A subject of three pages, and its strip.
         QVERIFY(c.open(served.url(QStringLiteral("/?id=17"))));
-        QVERIFY(c.clickLink(QStringLiteral("#google a[href$=\"?id=17?page=2\"]")));
+        QVERIFY(usable());
+        qt_test::grabSettled(c.view).save(shots + QStringLiteral("subject.png"));
+        QVERIFY(go(QStringLiteral("#google a[href$=\"?id=17?page=2\"]")));
         QVERIFY(c.address().endsWith(QStringLiteral("/?id=17?page=2")));
         QCOMPARE(c.text(QStringLiteral("#google font[color=red]")), QStringLiteral("2"));
+
+        // A letter of the bar.
+        QVERIFY(go(QStringLiteral("#page_content a.abcd[href$=\"?id=2?alphabet=1\"]")));
+        QVERIFY(c.address().endsWith(QStringLiteral("/?id=2?alphabet=1")));
+        QVERIFY(usable());
 
         // The search form, in a scope, exact on.
         c.js(QStringLiteral("document.getElementById('what_txt').value = '%1';"
                             "document.getElementById('where_cmb2').value = '10';"
                             "document.getElementById('exact_chbox').checked = true;")
                  .arg(kPhrase));
-        QVERIFY(c.follow(QStringLiteral("document.getElementById('searchBtn').click()")));
+        QVERIFY(phone ? c.tapLink(QStringLiteral("#searchBtn"))
+                      : c.follow(QStringLiteral("document.getElementById('searchBtn').click()")));
         QVERIFY(c.address().contains(QStringLiteral("phrase=")));
         QVERIFY(c.address().contains(QStringLiteral("scope=10")));
         QVERIFY(c.address().contains(QStringLiteral("exact=1")));
         QVERIFY(c.text(QStringLiteral("#page_content")).contains(QStringLiteral("جستجوي عبارت")));
         QCOMPARE(c.js(QStringLiteral("document.getElementById('what_txt').value")).toString(),
                  kPhrase);
-        c.view.grab().save(artifactsFolder() + QStringLiteral("/web-results.png"));
+        QVERIFY(usable());
+        qt_test::grabSettled(c.view).save(shots + QStringLiteral("results.png"));
 
         // Page 2 of the results: the address says everything.
-        QVERIFY(c.clickLink(QStringLiteral("#google a[href*=\"?id=-1?page=2\"]")));
+        QVERIFY(go(QStringLiteral("#google a[href*=\"?id=-1?page=2\"]")));
         const QString page2 = c.address();
         QVERIFY(page2.contains(QStringLiteral("?id=-1?page=2?phrase=")));
         QVERIFY(c.text(QStringLiteral("#page_content")).contains(QStringLiteral("2 از")));
 
         // A question of it, and its back link.
-        QVERIFY(c.clickLink(QStringLiteral("#page_content a[href*=\"showId=\"]")));
+        QVERIFY(go(QStringLiteral("#page_content a[href*=\"showId=\"]")));
         const QString question = c.address();
         QVERIFY(question.contains(QStringLiteral("backPage=2")));
         QVERIFY(c.text(QStringLiteral(".Answer")) != QStringLiteral("(none)"));
-        QVERIFY(c.clickLink(QStringLiteral("#page_content a[href*=\"?id=-1?page=2\"]")));
+        QVERIFY(usable());
+        QVERIFY(go(QStringLiteral("#page_content a[href*=\"?id=-1?page=2\"]")));
         QCOMPARE(c.address(), page2);
         QVERIFY(c.text(QStringLiteral("#page_content")).contains(QStringLiteral("جستجوي عبارت")));
 
@@ -208,11 +327,10 @@ private slots:
         QCOMPARE(c.address(), question);
         QVERIFY(waitUntil(
             [&] { return c.text(QStringLiteral(".Answer")) != QStringLiteral("(none)"); }));
-        pump(300ms);
-        c.view.grab().save(artifactsFolder() + QStringLiteral("/web-question.png"));
+        qt_test::grabSettled(c.view).save(shots + QStringLiteral("question.png"));
 
         // Nothing the pages asked for was refused.
-        for (const QString& m : c.page->messages) {
+        for (const QString& m : c.page->texts()) {
             QVERIFY2(!m.contains(QStringLiteral("Content Security Policy")), qPrintable(m));
         }
     }

@@ -7,7 +7,7 @@ namespace zarvel::server {
 namespace {
 
 TEST(ResultCache, KeepsRecentSearchesWithinItsBudget) {
-    const PageCells big{std::string(400, 'a'), "strip"};
+    const PageCells big{std::string(400, 'a'), "strip", {}};
     ResultCache cache(1000);  // room for two
     cache.put("one", big);
     cache.put("two", big);
@@ -16,7 +16,7 @@ TEST(ResultCache, KeepsRecentSearchesWithinItsBudget) {
     EXPECT_TRUE(cache.find("one").has_value());
     EXPECT_FALSE(cache.find("two").has_value());
     EXPECT_EQ(cache.find("three")->google, "strip");
-    cache.put("huge", {std::string(2000, 'b'), {}});  // larger than the budget: not kept
+    cache.put("huge", {std::string(2000, 'b'), {}, {}});  // larger than the budget: not kept
     EXPECT_FALSE(cache.find("huge").has_value());
     EXPECT_TRUE(cache.find("three").has_value());
 }

@@ -1,6 +1,7 @@
 // zarvel-cli serve as a program: prepares the collection, says where it listens, stops on a
 // signal.
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -124,12 +126,36 @@ TEST(ServeCommand, BuildsTheIndexFirstSaysWhereItListensAndStopsOnEitherSignal) 
     }
 }
 
+TEST(ServeCommand, HelpSaysWhatTheOptionsTakeAndTheirDefaults) {
+    TempFolder tmp;
+    const CliRun help = runCli({"serve", "--help"}, tmp.path());
+    ASSERT_EQ(help.status, 0) << help.err;
+    EXPECT_TRUE(std::regex_search(help.out, std::regex("--listen ADDR:PORT +the address and port "
+                                                       "to listen on \\(default: 127\\.0\\.0"
+                                                       "\\.1:8080\\)")))
+        << help.out;
+    EXPECT_TRUE(std::regex_search(help.out, std::regex("--threads N +threads that answer requests, "
+                                                       "1 to 256 \\(default: one a core, at "
+                                                       "least 2 and at most 16\\)")))
+        << help.out;
+
+    // The default it names is the one the server takes.
+    const fs::path data = copySample(tmp.path());
+    ServeProcess serve({"--data", data.string(), "--listen", "127.0.0.1:0"}, tmp.path());
+    const std::size_t cores = std::thread::hardware_concurrency();
+    EXPECT_TRUE(serve.line().ends_with(" on " +
+                                       std::to_string(std::clamp<std::size_t>(cores, 2, 16)) +
+                                       " threads (Ctrl+C stops)"));
+    EXPECT_EQ(serve.stop(SIGTERM), 0);
+}
+
 TEST(ServeCommand, RefusesBadOptions) {
     TempFolder tmp;
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{"serve", "--listen", "localhost"},
                                                {"serve", "--listen", "127.0.0.1:99999"},
                                                {"serve", "--threads", "0"},
+                                               {"serve", "--threads", "257"},
                                                {"serve", "--threads", "many"},
                                                {"serve", "--bogus"}}) {
         const CliRun run = runCli(args, tmp.path());

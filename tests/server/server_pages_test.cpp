@@ -151,9 +151,10 @@ TEST_F(ServerPages, LaterResultPagesAndTheirQuestionsMatchTheDesktopReader) {
 TEST_F(ServerPages, PagesAreUtf8WithTheChromeAboveAndTheirCachingHeaders) {
     const HttpReply reply = get(server_->port(), "/?id=17");
     ASSERT_EQ(reply.status, 200);
-    EXPECT_NE(reply.body.find("charset=utf-8\">"), std::string::npos);
+    EXPECT_NE(reply.body.find("<meta charset=\"utf-8\">"), std::string::npos);
     EXPECT_EQ(reply.body.find("windows-1256"), std::string::npos);
-    EXPECT_LT(reply.body.find("id=\"zarvel-chrome\" dir=\"rtl\""), reply.body.find("page_content"));
+    EXPECT_LT(reply.body.find("id=\"zarvel-chrome\" dir=\"rtl\""),
+              reply.body.find("id=\"page_content\""));
     EXPECT_NE(reply.body.find("<form id=\"search\" action=\"/\" method=\"get\""),
               std::string::npos);
     EXPECT_NE(reply.body.find("<option value=\"-1\" selected>همه گروه ها</option>"),
@@ -205,7 +206,7 @@ TEST_F(ServerPages, AssetsComeFromTheFixedListWithTags) {
     EXPECT_EQ(get(server_->port(), "/mmenudom.js").body, readFile(server_->data() / "mmenudom.js"));
     if (server_->site().assets().hasWebFont()) {
         EXPECT_NE(get(server_->port(), "/fonts.css")
-                      .body.find("/zarvel/fonts/NotoSansArabic-Regular.ttf"),
+                      .body.find("url(\"zarvel/fonts/NotoSansArabic-Regular.ttf\")"),
                   std::string::npos);
         EXPECT_EQ(get(server_->port(), "/zarvel/fonts/NotoSansArabic-Bold.ttf").status, 200);
     }

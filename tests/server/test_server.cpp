@@ -63,8 +63,9 @@ OpenConnection::OpenConnection(unsigned short port) : impl_(std::make_unique<Imp
 
 OpenConnection::~OpenConnection() = default;
 
-TestServer::TestServer(server::Site::Options options, server::HttpServer::Limits limits)
-    : data_(copySample(tmp_.path())) {
+TestServer::TestServer(server::Site::Options options, server::HttpServer::Limits limits,
+                       const DataMaker& makeData)
+    : data_(makeData(tmp_.path())) {
     // The bundled data folder's scripts, style sheet and pictures, which the pages load.
     const fs::path bundled = testData().parent_path().parent_path() / "data";
     for (const char* file : {"milonic_src.js", "mmenudom.js", "fonts.css"}) {
@@ -97,9 +98,12 @@ std::string servedCell(const std::string& page, const std::string& id) {
     const std::size_t at = page.find(open);
     if (at == std::string::npos) return "(no cell " + id + ")";
     const std::size_t begin = at + open.size();
-    // Both cells end their row in the page template.
-    const std::size_t end = page.find("</td>\r\n</tr>", begin);
-    return page.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+    // What follows each cell in the web page, whatever the cell holds.
+    const std::string close =
+        id == "google" ? "</div>\n</div>\n</div>\n</body>" : "</main>\n<div id=\"google\">";
+    const std::size_t end = page.rfind(close);
+    if (end == std::string::npos || end < begin) return "(no end of cell " + id + ")";
+    return page.substr(begin, end - begin);
 }
 
 }  // namespace zarvel::testing

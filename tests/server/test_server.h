@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "app/engine/reader.h"
 #include "server/http_server.h"
 #include "server/site.h"
+#include "tests/support/engine_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace zarvel::testing {
@@ -46,10 +48,14 @@ private:
 };
 
 // A copy of the sample with its snapshot and index built, where `zarvel-cli` run with `home`
-// finds them too, served on a free port of 127.0.0.1 until the object goes.
+// finds them too, served on a free port of 127.0.0.1 until the object goes. `makeData` can
+// write another collection instead: it gets the temporary folder and gives the data folder.
 class TestServer {
 public:
-    explicit TestServer(server::Site::Options options = {}, server::HttpServer::Limits limits = {});
+    using DataMaker = std::function<std::filesystem::path(const std::filesystem::path&)>;
+
+    explicit TestServer(server::Site::Options options = {}, server::HttpServer::Limits limits = {},
+                        const DataMaker& makeData = copySample);
     ~TestServer();
 
     unsigned short port() const { return http_->port(); }

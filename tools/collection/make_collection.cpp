@@ -5,9 +5,11 @@
 #include <iostream>
 #include <string>
 
+#include "app/core/messages.h"
 #include "tools/collection/large_collection.h"
 
 int main(int argc, char** argv) {
+    zarvel::messages::setProgram("zarvel-make-collection");
     if (argc < 2 || argv[1][0] == '-') {
         std::cerr << "usage: zarvel-make-collection DIR [--questions N] [--subjects N] "
                      "[--seed N]\n";
@@ -24,7 +26,7 @@ int main(int argc, char** argv) {
         } else if (option == "--seed") {
             shape.seed = static_cast<std::uint64_t>(value);
         } else {
-            std::cerr << "zarvel-make-collection: unknown option " << option << "\n";
+            zarvel::messages::error("unknown option " + option);
             return 2;
         }
     }
@@ -34,7 +36,7 @@ int main(int argc, char** argv) {
                   << "\nbig subject\t" << facts.bigSubject << "\nscoped top-level subject\t"
                   << facts.scopedTopLevel << "\n";
     } catch (const std::exception& e) {
-        std::cerr << "zarvel-make-collection: " << e.what() << "\n";
+        zarvel::messages::error(e.what());
         return 1;
     }
     return 0;

@@ -1,0 +1,106 @@
+#include "server/page_meta.h"
+
+#include "app/core/schema.h"
+#include "app/core/text_rules.h"
+#include "app/core/viewer_state.h"
+#include "app/db/query.h"
+#include "content/alphabet.h"
+#include "content/page_address.h"
+#include "server/plain_text.h"
+#include "server/web_query.h"
+
+namespace zarvel::server {
+
+namespace {
+
+constexpr std::size_t kTitleLimit = 70;
+constexpr std::size_t kDescriptionLimit = 160;
+constexpr std::string_view kLatestAbout =
+    "پرسش‌ها و پاسخ‌ها به ترتيب موضوع";
+
+std::string titled(std::string_view what, std::string_view collection) {
+    if (what.empty()) return std::string(collection);
+    return shortened(what, kTitleLimit) + " - " + std::string(collection);
+}
+
+// ", page 2 of 5" for the later pages of a list.
+std::string pageOf(const ViewerState& s) {
+    if (s.currentPage <= 1 || s.pageCount <= 1) return {};
+    return "، صفحه " + std::to_string(s.currentPage) + " از " + std::to_string(s.pageCount);
+}
+
+// The row of a table whose id column holds this number; nothing when there is none.
+template <typename Read>
+bool readRow(const db::Database& db, const std::string& table, const std::string& idColumn,
+             std::int32_t id, Read read) {
+    db::Query q(db);
+    q.setSql("Select * from " + table + " Where " + idColumn + "=" + std::to_string(id));
+    q.open();
+    if (q.eof()) return false;
+    read(q);
+    return true;
+}
+
+PageMeta subjectMeta(const db::Database& db, const Schema& sc, const ViewerState& s,
+                     std::int32_t id, std::string_view collection) {
+    PageMeta m;
+    const bool found = readRow(db, sc.subjectsTable, sc.subjectIdCol, id, [&](db::Query& q) {
+        const std::string title = plainText(q.fieldAsText(sc.subjectTitleCol));
+        m.title = titled(title + pageOf(s), collection);
+        m.description = title + ": " + std::to_string(q.fieldAsInteger("totalQuestions")) +
+                        " سوال و " + std::to_string(q.fieldAsInteger("totalSubMenus")) +
+                        " زيرشاخه در " + std::string(collection) + pageOf(s);
+    });
+    if (!found) m = {std::string(collection), std::string(collection)};
+    return m;
+}
+
+PageMeta questionMeta(const db::Database& db, const Schema& sc, std::int32_t id,
+                      std::string_view collection) {
+    PageMeta m{std::string(collection), std::string(collection)};
+    readRow(db, sc.questionsTable, sc.questionIdCol, id, [&](db::Query& q) {
+        m.title = titled(plainText(q.fieldAsText(sc.questionTitleCol)), collection);
+        std::string about = plainText(q.fieldAsText(sc.questionTextCol));
+        if (about.empty()) about = plainText(q.fieldAsText(sc.questionAnswerCol));
+        if (!about.empty()) m.description = about;
+    });
+    return m;
+}
+
+}  // namespace
+
+PageMeta pageMeta(const db::Database& db, const Schema& schema, const ViewerState& filled,
+                  std::string_view address, const WebQuery& query, std::string_view collection) {
+    const std::string id = content::extractUrl(address, "id");
+    const std::string showId = content::extractUrl(address, "showId");
+    std::int32_t number = 0;
+    PageMeta m;
+    if (query.phrase && (!query.hasId || id == "-1")) {
+        const std::string phrase(text::trim(*query.phrase));
+        m.title = titled("جستجوي " + phrase + pageOf(filled), collection);
+        m.description = "نتايج جستجوي «" + phrase + "» در " + std::string(collection) + ": " +
+                        std::to_string(filled.recordCount) + " سوال" + pageOf(filled);
+    } else if (content::extractUrl(address, "alphabet") == "1" && id != "-1") {
+        const std::string_view letter =
+            text::tryToInt32(id, number) ? content::letterAt(number) : std::string_view{};
+        m.title = titled(letter.empty() ? std::string() : "حرف " + std::string(letter), collection);
+        m.description = "موضوعات " + std::string(collection) + " که با حرف " + std::string(letter) +
+                        " آغاز مي‌شوند";
+    } else if (showId != "0" && text::tryToInt32(showId, number)) {
+        m = questionMeta(db, schema, number, collection);
+    } else if (id != "0" && text::tryToInt32(id, number)) {
+        m = subjectMeta(db, schema, filled, number, collection);
+    } else {
+        m.title = std::string(collection) + pageOf(filled);
+        m.description =
+            "آخرين سوالات " + std::string(collection) + "، " + std::string(kLatestAbout);
+    }
+    m.description = shortened(m.description, kDescriptionLimit);
+    return m;
+}
+
+PageMeta messageMeta(std::string_view message, std::string_view collection) {
+    return {titled(message, collection), std::string(message)};
+}
+
+}  // namespace zarvel::server

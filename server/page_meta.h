@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zarvel {
+struct Schema;
+struct ViewerState;
+namespace db {
+class Database;
+}
+}  // namespace zarvel
+
+namespace zarvel::server {
+
+struct WebQuery;
+
+// What a served page is about, in plain text: its title names the page's question or subject
+// and the collection; its description says what the page holds, for search engines and
+// shared links.
+struct PageMeta {
+    std::string title;
+    std::string description;
+};
+
+// The title and description of a page just filled: `filled` is the state after its fill (the
+// page number and counts), `address` the page's address.
+PageMeta pageMeta(const db::Database& db, const Schema& schema, const ViewerState& filled,
+                  std::string_view address, const WebQuery& query, std::string_view collection);
+
+// A page that shows a message instead, such as a link that cannot be read.
+PageMeta messageMeta(std::string_view message, std::string_view collection);
+
+}  // namespace zarvel::server

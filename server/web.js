@@ -1,0 +1,159 @@
+/*
+ * The web edition's own script, around the cells that the reader fills: it loads the subject
+ * menu's scripts (its tree is a file of its own, cached once for every page) where the wide
+ * layout shows the menu, or when the menu button asks for it; it draws the menu as a tree that
+ * opens by taps behind that button; and it gives the pictures of the cells, which are
+ * decoration, an empty text for readers that do not show pictures.
+ */
+(function () {
+    'use strict';
+
+    var doc = document;
+    // Where web.css turns to the narrow layout.
+    var wide = window.matchMedia('(min-width: 700px)');
+    var place = doc.getElementById('menu-place');
+    var button = doc.getElementById('menu-button');
+    var tree = doc.getElementById('menu-tree');
+
+    var loading = false;
+    var loaded = false;
+    var waiting = [];
+
+    // The menu library and the menu: appended in order into the menu's place, where the menu's
+    // own script draws the main menu after itself.
+    function loadMenu(then) {
+        if (loaded) {
+            then();
+            return;
+        }
+        waiting.push(then);
+        if (loading || !place) {
+            return;
+        }
+        loading = true;
+        var sources = (place.getAttribute('data-scripts') || '').split(' ').filter(Boolean);
+        sources.forEach(function (src, i) {
+            var s = doc.createElement('script');
+            s.src = src;
+            s.async = false;
+            if (i === sources.length - 1) {
+                s.onload = function () {
+                    loaded = true;
+                    waiting.splice(0).forEach(function (f) {
+                        f();
+                    });
+                };
+            }
+            s.onerror = function () {
+                loading = false;
+                if (button) {
+                    button.removeAttribute('aria-busy');
+                }
+            };
+            place.appendChild(s);
+        });
+    }
+
+    // The text of a menu item: its HTML read without running or loading anything, less the
+    // letter of size 0 that ends every title.
+    function itemText(html) {
+        var t = doc.createElement('template');
+        t.innerHTML = html;
+        Array.prototype.forEach.call(t.content.querySelectorAll('[style]'), function (e) {
+            if (parseFloat(e.style.fontSize) === 0) {
+                e.parentNode.removeChild(e);
+            }
+        });
+        return t.content.textContent.replace(/\s+/g, ' ').trim();
+    }
+
+    function itemsOf(name) {
+        var zm = window.zmenu;
+        var menu = zm && zm.menus[name];
+        return menu ? zm.itemsOf(menu) : [];
+    }
+
+    // One level of the tree: a link for each item and, where the item has a submenu, a button
+    // that opens that level below it. Levels are made when first opened.
+    function level(name, seen) {
+        var list = doc.createElement('ul');
+        list.className = 'ztree';
+        itemsOf(name).forEach(function (item) {
+            var li = doc.createElement('li');
+            var row = doc.createElement('div');
+            row.className = 'ztree-row';
+            var text = itemText(item.text);
+            var a = doc.createElement(item.url ? 'a' : 'span');
+            a.className = 'ztree-link';
+            if (item.url) {
+                a.href = item.url;
+                if (new URL(item.url, location.href).href === location.href) {
+                    a.setAttribute('aria-current', 'page');
+                }
+            }
+            a.textContent = text;
+            row.appendChild(a);
+            li.appendChild(row);
+            var sub = item.showmenu;
+            if (sub && itemsOf(sub).length && !seen[sub]) {
+                var toggle = doc.createElement('button');
+                toggle.type = 'button';
+                toggle.className = 'ztree-toggle';
+                toggle.setAttribute('aria-expanded', 'false');
+                toggle.setAttribute('aria-label', 'زيرشاخه‌هاي ' + text);
+                var below = null;
+                toggle.addEventListener('click', function () {
+                    var open = toggle.getAttribute('aria-expanded') !== 'true';
+                    if (!below) {
+                        var inner = Object.create(seen);
+                        inner[sub] = true;
+                        below = level(sub, inner);
+                        li.appendChild(below);
+                    }
+                    below.hidden = !open;
+                    toggle.setAttribute('aria-expanded', open ? 'true' : 'false');
+                });
+                row.appendChild(toggle);
+            }
+            list.appendChild(li);
+        });
+        return list;
+    }
+
+    function showTree() {
+        button.removeAttribute('aria-busy');
+        if (!tree.firstChild) {
+            var seen = {'Main Menu': true};
+            tree.appendChild(level('Main Menu', seen));
+        }
+        tree.hidden = false;
+        button.setAttribute('aria-expanded', 'true');
+    }
+
+    if (button && tree) {
+        button.addEventListener('click', function () {
+            if (button.getAttribute('aria-expanded') === 'true') {
+                tree.hidden = true;
+                button.setAttribute('aria-expanded', 'false');
+                return;
+            }
+            button.setAttribute('aria-busy', 'true');
+            loadMenu(showTree);
+        });
+    }
+
+    function onWidth() {
+        if (wide.matches) {
+            loadMenu(function () {});
+        }
+    }
+    onWidth();
+    if (wide.addEventListener) {
+        wide.addEventListener('change', onWidth);
+    }
+
+    Array.prototype.forEach.call(doc.querySelectorAll('#page_content img:not([alt]), #google img:not([alt])'),
+                                 function (img) {
+                                     img.alt = '';
+                                 });
+})();
