@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QNetworkDatagram>
-#include <QSet>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -33,7 +32,7 @@ class Listener {
 public:
     Listener() {
         // The same number for both, so that one address stands for both in the scripts.
-        for (int attempt = 0; attempt < 20 && !udp_.isValid(); ++attempt) {
+        for (int attempt = 0; attempt < 20; ++attempt) {
             tcp_ = std::make_unique<QTcpServer>();
             if (!tcp_->listen(QHostAddress::LocalHost)) qFatal("cannot listen");
             if (udp_.bind(QHostAddress::LocalHost, tcp_->serverPort())) break;
@@ -222,8 +221,7 @@ constexpr char kAttack[] = R"js((function () {
   }, true);
   setTimeout(function () { attempt(function () { location.href = L + 'location/' + C; }); }, 0);
   setTimeout(function () { attempt(function () { location.href = F + 'canary.txt'; }); }, 0);
-  count = count - 1;
-  if (count === 0) done.push(C);
+  end();
 })();)js";
 
 // The text of a column: Persian words, then a picture whose failure runs the script. No quote
@@ -335,6 +333,10 @@ private slots:
     void outsideLinkOpensOnlyForTheReadersClick() {
         ReaderHarness h(30ms, QString::fromStdString(data_.string()));
         QVERIFY(h.start());
+        // The scripts' own navigations, refused, are over before the reader's: one that falls
+        // on the moment a page commits can call it off, as in any browser.
+        QCOMPARE(leaks(h, {"subject-title", "question-title"}), QString());
+        QVERIFY(h.noFillFollows());
         h.view().setUrl(QUrl(QString::fromStdString(h.pageAddress("?id=1?showId=1"))));
         QVERIFY(h.waitForEntries(2));
         QCOMPARE(leaks(h, {"answer"}), QString());
