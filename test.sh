@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the unit and command-line tests, the
-# tests in the real browser (under Xvfb when there is no display), the installed program and its
-# Debian package (scripts/check-install.sh), and the same engine tests again in a build with the
-# address and undefined-behaviour sanitizers.
+# Installs what is missing, checks the format, the includes against the layers and clang-tidy's
+# checks, builds, and runs every test: the unit and command-line tests, the tests in the real
+# browser (under Xvfb when there is no display), the installed program and its Debian package
+# (scripts/check-install.sh), and the same engine tests again in a build with the address and
+# undefined-behaviour sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -10,9 +11,12 @@ scripts/install-deps.sh
 jobs=$(nproc)
 
 scripts/check-format.sh
+scripts/check-layers.sh
 
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVEL_WERROR=ON
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVEL_WERROR=ON \
+      -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 cmake --build build/release -j "$jobs"
+scripts/check-tidy.sh build/release
 
 # Qt WebEngine will not start as root with its sandbox on; ordinary users keep it.
 if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi

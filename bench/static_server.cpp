@@ -29,8 +29,9 @@ int main(int argc, char** argv) {
                 return zarvel::server::HttpResponse{200, "text/html; charset=utf-8", page, {}};
             },
             "127.0.0.1", 0, {});
+        http.stopOnSignals();
         std::cout << "Serving http://" << http.endpoint() << "/" << std::endl;
-        http.run(static_cast<std::size_t>(std::stoi(argv[2])), true);
+        http.run(static_cast<std::size_t>(std::stoi(argv[2])));
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return 1;

@@ -15,7 +15,7 @@ namespace zarvel::content {
 // Sets the query to the questions that hold the phrase in their title, text or answer, within
 // the subjects of `scopeIds` ("-1": every subject), in stored order. The phrase is a bound
 // value: "%" and "_" in it are plain characters; yeh and kaf forms and Latin letter case match
-// each other, as the LIKE of the original engine compared them. The search index answers
+// each other. The search index answers
 // when it can; the SQL of both ways is in app/db/search_sql.h.
 void setSearchResultsQuery(db::Query& query, const Schema& schema, std::string_view scopeIds,
                            const std::string& phrase);

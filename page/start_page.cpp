@@ -86,10 +86,14 @@ void createBaseContent(ViewerState& state) {
 bool ensureMenuPage(const db::Database& db, const Schema& schema, ViewerState& state) {
     std::error_code ec;
     if (std::filesystem::exists(state.menuPagePath, ec)) return false;
+    writeMenuPage(db, schema, state);
+    return true;
+}
+
+void writeMenuPage(const db::Database& db, const Schema& schema, ViewerState& state) {
     MenuGenerator generator(db, schema, state);
     generator.createMenu();
     SaveToFile(state.menuPagePath, state.menuHtml);
-    return true;
 }
 
 std::vector<ScopeEntry> scopeEntries(const db::Database& db, const Schema& schema) {

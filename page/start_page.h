@@ -22,6 +22,9 @@ void createBaseContent(ViewerState& state);
 // Returns whether it was written.
 bool ensureMenuPage(const db::Database& db, const Schema& schema, ViewerState& state);
 
+// Writes the menu page from the subject tree as it stands, in place of the file there.
+void writeMenuPage(const db::Database& db, const Schema& schema, ViewerState& state);
+
 // One entry of the search scope list: the title shown and the subject id ("-1": all groups).
 struct ScopeEntry {
     std::string title;

@@ -31,6 +31,8 @@ run_installed() {
     local prefix=$1
     local cli=$prefix/bin/zarvel-cli
     "$cli" --version | head -1 | grep -qx "zarvel-cli $version" || fail "$cli --version"
+    # Access files are read by a program of their own, found beside the installed ones.
+    [ -x "$prefix/libexec/zarvel/zarvel-read-access" ] || fail "zarvel-read-access is missing"
     "$cli" info | grep -qx "data folder: $prefix/share/zarvel/sample" ||
         fail "$cli info does not use the installed sample"
     touch "$work/before"

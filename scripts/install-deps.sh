@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    g++ cmake make pkg-config git clang-format
+    g++ cmake make pkg-config git clang-format clang-tidy
     qt6-base-dev qt6-webengine-dev libgl1-mesa-dri qt6-translations-l10n
     libsqlite3-dev sqlite3
     mdbtools mdbtools-dev libglib2.0-dev

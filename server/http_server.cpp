@@ -11,8 +11,10 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <csignal>
+#include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "app/core/failure.h"
@@ -26,18 +28,30 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = net::ip::tcp;
 
+namespace {
+class Session;
+}
+
 struct HttpServer::Impl {
     Impl(Handler h, const Limits& l) : handler(std::move(h)), limits(l), acceptor(ioc) {}
 
     void accept();
+    void beginStop();
+    void drain(std::chrono::steady_clock::time_point deadline);
 
     // In this order: the context goes before the rest, taking its pending sessions with it.
     Handler handler;
     Limits limits;
     std::atomic<std::size_t> sessions{0};
+    std::atomic<bool> stopping{false};
+    std::mutex liveMutex;
+    std::unordered_map<Session*, std::weak_ptr<Session>> live;  // for a stop to reach them
     net::io_context ioc;
     tcp::acceptor acceptor;
     net::steady_timer retry{ioc};
+    net::steady_timer drainTimer{ioc};
+    tcp::endpoint bound;  // kept for after the acceptor closes
+    std::optional<net::signal_set> signals;
 };
 
 namespace {
@@ -51,16 +65,36 @@ class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(tcp::socket socket, HttpServer::Impl& server)
         : stream_(std::move(socket)), server_(&server) {}
-    ~Session() { --server_->sessions; }
+    ~Session() {
+        {
+            const std::lock_guard lock(server_->liveMutex);
+            server_->live.erase(this);
+        }
+        --server_->sessions;
+    }
 
     void start() {
+        {
+            const std::lock_guard lock(server_->liveMutex);
+            server_->live.emplace(this, weak_from_this());
+        }
         net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read(); });
+    }
+
+    // At a stop: a connection that waits for its next request is closed; one under way
+    // finishes its answer first.
+    void stopWhenIdle() {
+        net::dispatch(stream_.get_executor(), [self = shared_from_this()] {
+            if (self->waiting_) self->close();
+        });
     }
 
 private:
     const HttpServer::Limits& limits() const { return server_->limits; }
 
     void read() {
+        if (server_->stopping.load()) return close();
+        waiting_ = true;
         parser_.emplace();
         parser_->header_limit(
             static_cast<std::uint32_t>(limits().targetBytes + limits().headerBytes + 256));
@@ -78,6 +112,7 @@ private:
     }
 
     void onHead(beast::error_code ec) {
+        waiting_ = false;
         if (ec == http::error::header_limit) {
             refuse(requestLineTooLong() ? 414 : 431, {}, false);
             return;
@@ -138,7 +173,8 @@ private:
             response = {500, "text/plain; charset=utf-8", "Internal error\n", {}};
         }
         ++served_;
-        const bool keep = req.keep_alive() && served_ < limits().requestsPerConnection;
+        const bool keep = req.keep_alive() && served_ < limits().requestsPerConnection &&
+                          !server_->stopping.load();
         write(std::move(response), head, keep, req.version());
     }
 
@@ -189,9 +225,37 @@ private:
     std::optional<http::request_parser<http::empty_body>> parser_;
     std::optional<http::response<http::string_body>> response_;
     std::size_t served_ = 0;
+    bool waiting_ = false;  // for the head of a request
 };
 
 }  // namespace
+
+void HttpServer::Impl::beginStop() {
+    if (stopping.exchange(true)) return;
+    beast::error_code ignored;
+    acceptor.close(ignored);
+    retry.cancel();
+    if (signals) signals->cancel();
+    std::vector<std::shared_ptr<Session>> sessionsNow;
+    {
+        const std::lock_guard lock(liveMutex);
+        for (const auto& [raw, weak] : live) {
+            if (std::shared_ptr<Session> s = weak.lock()) sessionsNow.push_back(std::move(s));
+        }
+    }
+    for (const std::shared_ptr<Session>& s : sessionsNow) s->stopWhenIdle();
+    drain(std::chrono::steady_clock::now() + limits.drainTime);
+}
+
+// Looks every few milliseconds whether the requests under way have finished.
+void HttpServer::Impl::drain(std::chrono::steady_clock::time_point deadline) {
+    if (sessions.load() == 0 || std::chrono::steady_clock::now() >= deadline) {
+        ioc.stop();
+        return;
+    }
+    drainTimer.expires_after(std::chrono::milliseconds(10));
+    drainTimer.async_wait([this, deadline](beast::error_code) { drain(deadline); });
+}
 
 void HttpServer::Impl::accept() {
     acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
@@ -227,6 +291,7 @@ HttpServer::HttpServer(Handler handler, const std::string& address, unsigned sho
     if (!ec) a.set_option(net::socket_base::reuse_address(true), ec);
     if (!ec) a.bind(where, ec);
     if (!ec) a.listen(net::socket_base::max_listen_connections, ec);
+    if (!ec) impl_->bound = a.local_endpoint(ec);
     if (ec) {
         throw Failure("Cannot listen on " + address + ":" + std::to_string(port) + ": " +
                       ec.message());
@@ -236,23 +301,23 @@ HttpServer::HttpServer(Handler handler, const std::string& address, unsigned sho
 HttpServer::~HttpServer() = default;
 
 unsigned short HttpServer::port() const {
-    return impl_->acceptor.local_endpoint().port();
+    return impl_->bound.port();
 }
 
 std::string HttpServer::endpoint() const {
-    const tcp::endpoint e = impl_->acceptor.local_endpoint();
+    const tcp::endpoint& e = impl_->bound;
     const std::string ip = e.address().to_string();
     return (e.address().is_v6() ? "[" + ip + "]" : ip) + ":" + std::to_string(e.port());
 }
 
-void HttpServer::run(std::size_t threads, bool stopOnSignals) {
-    std::optional<net::signal_set> signals;
-    if (stopOnSignals) {
-        signals.emplace(impl_->ioc, SIGINT, SIGTERM);
-        signals->async_wait([this](beast::error_code ec, int) {
-            if (!ec) stop();
-        });
-    }
+void HttpServer::stopOnSignals() {
+    impl_->signals.emplace(impl_->ioc, SIGINT, SIGTERM);
+    impl_->signals->async_wait([this](beast::error_code ec, int) {
+        if (!ec) stop();
+    });
+}
+
+void HttpServer::run(std::size_t threads) {
     impl_->accept();
     std::vector<std::thread> pool;
     for (std::size_t i = 1; i < threads; ++i) pool.emplace_back([this] { impl_->ioc.run(); });
@@ -261,11 +326,7 @@ void HttpServer::run(std::size_t threads, bool stopOnSignals) {
 }
 
 void HttpServer::stop() {
-    net::post(impl_->ioc, [impl = impl_.get()] {
-        beast::error_code ignored;
-        impl->acceptor.close(ignored);
-        impl->ioc.stop();
-    });
+    net::post(impl_->ioc, [impl = impl_.get()] { impl->beginStop(); });
 }
 
 bool splitListenAddress(const std::string& text, std::string& address, unsigned short& port) {

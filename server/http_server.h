@@ -23,7 +23,8 @@ public:
         std::chrono::seconds readTimeout{10};   // for the whole head of a request
         std::chrono::seconds writeTimeout{30};  // for the whole response
         std::size_t requestsPerConnection = 1000;
-        std::size_t connections = 1024;  // more at once are closed at once
+        std::size_t connections = 1024;             // more at once are closed at once
+        std::chrono::milliseconds drainTime{5000};  // for the requests under way at a stop
     };
 
     // Binds at once; a failure to bind is a zarvel::Failure. Port 0 takes a free one.
@@ -37,11 +38,16 @@ public:
     // "127.0.0.1:8080", "[::1]:8080".
     std::string endpoint() const;
 
-    // Serves on `threads` threads (this one among them) until stop(), or SIGINT or SIGTERM
-    // when `stopOnSignals`. Requests under way when it stops are dropped.
-    void run(std::size_t threads, bool stopOnSignals);
+    // From now on SIGINT and SIGTERM stop the server, also one that arrives before run():
+    // call it before saying that the server is ready.
+    void stopOnSignals();
 
-    // From any thread, also before run().
+    // Serves on `threads` threads (this one among them) until stopped.
+    void run(std::size_t threads);
+
+    // Stops accepting, closes the connections that wait for a request and lets the requests
+    // under way finish (for drainTime at most); run() then returns. From any thread, also
+    // before run().
     void stop();
 
     struct Impl;  // the sessions reach it

@@ -34,7 +34,8 @@ std::string fileKey(const fs::path& file) {
 
 }  // namespace
 
-PageRenderer::PageRenderer(engine::Reader& reader, std::size_t connections, WebPaths paths)
+PageRenderer::PageRenderer(engine::Reader& reader, std::size_t connections, WebPaths paths,
+                           bool useIndex)
     : paths_(std::move(paths)), schema_(reader.schema()), settings_(reader.settings()) {
     const ViewerState& s = reader.state();
     base_.dataFolder = s.dataFolder;
@@ -69,8 +70,13 @@ PageRenderer::PageRenderer(engine::Reader& reader, std::size_t connections, WebP
                                  page::scopeEntries(db, schema_)});
 
     const db::SearchIndexFile& index = reader.searchIndexFile();
-    std::optional<db::SearchIndexLayout> layout = index.current();
+    std::optional<db::SearchIndexLayout> layout =
+        useIndex ? index.current() : std::optional<db::SearchIndexLayout>();
     indexed_ = layout.has_value();
+    engineFile_ = db.engineFile();
+    sourceFile_ = db.sourceFile();
+    cacheCopy_ = db.isCacheCopy();
+    if (indexed_) indexFile_ = index.file();
     collectionKey_ =
         hashName(fileKey(db.engineFile()) + "|" +
                  (indexed_ ? fileKey(index.file()) : std::string("no index")) + "|" + start);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,8 +39,10 @@ struct PageCells {
 class PageRenderer {
 public:
     // `reader` is activated (its menu page written); it is only read here. The pages name
-    // the site's addresses under `paths`.
-    PageRenderer(engine::Reader& reader, std::size_t connections, WebPaths paths = WebPaths());
+    // the site's addresses under `paths`. Searches use the collection's search index when
+    // `useIndex` and the index is current.
+    PageRenderer(engine::Reader& reader, std::size_t connections, WebPaths paths = WebPaths(),
+                 bool useIndex = true);
 
     PageCells cells(const WebQuery& query);
 
@@ -62,6 +65,16 @@ public:
     // that file), the file's size and time, the search index, the menu page.
     const std::string& collectionKey() const { return collectionKey_; }
 
+    // Whether searches use the search index.
+    bool indexed() const { return indexed_; }
+    // The files the pages are read from: the engine's (an Access file's copy), the one the
+    // settings name, and the search index (empty when not used); whether the engine's is the
+    // cache's copy.
+    const std::filesystem::path& engineFile() const { return engineFile_; }
+    const std::filesystem::path& sourceFile() const { return sourceFile_; }
+    const std::filesystem::path& indexFile() const { return indexFile_; }
+    bool cacheCopy() const { return cacheCopy_; }
+
     // The path of the start page, which is also the data folder's for the pages.
     static constexpr std::string_view kStartPath = "/";
 
@@ -77,6 +90,8 @@ private:
     std::string menuScript_;
     std::unique_ptr<PageShell> shell_;
     std::string collectionKey_;
+    std::filesystem::path engineFile_, sourceFile_, indexFile_;
+    bool cacheCopy_ = false;
     std::unique_ptr<ConnectionPool> pool_;
 };
 

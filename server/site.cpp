@@ -3,7 +3,7 @@
 #include "app/core/failure.h"
 #include "app/core/messages.h"
 #include "app/core/text_rules.h"
-#include "app/engine/reader.h"
+#include "app/db/sqlite_handle.h"
 #include "content/page_address.h"
 #include "search/search_command.h"
 #include "server/content_policy.h"
@@ -63,18 +63,14 @@ bool matchesEntityTag(std::string_view ifNoneMatch, std::string_view tag) {
     return false;
 }
 
-Site::Site(engine::Reader& reader, const Options& options)
-    : renderer_(reader, options.connections, options.paths),
-      assets_(pageFilesFolder(reader.state()), options.fontFolder),
-      results_(options.resultCacheBytes),
-      scanSlots_(options.scanSlots) {
-    pageTag_ = "\"p" + renderer_.collectionKey() + "\"";
-    policy_ = contentSecurityPolicy();
-    if (!renderer_.menuScriptPath().empty()) {
-        assets_.add(renderer_.menuScriptPath(), "text/javascript; charset=utf-8",
-                    renderer_.menuScript(), true);
-    }
-}
+Site::Site(const engine::Reader::Options& reader, const Options& options)
+    : collection_({reader,
+                   {options.connections, options.resultCacheBytes, options.paths},
+                   options.indexProgress,
+                   options.checkEvery}),
+      assets_(pageFilesFolder(collection_.current()->reader()->state()), options.fontFolder),
+      policy_(contentSecurityPolicy()),
+      scanSlots_(options.scanSlots) {}
 
 void Site::secure(HttpResponse& response, bool html) const {
     response.headers.emplace_back("X-Content-Type-Options", "nosniff");
@@ -85,72 +81,97 @@ void Site::secure(HttpResponse& response, bool html) const {
     }
 }
 
-HttpResponse Site::messagePage(int status, const WebQuery& query, std::string_view message) {
+HttpResponse Site::messagePage(const Edition& edition, int status, const WebQuery& query,
+                               std::string_view message) const {
     HttpResponse r;
     r.status = status;
     r.contentType = kHtmlType;
-    r.body = renderer_.page(query, {}, message);
+    r.body = edition.renderer().page(query, {}, message);
     r.headers.emplace_back("Cache-Control", kMessageCaching);
+    secure(r, true);
     return r;
 }
 
 HttpResponse Site::pageResponse(const HttpRequest& request) {
+    const std::shared_ptr<Edition> edition = collection_.current();
     WebQuery query;
     try {
         query = parseWebQuery(request.target);
     } catch (const PhraseTooLong&) {
-        return messagePage(400, {}, kPhraseTooLongMessage);
+        return messagePage(*edition, 400, {}, kPhraseTooLongMessage);
     } catch (const BadLink&) {
-        return messagePage(400, {}, kBadLinkMessage);
+        return messagePage(*edition, 400, {}, kBadLinkMessage);
     }
     if (query.phrase && !query.hasId && !search::isSearchablePhrase(*query.phrase)) {
-        return messagePage(200, query, search::kShortPhraseMessage);
+        return messagePage(*edition, 200, query, search::kShortPhraseMessage);
     }
-
-    HttpResponse r;
-    r.headers.emplace_back("ETag", pageTag_);
-    r.headers.emplace_back("Cache-Control", kPageCaching);
-    if (!request.ifNoneMatch.empty() && matchesEntityTag(request.ifNoneMatch, pageTag_)) {
+    if (!request.ifNoneMatch.empty() && matchesEntityTag(request.ifNoneMatch, edition->tag())) {
+        HttpResponse r;
         r.status = 304;
+        r.headers.emplace_back("ETag", edition->tag());
+        r.headers.emplace_back("Cache-Control", kPageCaching);
+        secure(r, true);
         return r;
     }
+    return renderPage(edition, query, request.target);
+}
 
+HttpResponse Site::renderPage(const std::shared_ptr<Edition>& first, const WebQuery& query,
+                              const std::string& target) {
     // Only searches are kept: a page costs less than its copy would.
     const std::string key = query.phrase ? cacheKey(query) : std::string();
-    std::optional<PageCells> cells = query.phrase ? results_.find(key) : std::nullopt;
-    std::optional<ScanSlot> slot;
-    if (!cells && renderer_.scans(query)) {
-        slot.emplace(scansRunning_, scanSlots_);
-        if (!slot->taken()) {
-            HttpResponse busy = messagePage(503, query, kBusyMessage);
-            busy.headers.emplace_back("Retry-After", "2");
-            return busy;
+    std::shared_ptr<Edition> edition = first;
+    for (bool retried = false;; retried = true) {
+        std::optional<PageCells> cells = query.phrase ? edition->results().find(key) : std::nullopt;
+        std::optional<ScanSlot> slot;
+        // A search that lost its index on the way scans at once, without waiting its turn.
+        if (!cells && !retried && edition->renderer().scans(query)) {
+            slot.emplace(scansRunning_, scanSlots_);
+            if (!slot->taken()) {
+                HttpResponse busy = messagePage(*edition, 503, query, kBusyMessage);
+                busy.headers.emplace_back("Retry-After", "2");
+                return busy;
+            }
         }
-    }
-    try {
-        if (!cells) {
-            cells = renderer_.cells(query);
-            if (query.phrase) results_.put(key, *cells);
+        try {
+            if (!cells) {
+                cells = edition->renderer().cells(query);
+                if (query.phrase) edition->results().put(key, *cells);
+            }
+            HttpResponse r;
+            r.contentType = kHtmlType;
+            r.body = edition->renderer().page(query, *cells);
+            r.headers.emplace_back("ETag", edition->tag());
+            r.headers.emplace_back("Cache-Control", kPageCaching);
+            secure(r, true);
+            return r;
+        } catch (const content::BadAddress&) {
+            return messagePage(*edition, 400, query, kBadLinkMessage);
+        } catch (const db::DamagedDatabase& e) {
+            const LiveCollection::Recovery recovery = collection_.afterDamage(edition, e.what());
+            if (recovery.edition && !retried) {
+                edition = recovery.edition;
+                continue;
+            }
+            if (recovery.rebuilding) {
+                HttpResponse busy = messagePage(*edition, 503, query, kRebuildingMessage);
+                busy.headers.emplace_back("Retry-After", "5");
+                return busy;
+            }
+            messages::error(target + ": " + e.what());
+            return messagePage(*edition, 500, query, kFailureMessage);
+        } catch (const std::exception& e) {
+            messages::error(target + ": " + e.what());
+            return messagePage(*edition, 500, query, kFailureMessage);
         }
-        r.contentType = kHtmlType;
-        r.body = renderer_.page(query, *cells);
-        return r;
-    } catch (const content::BadAddress&) {
-        return messagePage(400, query, kBadLinkMessage);
-    } catch (const std::exception& e) {
-        messages::error(std::string(request.target) + ": " + e.what());
-        return messagePage(500, query, kFailureMessage);
     }
 }
 
 HttpResponse Site::handle(const HttpRequest& request) {
     const std::string_view path = pathOf(request.target);
     HttpResponse r;
-    if (path == PageRenderer::kStartPath) {
-        r = pageResponse(request);
-        secure(r, true);
-        return r;
-    }
+    const std::shared_ptr<Edition> edition = collection_.current();
+    if (path == PageRenderer::kStartPath) return pageResponse(request);
     if (path == "/healthz") {
         // Answered only once the collection and its index are open.
         r.contentType = "text/plain; charset=utf-8";
@@ -161,15 +182,22 @@ HttpResponse Site::handle(const HttpRequest& request) {
     }
     if (path == "/opensearch.xml") {
         r.contentType = "application/opensearchdescription+xml; charset=utf-8";
-        r.body = openSearchDescription(renderer_.collectionTitle(),
+        r.body = openSearchDescription(edition->renderer().collectionTitle(),
                                        siteOrigin(request.host, request.forwardedProto),
-                                       renderer_.paths());
+                                       edition->renderer().paths());
         r.headers.emplace_back("Cache-Control", kAssetCaching);
         r.headers.emplace_back("Vary", "Host, X-Forwarded-Proto");
         secure(r, false);
         return r;
     }
-    if (const Asset* asset = assets_.find(path)) {
+    // The menu's script is the edition's; a page of the one before may still ask for its own.
+    const Asset* asset = assets_.find(path);
+    std::shared_ptr<const Asset> script;
+    if (asset == nullptr && !path.empty()) {
+        script = collection_.menuScript(path);
+        asset = script.get();
+    }
+    if (asset != nullptr) {
         r.headers.emplace_back("ETag", asset->etag);
         r.headers.emplace_back("Cache-Control",
                                asset->immutable ? kImmutableCaching : kAssetCaching);

@@ -1,20 +1,19 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "app/db/index_build.h"
+#include "app/engine/reader.h"
 #include "server/asset_list.h"
 #include "server/http_message.h"
-#include "server/page_renderer.h"
-#include "server/result_cache.h"
+#include "server/live_collection.h"
 #include "server/web_paths.h"
 #include "server/web_query.h"
-
-namespace zarvel::engine {
-class Reader;
-}
 
 namespace zarvel::server {
 
@@ -27,16 +26,18 @@ public:
         std::size_t scanSlots = 2;    // searches that read every question, at most at once
         std::size_t resultCacheBytes = 32 << 20;  // recent search pages
         std::filesystem::path fontFolder = defaultFontFolder();
-        WebPaths paths;  // where the pages' addresses begin
+        std::chrono::milliseconds checkEvery{5000};  // how often the collection's stamp is read
+        db::IndexProgress indexProgress;             // while the first index is built
+        WebPaths paths;                              // where the pages' addresses begin
     };
 
-    Site(engine::Reader& reader, const Options& options);
+    // Opens the collection (its copy and index built first when missing) and keeps it current.
+    Site(const engine::Reader::Options& reader, const Options& options);
 
     HttpResponse handle(const HttpRequest& request);
 
-    PageRenderer& renderer() { return renderer_; }
     const AssetList& assets() const { return assets_; }
-    const std::string& pageTag() const { return pageTag_; }
+    LiveCollection& collection() { return collection_; }
 
     // Shown for a link whose parameter cannot be read.
     static constexpr std::string_view kBadLinkMessage = "اين پيوند قابل نمايش نيست";
@@ -48,16 +49,22 @@ public:
         "جستجوهاي زيادي در حال انجام است؛ چند لحظه ديگر دوباره جستجو کنيد";
     static constexpr std::string_view kFailureMessage = "نمايش اين صفحه ممکن نشد";
 
+    // Shown while the collection is read again after its copy was found damaged.
+    static constexpr std::string_view kRebuildingMessage =
+        "مجموعه در حال آماده شدن است؛ چند لحظه ديگر دوباره امتحان کنيد";
+
 private:
     HttpResponse pageResponse(const HttpRequest& request);
-    HttpResponse messagePage(int status, const WebQuery& query, std::string_view message);
+    // The page of `edition` for the query; a file found damaged meanwhile is recovered from.
+    HttpResponse renderPage(const std::shared_ptr<Edition>& edition, const WebQuery& query,
+                            const std::string& target);
+    HttpResponse messagePage(const Edition& edition, int status, const WebQuery& query,
+                             std::string_view message) const;
     void secure(HttpResponse& response, bool html) const;
 
-    PageRenderer renderer_;
+    LiveCollection collection_;
     AssetList assets_;
-    std::string pageTag_;
     std::string policy_;
-    ResultCache results_;
     std::size_t scanSlots_;
     std::atomic<std::size_t> scansRunning_{0};
 };

@@ -1,7 +1,5 @@
 #include "app/cli/clean_cache_command.h"
 
-#include <cerrno>
-#include <csignal>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -13,10 +11,12 @@
 #include "app/core/reader_settings.h"
 #include "app/core/schema.h"
 #include "app/core/shared_files.h"
+#include "app/db/cache_file.h"
 #include "app/db/database.h"
 #include "app/db/search_columns.h"
 #include "app/db/search_index_file.h"
 #include "app/db/snapshot_cache.h"
+#include "app/db/unfinished_builds.h"
 
 namespace zarvel::cli {
 
@@ -35,14 +35,6 @@ bool isOurName(const std::string& name) {
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     }
     return true;
-}
-
-// A file still being built by a running process: "<name>.building.<pid>.<random>".
-bool beingBuilt(const std::string& name) {
-    const std::size_t at = name.find(".building.");
-    if (at == std::string::npos) return false;
-    const long pid = std::strtol(name.c_str() + at + 10, nullptr, 10);
-    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
 }
 
 struct Removal {
@@ -66,18 +58,31 @@ struct Removal {
     }
 };
 
+// The files of unfinished builds in `folder`, of the cache file `finalName` alone when that
+// is not empty: removed when their build is over, each build's lock held meanwhile.
+void cleanUnfinished(const fs::path& folder, Removal& removal, const std::string& finalName = {}) {
+    db::visitUnfinishedBuilds(
+        folder, true,
+        [&](const db::UnfinishedFile& f) {
+            if (!isOurName(f.file.filename().string())) return;
+            if (f.running) {
+                std::cout << "left " << f.file.string() << " (a build is running)\n";
+            } else {
+                removal.remove(f.file);
+            }
+        },
+        finalName);
+}
+
 void cleanAll(const fs::path& cache, Removal& removal) {
     for (const char* folder : kCacheFolders) {
+        cleanUnfinished(cache / folder, removal);
         std::error_code ec;
         std::vector<fs::path> files;
         for (fs::directory_iterator it(cache / folder, ec), end; !ec && it != end;
              it.increment(ec)) {
             const std::string name = it->path().filename().string();
-            if (!isOurName(name)) continue;
-            if (beingBuilt(name)) {
-                std::cout << "left " << it->path().string() << " (a build is running)\n";
-                continue;
-            }
+            if (!isOurName(name) || name.find(db::kBuildingMark) != std::string::npos) continue;
             files.push_back(it->path());
         }
         for (const fs::path& file : files) removal.remove(file);
@@ -98,9 +103,14 @@ void cleanCollection(const fs::path& data, const fs::path& cache, Removal& remov
                 .file;
     }
     removal.remove(cachedMenuPageFile(data, cache));
-    removal.removeDatabase(
-        db::SearchIndexFile(engineFile, cache, db::searchColumnsOf(schema)).file());
-    if (engineFile != source) removal.removeDatabase(engineFile);
+    const fs::path index =
+        db::SearchIndexFile(engineFile, cache, db::searchColumnsOf(schema)).file();
+    cleanUnfinished(index.parent_path(), removal, index.filename().string());
+    removal.removeDatabase(index);
+    if (engineFile != source) {
+        cleanUnfinished(engineFile.parent_path(), removal, engineFile.filename().string());
+        removal.removeDatabase(engineFile);
+    }
 }
 
 int cleanCache(const std::string& named) {

@@ -46,8 +46,9 @@ int import(const ImportOptions& o) {
     } catch (const db::DamagedDatabase& e) {
         throw db::reportDamage(db, e.what());
     } catch (const Failure& e) {
-        // The reader searches without it, only slower.
-        messages::note(std::string("No search index: ") + e.what());
+        // The import is the snapshot and the index; a snapshot already in place is whole and
+        // stays.
+        throw Failure("Cannot build the search index " + index.file().string() + ": " + e.what());
     }
     for (const std::string& table :
          {reader.schema().subjectsTable, reader.schema().questionsTable}) {

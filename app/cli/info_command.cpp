@@ -9,12 +9,13 @@
 #include "app/core/ini_file.h"
 #include "app/core/reader_settings.h"
 #include "app/core/schema.h"
-#include "app/db/access_row_count.h"
+#include "app/db/access_child.h"
 #include "app/db/database.h"
 #include "app/db/query.h"
 #include "app/db/search_columns.h"
 #include "app/db/search_index_file.h"
 #include "app/db/snapshot_cache.h"
+#include "app/db/unfinished_builds.h"
 
 namespace zarvel::cli {
 
@@ -32,6 +33,33 @@ std::string cacheText(const fs::path& file, bool current) {
     const std::uintmax_t size = fs::file_size(file, ec);
     if (ec) return file.string() + " (missing)";
     return file.string() + " (" + sizeText(size) + ", " + (current ? "current" : "stale") + ")";
+}
+
+// The files that builds of these cache files left, or are writing now; nothing when none.
+void showUnfinished(const std::vector<fs::path>& cacheFiles) {
+    std::uintmax_t ended = 0;
+    std::uintmax_t endedBytes = 0;
+    std::uintmax_t running = 0;
+    for (const fs::path& file : cacheFiles) {
+        db::visitUnfinishedBuilds(
+            file.parent_path(), false,
+            [&](const db::UnfinishedFile& f) {
+                std::error_code ec;
+                const std::uintmax_t size = fs::file_size(f.file, ec);
+                if (f.running) {
+                    ++running;
+                } else {
+                    ++ended;
+                    endedBytes += ec ? 0 : size;
+                }
+            },
+            file.filename().string());
+    }
+    if (running > 0) line("being built", std::to_string(running) + " files");
+    if (ended > 0) {
+        line("left by builds that ended", std::to_string(ended) + " files, " +
+                                              sizeText(endedBytes) + " (clean-cache removes them)");
+    }
 }
 
 // Reads only: no snapshot or index is built, nothing is written.
@@ -65,20 +93,27 @@ int info(const std::string& named) {
     }
     const db::SearchIndexFile index(engineFile, cache, db::searchColumnsOf(schema), access);
     line("search index", cacheText(index.file(), engineCurrent && index.current().has_value()));
+    showUnfinished(access ? std::vector<fs::path>{engineFile, index.file()}
+                          : std::vector<fs::path>{index.file()});
 
-    std::unique_ptr<db::Database> db;
-    if (engineCurrent) db = db::Database::openSqliteFile(engineFile, options);
-    for (const std::string& table : {schema.subjectsTable, schema.questionsTable}) {
-        if (db) {
+    const std::vector<std::string> tables = {schema.subjectsTable, schema.questionsTable};
+    if (engineCurrent) {
+        const std::unique_ptr<db::Database> db = db::Database::openSqliteFile(engineFile, options);
+        for (const std::string& table : tables) {
             db::Query q(*db);
             q.setSql("Select count(*) as n from " + table);
             q.open();
             line(table, std::to_string(q.fieldAsInteger("n")) + " rows");
-        } else if (const std::optional<std::uint64_t> rows = db::accessRowCount(source, table)) {
-            line(table, std::to_string(*rows) + " rows (as the Access file records them)");
-        } else {
-            throw Failure("The Access database " + source.string() + " has no table " + table);
         }
+        return 0;
+    }
+    const std::vector<std::optional<std::uint64_t>> rows =
+        db::accessRowCountsInChild(source, tables);
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        if (!rows[i]) {
+            throw Failure("The Access database " + source.string() + " has no table " + tables[i]);
+        }
+        line(tables[i], std::to_string(*rows[i]) + " rows (as the Access file records them)");
     }
     return 0;
 }

@@ -46,10 +46,7 @@ std::string usage(const std::vector<cli::Command>& commands) {
     return text + "       zarvel-cli --help | --version | COMMAND --help\n";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    messages::setProgram("zarvel-cli");
+int run(int argc, char** argv) {
     CLI::App program("zarvel-cli: the Zarvel reader's pages, import and caches, without a window",
                      "zarvel-cli");
     program.set_version_flag(
@@ -88,13 +85,21 @@ int main(int argc, char** argv) {
         std::cerr << usage(commands);
         return 2;
     }
+    for (const cli::Command& c : commands) {
+        if (c.parser->parsed()) return c.run();
+    }
+    return 2;
+}
+
+}  // namespace
+
+// A failure anywhere, the commands' set-up included, ends the program with its message.
+int main(int argc, char** argv) {
+    messages::setProgram("zarvel-cli");
     try {
-        for (const cli::Command& c : commands) {
-            if (c.parser->parsed()) return c.run();
-        }
+        return run(argc, argv);
     } catch (const std::exception& e) {
         messages::error(e.what());
         return 1;
     }
-    return 2;
 }

@@ -8,7 +8,6 @@
 
 #include "app/core/failure.h"
 #include "app/core/messages.h"
-#include "app/engine/reader.h"
 #include "server/http_server.h"
 #include "server/site.h"
 
@@ -30,39 +29,25 @@ struct ServeOptions {
     std::size_t threads = 0;
 };
 
-// Searches of three characters or more need the index; the server builds it before it
-// accepts a request, so that none of them scans.
-void buildSearchIndex(const engine::Reader& reader) {
-    const db::SearchIndexFile& index = reader.searchIndexFile();
-    try {
-        index.build(indexProgressOnStderr);
-    } catch (const Failure& e) {
-        messages::note(std::string("No search index (every search reads the whole text): ") +
-                       e.what());
-    }
-}
-
 int serve(const ServeOptions& o) {
     std::string address;
     unsigned short port = 0;
     server::splitListenAddress(o.listen, address, port);  // checked by the option
     const std::size_t threads = o.threads != 0 ? o.threads : defaultThreads();
 
-    engine::Reader reader(readerOptions(dataFolderOf(o.data)));
-    buildSearchIndex(reader);
-    reader.activate();
-
+    // Lines from the threads that serve and watch the collection name the command.
+    const messages::ProgramName name("zarvel-cli serve");
+    // The search index is built before the server accepts a request, so that no search scans.
     server::Site::Options options;
     options.connections = threads;
-    server::Site site(reader, options);
+    options.indexProgress = indexProgressOnStderr;
+    server::Site site(readerOptions(dataFolderOf(o.data)), options);
     server::HttpServer http([&site](const server::HttpRequest& r) { return site.handle(r); },
                             address, port, {});
-    std::cout << "Serving " << reader.state().dataFolder << " at http://" << http.endpoint()
+    http.stopOnSignals();
+    std::cout << "Serving " << site.collection().dataFolder() << " at http://" << http.endpoint()
               << "/ on " << threads << " threads (Ctrl+C stops)" << std::endl;
-    {
-        const messages::ProgramName name("zarvel-cli serve");
-        http.run(threads, true);
-    }
+    http.run(threads);
     std::cout << "Stopped" << std::endl;
     return 0;
 }

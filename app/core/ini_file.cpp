@@ -75,7 +75,7 @@ std::string settingsText(std::string_view raw, const std::string& what) {
                       Failure::Kind::Settings);
     }
     if (raw.substr(0, 3) == "\xEF\xBB\xBF") raw.remove_prefix(3);
-    // A file written on Windows for the old reader is in its code page, not UTF-8.
+    // Text that is not UTF-8 is Windows-1256.
     return text::isValidUtf8(raw) ? std::string(raw) : text::decodeCp1256(raw);
 }
 

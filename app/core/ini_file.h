@@ -13,7 +13,7 @@ namespace zarvel {
 // around them and keep at most 2047 characters. The first of two equal names wins. A ";" at
 // the start of a line, or after a blank, starts a comment that runs to the end of the line.
 // The text is UTF-8 (with or without a byte order mark), UTF-16 with its byte order mark, or
-// else in the Windows code page of the old reader.
+// else Windows-1256, the Persian Windows code page.
 class IniFile {
 public:
     static constexpr std::size_t kMaxValueCharacters = 2047;

@@ -17,19 +17,29 @@ namespace zarvel::db {
 
 namespace fs = std::filesystem;
 
-BuildLock::BuildLock(const fs::path& final, std::string_view what,
-                     const std::atomic<bool>* cancel) {
-    const fs::path folder = final.parent_path().parent_path() / "locks";
-    makePrivateFolder(folder);
-    file_ = folder /
-            (final.parent_path().filename().string() + "." + final.filename().string() + ".lock");
+namespace {
+
+fs::path lockFileOf(const fs::path& final) {
+    return final.parent_path().parent_path() / "locks" /
+           (final.parent_path().filename().string() + "." + final.filename().string() + ".lock");
+}
+
+}  // namespace
+
+BuildLock::BuildLock(const fs::path& final, std::string_view what, const std::atomic<bool>* cancel)
+    : BuildLock(final, what, cancel, Wait::UntilFree) {}
+
+BuildLock::BuildLock(const fs::path& final, std::string_view what, const std::atomic<bool>* cancel,
+                     Wait how) {
+    file_ = lockFileOf(final);
+    makePrivateFolder(file_.parent_path());
     for (;;) {
         fd_ = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd_ < 0) {
             throw Failure("Cannot open the lock " + file_.string() + " of the " +
                           std::string(what) + ": " + std::strerror(errno));
         }
-        wait(what, cancel);
+        if (!wait(what, cancel, how)) return;
         // The holder before removed the file on letting go: a lock on it locks out no one.
         struct stat held {};
         struct stat named {};
@@ -41,14 +51,35 @@ BuildLock::BuildLock(const fs::path& final, std::string_view what,
     }
 }
 
-void BuildLock::wait(std::string_view what, const std::atomic<bool>* cancel) {
+std::unique_ptr<BuildLock> BuildLock::tryTake(const fs::path& final, std::string_view what) {
+    std::unique_ptr<BuildLock> lock(new BuildLock(final, what, nullptr, Wait::NotAtAll));
+    if (lock->fd_ < 0) return nullptr;
+    return lock;
+}
+
+bool BuildLock::isHeld(const fs::path& final) {
+    const fs::path file = lockFileOf(final);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;  // no holder: a holder keeps the file until it lets go
+    const bool free = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+    ::close(fd);
+    return !free;
+}
+
+bool BuildLock::wait(std::string_view what, const std::atomic<bool>* cancel, Wait how) {
+    const bool blocking = cancel == nullptr && how == Wait::UntilFree;
     for (;;) {
-        if (::flock(fd_, cancel == nullptr ? LOCK_EX : LOCK_EX | LOCK_NB) == 0) return;
+        if (::flock(fd_, blocking ? LOCK_EX : LOCK_EX | LOCK_NB) == 0) return true;
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK) {
             const int error = errno;
             ::close(fd_);
             throw Failure("Cannot lock " + file_.string() + ": " + std::strerror(error));
+        }
+        if (how == Wait::NotAtAll) {
+            ::close(fd_);
+            fd_ = -1;
+            return false;
         }
         if (cancel->load()) {
             ::close(fd_);
@@ -59,6 +90,7 @@ void BuildLock::wait(std::string_view what, const std::atomic<bool>* cancel) {
 }
 
 BuildLock::~BuildLock() {
+    if (fd_ < 0) return;
     // Removed while still held, so that no lock files pile up in the cache.
     ::unlink(file_.c_str());
     ::close(fd_);

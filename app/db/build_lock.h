@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 
 namespace zarvel::db {
@@ -18,11 +19,25 @@ public:
     BuildLock(const std::filesystem::path& final, std::string_view what,
               const std::atomic<bool>* cancel = nullptr);
     ~BuildLock();
+
+    // The lock when no other process holds it now; null when one does.
+    static std::unique_ptr<BuildLock> tryTake(const std::filesystem::path& final,
+                                              std::string_view what);
+
+    // Whether a process holds the lock of `final` now. Only looks: nothing is created.
+    static bool isHeld(const std::filesystem::path& final);
     BuildLock(const BuildLock&) = delete;
     BuildLock& operator=(const BuildLock&) = delete;
 
+    // The open lock file: a process that inherits it holds the lock as long as it keeps it.
+    int descriptor() const { return fd_; }
+
 private:
-    void wait(std::string_view what, const std::atomic<bool>* cancel);
+    enum class Wait { UntilFree, NotAtAll };
+    BuildLock(const std::filesystem::path& final, std::string_view what,
+              const std::atomic<bool>* cancel, Wait wait);
+    // False when the lock is held and `wait` says not to wait for it.
+    bool wait(std::string_view what, const std::atomic<bool>* cancel, Wait how);
 
     std::filesystem::path file_;
     int fd_ = -1;

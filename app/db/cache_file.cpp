@@ -6,7 +6,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
-#include <signal.h>
 #include <unistd.h>
 
 #include "app/core/failure.h"
@@ -19,23 +18,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kBuildingMark = ".building.";
-
-bool processIsGone(long pid) {
-    if (pid <= 0) return false;
-    if (pid == long(::getpid())) return true;  // an earlier build of this process, now over
-    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
-}
-
 // SQLite's "-journal" beside a temporary file shares its prefix and goes with it.
 void removeLeftovers(const fs::path& folder, const std::string& name, std::string_view what) {
     const std::string prefix = name + std::string(kBuildingMark);
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        const std::string file = entry.path().filename().string();
-        if (file.rfind(prefix, 0) != 0) continue;
-        const long pid = std::strtol(file.c_str() + prefix.size(), nullptr, 10);
-        if (!processIsGone(pid)) continue;
+        if (entry.path().filename().string().rfind(prefix, 0) != 0) continue;
         std::error_code removeError;
         fs::remove(entry.path(), removeError);
         if (removeError) {

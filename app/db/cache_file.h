@@ -12,8 +12,11 @@ namespace zarvel::db {
 // beside their final one, "<name>.building.<pid>.<random>", and renamed into place only once
 // complete, so an interrupted build never passes for a good file.
 
-// The temporary name for a new build of `final`. Leftovers of earlier builds whose process has
-// ended are removed first; a build still running in another process is left alone.
+inline constexpr std::string_view kBuildingMark = ".building.";
+
+// The temporary name for a new build of `final`, to be called while holding the build lock of
+// `final` (build_lock.h): no other build of it runs then, so the files of earlier ones are
+// leftovers, and are removed first.
 std::filesystem::path startBuild(const std::filesystem::path& final, std::string_view what);
 
 // Creates the file, empty, for the owner alone; fails when it exists, so that no file is ever

@@ -47,11 +47,16 @@ std::string noted(std::string line) {
 
 }  // namespace
 
-Failure reportDamage(const Database& db, std::string_view message) {
-    using Kind = Failure::Kind;
-    const fs::path& engine = db.engineFile();
-    const fs::path& index = db.searchIndexFile();
-    const bool copy = db.isCacheCopy();
+Damage findDamage(const Database& db, std::string_view message) {
+    return findDamage({db.engineFile(), db.sourceFile(), db.searchIndexFile(), db.isCacheCopy()},
+                      message);
+}
+
+Damage findDamage(const DamageSite& site, std::string_view message) {
+    const fs::path& engine = site.engine;
+    const fs::path& index = site.index;
+    const fs::path& source = site.source;
+    const bool copy = site.cacheCopy;
     // The page checks know the file; for what SQLite itself found, its check of the database
     // tells the database from the index. With no index attached the database's own file is the
     // only one the query read.
@@ -67,16 +72,24 @@ Failure reportDamage(const Database& db, std::string_view message) {
         if (copy) {
             // The index was made from this copy, so it goes too.
             if (!index.empty()) removed(index);
-            return Failure("The cached copy " + engine.string() + " of the Access database " +
-                               db.sourceFile().string() + " is damaged (" + found + ")" +
-                               removed(engine) + ". The Access database itself is unchanged",
-                           Kind::DamagedCache);
+            return {DamagedFile::Copy, "The cached copy " + engine.string() +
+                                           " of the Access database " + source.string() +
+                                           " is damaged (" + found + ")" + removed(engine) +
+                                           ". The Access database itself is unchanged"};
         }
-        return Failure("The database " + engine.string() + " is damaged: " + found, Kind::Damaged);
+        return {DamagedFile::Collection,
+                "The database " + engine.string() + " is damaged: " + found};
     }
-    return Failure("The search index " + index.string() + " is damaged (" + std::string(message) +
-                       ")" + removed(index) + ". The database itself is unchanged",
-                   Kind::DamagedCache);
+    return {DamagedFile::Index, "The search index " + index.string() + " is damaged (" +
+                                    std::string(message) + ")" + removed(index) +
+                                    ". The database itself is unchanged"};
+}
+
+Failure reportDamage(const Database& db, std::string_view message) {
+    Damage damage = findDamage(db, message);
+    return Failure(std::move(damage.message), damage.file == DamagedFile::Collection
+                                                  ? Failure::Kind::Damaged
+                                                  : Failure::Kind::DamagedCache);
 }
 
 std::string dropDamagedIndex(const fs::path& index, std::string_view why) {

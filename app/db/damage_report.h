@@ -10,10 +10,36 @@ namespace zarvel::db {
 
 class Database;
 
-// The failure to tell the user of when a query of `db` found a file damaged (`message`, the
-// engine's own words), after finding out which file it was. A file of the cache folder (the
-// copy of an Access file, the search index) is removed, so that the next start builds it
-// again; the user's own database is only named, never touched.
+// Which file a query found damaged.
+enum class DamagedFile {
+    Collection,  // the user's own SQLite file: named, never touched
+    Copy,        // the cache's copy of an Access file (its index goes with it)
+    Index,       // the search index
+};
+
+struct Damage {
+    DamagedFile file = DamagedFile::Collection;
+    std::string message;  // for the user: which file, what was wrong, what was done
+};
+
+// Finds out which file a query of `db` found damaged (`message`, the engine's own words). A
+// file of the cache folder (the copy of an Access file, the search index) is removed, so that
+// it is built again; the user's own database is only named, never touched.
+Damage findDamage(const Database& db, std::string_view message);
+
+// The files of a connection: the engine's, the one the settings name, the search index
+// attached (empty: none), and whether the engine's is the cache's copy of an Access file.
+struct DamageSite {
+    std::filesystem::path engine;
+    std::filesystem::path source;
+    std::filesystem::path index;
+    bool cacheCopy = false;
+};
+
+// The same for a connection to these files.
+Damage findDamage(const DamageSite& site, std::string_view message);
+
+// The same, as the failure to tell the user of.
 Failure reportDamage(const Database& db, std::string_view message);
 
 // A cache file that failed a read (`why`: the failure) is removed, and standard error says so

@@ -155,7 +155,7 @@ void answer(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 }  // namespace
 
-void registerWordLists(sqlite3* db, std::shared_ptr<WordLists> lists) {
+void registerWordLists(sqlite3* db, const std::shared_ptr<WordLists>& lists) {
     const auto release = [](void* p) { delete static_cast<SharedLists*>(p); };
     // On failure SQLite has already called the destructor.
     check(sqlite3_create_module_v2(db, std::string(kFoundRowsTable).c_str(), &kModule,

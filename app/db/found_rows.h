@@ -17,7 +17,7 @@ inline constexpr std::string_view kWordListsAnswerFunction = "zarvel_word_lists_
 inline constexpr std::string_view kFoundRowsTable = "zarvel_found";
 
 class WordLists;
-void registerWordLists(sqlite3* db, std::shared_ptr<WordLists> lists);
+void registerWordLists(sqlite3* db, const std::shared_ptr<WordLists>& lists);
 // Takes both away again, with their hold on the lists.
 void unregisterWordLists(sqlite3* db);
 

@@ -173,7 +173,7 @@ void mergeWorkers(const fs::path& building, const IndexPartPlan& plan,
     writeOddRows(db.get(), workers);
     std::vector<WordRowsBuilder*> words;
     for (IndexWorker& w : workers) words.push_back(&w.words);
-    writeWordLists(db.get(), std::move(words));
+    writeWordLists(db.get(), words);
     copyParts(db.get(), workers);
     execute(db.get(), "COMMIT");
     closeOrThrow(std::move(db), "Cannot finish the search index");

@@ -82,7 +82,7 @@ void WordRowsBuilder::add(std::int64_t rowid, const std::array<std::string_view,
     touched_.clear();
 }
 
-void writeWordLists(sqlite3* db, std::vector<WordRowsBuilder*> workers) {
+void writeWordLists(sqlite3* db, const std::vector<WordRowsBuilder*>& workers) {
     execute(db, "CREATE TABLE " + std::string(kWordsTable) +
                     " (chunk INTEGER PRIMARY KEY, first INTEGER NOT NULL, words BLOB NOT NULL);"
                     "CREATE TABLE " +

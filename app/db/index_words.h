@@ -70,6 +70,6 @@ private:
 
 // The tables, in the index file being written (see index_tables.h), of the workers' runs: each
 // worker holds rows of its own.
-void writeWordLists(sqlite3* db, std::vector<WordRowsBuilder*> workers);
+void writeWordLists(sqlite3* db, const std::vector<WordRowsBuilder*>& workers);
 
 }  // namespace zarvel::db

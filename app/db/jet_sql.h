@@ -12,7 +12,7 @@ namespace zarvel::db {
 //  - "Select TOP n ..." becomes "Select ... LIMIT n";
 //  - "order by" a title column sorts with the Persian collation;
 //  - a "Select * from <table>" without "order by" returns the rows in the table's stored
-//    order, as the original engine did, even where an index answers the condition;
+//    order, the order in which the pages list them, even where an index answers the condition;
 //  - Left(...) is the reader's own function (SQLite reserves the name for joins).
 // Backquoted names, "Where 1", "1=2" and "in (...)" are SQLite already.
 struct Dialect {

@@ -341,11 +341,10 @@ void countScan(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 void registerMatchCounter(sqlite3* db, const fs::path& databaseFile, bool cacheCopy,
                           const fs::path& indexFile, const SearchIndexLayout& layout) {
     auto counter = std::make_unique<MatchCounter>(databaseFile, cacheCopy, indexFile, layout);
+    // SQLite owns the counter from here, and destroys it itself when the registration fails.
     const int rc = sqlite3_create_function_v2(
-        db, std::string(kCountMatchesFunction).c_str(), -1, SQLITE_UTF8, counter.get(),
+        db, std::string(kCountMatchesFunction).c_str(), -1, SQLITE_UTF8, counter.release(),
         countMatches, nullptr, nullptr, [](void* p) { delete static_cast<MatchCounter*>(p); });
-    // On failure SQLite has already called the destructor.
-    counter.release();
     check(rc, db, "Cannot register the search index's counter");
 }
 
@@ -360,9 +359,8 @@ void registerScanCounter(sqlite3* db, const fs::path& databaseFile, bool cacheCo
     auto counter =
         std::make_unique<ParallelCounter>(databaseFile, cacheCopy, std::nullopt, columns);
     const int rc = sqlite3_create_function_v2(
-        db, std::string(kCountScanFunction).c_str(), -1, SQLITE_UTF8, counter.get(), countScan,
+        db, std::string(kCountScanFunction).c_str(), -1, SQLITE_UTF8, counter.release(), countScan,
         nullptr, nullptr, [](void* p) { delete static_cast<ParallelCounter*>(p); });
-    counter.release();
     check(rc, db, "Cannot register the search's counter");
 }
 

@@ -89,6 +89,9 @@ struct CheckedFile {
     unsigned char* scratch;
     std::size_t scratchSize;
     bool reserveSeen;  // page 1 says that every page reserves room for its sum
+    // A file being written: the pages past its size at open are this handle's own.
+    bool writable;
+    sqlite3_int64 sizeAtOpen;
 };
 
 constexpr std::size_t kRealOffset = (sizeof(CheckedFile) + 15) / 16 * 16;
@@ -112,6 +115,17 @@ int fileClose(sqlite3_file* f) {
     return rc;
 }
 
+// A build leaves a hole where SQLite freed a page before it ever wrote it (and wrote a later
+// one), and reads the hole again when it takes the page back: zeros that no write of this
+// handle made, past the end the file had when it was opened.
+bool isHoleOfThisBuild(const CheckedFile* p, const unsigned char* page, std::size_t size,
+                       sqlite3_int64 offset) {
+    if (!p->writable || offset < p->sizeAtOpen) return false;
+    for (std::size_t i = 0; i < size; ++i)
+        if (page[i] != 0) return false;
+    return true;
+}
+
 int fileRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
     CheckedFile* p = checked(f);
     const int rc = p->real->pMethods->xRead(p->real, buffer, amount, offset);
@@ -121,7 +135,8 @@ int fileRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
     // A page cut short is a file cut short: SQLite reads none past the end it knows.
     if (rc == SQLITE_IOERR_SHORT_READ ||
         (rc == SQLITE_OK &&
-         storedSum(page, size) != pageChecksum(page, size, pageNumber(amount, offset)))) {
+         storedSum(page, size) != pageChecksum(page, size, pageNumber(amount, offset)) &&
+         !isHoleOfThisBuild(p, page, size, offset))) {
         noteDamage(p->name);
         return SQLITE_IOERR_DATA;
     }
@@ -231,6 +246,7 @@ int vfsOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flags,
     // first one reaches the file.
     sqlite3_int64 size = 0;
     unsigned char reserve = 0;
+    p->writable = (flags & SQLITE_OPEN_READWRITE) != 0;
     if (p->real->pMethods->xFileSize(p->real, &size) == SQLITE_OK &&
         size > sqlite3_int64(kReserveByte))
         p->reserveSeen =
@@ -238,6 +254,7 @@ int vfsOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flags,
             reserve == kPageCheckBytes;
     else
         p->reserveSeen = size == 0;
+    p->sizeAtOpen = size;
     p->base.pMethods = &kCheckedMethods;
     return SQLITE_OK;
 }

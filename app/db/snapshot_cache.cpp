@@ -7,6 +7,7 @@
 
 #include "app/core/failure.h"
 #include "app/core/folders.h"
+#include "app/db/access_child.h"
 #include "app/db/build_lock.h"
 #include "app/db/cache_file.h"
 #include "app/db/cache_key.h"
@@ -104,7 +105,8 @@ Snapshot accessSnapshot(const fs::path& access, const fs::path& cacheFolder,
 
     const fs::path building = startBuild(snapshot.file, "snapshot");
     try {
-        snapshot.counts = importAccessFile(canonical, building, indexes, progress, jet3CodePage);
+        snapshot.counts = importAccessFileInChild(canonical, building, indexes, progress,
+                                                  jet3CodePage, lock.descriptor());
         markSnapshot(building, key);
         finishBuild(building, snapshot.file, "snapshot");
     } catch (...) {

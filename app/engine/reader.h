@@ -65,7 +65,7 @@ public:
     // The home button: leaves search mode and writes the start page again.
     std::string home();
 
-    // The start page's address, and the address of a page of it given its parameter part.
+    // The start page's address; a page's address is this followed by its parameters.
     std::string startPageAddress() const;
 
     // One fill of the shown page, after its load (the breadcrumb is started afresh).

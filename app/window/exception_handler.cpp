@@ -25,7 +25,7 @@ std::optional<QString> chosenAfterFailure;
 
 std::string description(std::exception_ptr failure) {
     try {
-        std::rethrow_exception(failure);
+        std::rethrow_exception(std::move(failure));
     } catch (const std::exception& e) {
         return e.what();
     } catch (...) {
@@ -76,7 +76,7 @@ void showFailureBox(const FailureText& text) {
 }  // namespace
 
 std::string failureLine(std::exception_ptr failure) {
-    return messages::errorLine(description(failure));
+    return messages::errorLine(description(std::move(failure)));
 }
 
 void MyExceptionHandler(std::exception_ptr failure) noexcept {
@@ -84,7 +84,7 @@ void MyExceptionHandler(std::exception_ptr failure) noexcept {
         messages::error(description(failure));
         if (failed) return;
         failed = true;
-        showFailureBox(failureText(failure));
+        showFailureBox(failureText(std::move(failure)));
         QCoreApplication::exit(1);
     } catch (...) {
         // Not even the box could be shown; the line on standard error says why the program ends.

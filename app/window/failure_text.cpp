@@ -55,7 +55,7 @@ FailureText failureText(std::exception_ptr failure) {
     Kind kind = Kind::Other;
     QString what;
     try {
-        std::rethrow_exception(failure);
+        std::rethrow_exception(std::move(failure));
     } catch (const Failure& f) {
         kind = f.kind();
         what = QString::fromUtf8(f.what());

@@ -125,7 +125,7 @@ void TmainForm::createControls(std::chrono::milliseconds fillDelay) {
     // A failure that comes back from a page script is handled once the browser has returned
     // from its callback, not inside it.
     document_ = std::make_unique<browser::WebPageDocument>(
-        *WebBrowser1_, [this](std::exception_ptr failure) {
+        *WebBrowser1_, [this](const std::exception_ptr& failure) {
             QMetaObject::invokeMethod(
                 this, [this, failure] { fail(failure); }, Qt::QueuedConnection);
         });
@@ -354,7 +354,7 @@ void TmainForm::handle(F&& handler) noexcept {
 
 void TmainForm::fail(std::exception_ptr failure) noexcept {
     try {
-        std::rethrow_exception(failure);
+        std::rethrow_exception(std::move(failure));
     } catch (const content::BadAddress&) {
         handle([this] { linkCannotBeShown(); });
     } catch (...) {

@@ -1,13 +1,16 @@
 #include "tests/cli/cli_run.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <pty.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 #include "tests/support/test_support.h"
@@ -75,10 +78,19 @@ Started start(const std::string& program, const std::vector<std::string>& args,
     return s;
 }
 
-CliRun finish(const Started& s) {
+CliRun finish(const Started& s,
+              std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt) {
     int wstatus = 0;
-    if (::waitpid(s.pid, &wstatus, 0) != s.pid) {
-        throw std::runtime_error("cannot wait for " + s.program);
+    for (;;) {
+        const pid_t done = ::waitpid(s.pid, &wstatus, deadline ? WNOHANG : 0);
+        if (done == s.pid) break;
+        if (done < 0) throw std::runtime_error("cannot wait for " + s.program);
+        if (std::chrono::steady_clock::now() > *deadline) {
+            ::kill(s.pid, SIGKILL);
+            deadline.reset();
+            continue;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     CliRun run;
     run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
@@ -97,6 +109,11 @@ CliRun runCli(const std::vector<std::string>& args, const std::filesystem::path&
 CliRun runProgram(const std::string& program, const std::vector<std::string>& args,
                   const std::filesystem::path& home, const std::vector<std::string>& environment) {
     return finish(start(program, args, home, environment, ""));
+}
+
+CliRun runCliWithin(std::chrono::seconds limit, const std::vector<std::string>& args,
+                    const std::filesystem::path& home) {
+    return finish(start(ZARVEL_CLI, args, home, {}, ""), std::chrono::steady_clock::now() + limit);
 }
 
 CliRun runCliOnTerminal(const std::vector<std::string>& args, const std::filesystem::path& home) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,6 +23,10 @@ CliRun runProgram(const std::string& program, const std::vector<std::string>& ar
 CliRun runCli(const std::vector<std::string>& args, const std::filesystem::path& home,
               const std::vector<std::string>& environment = {});
 
+// The same, killed when it has not ended within `limit` (status -1 then): for runs that
+// would never end if what they test broke, such as `serve`.
+CliRun runCliWithin(std::chrono::seconds limit, const std::vector<std::string>& args,
+                    const std::filesystem::path& home);
 // The built zarvel-cli with a terminal for standard error; `err` is what it wrote there.
 CliRun runCliOnTerminal(const std::vector<std::string>& args, const std::filesystem::path& home);
 

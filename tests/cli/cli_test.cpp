@@ -230,7 +230,10 @@ TEST_F(Cli, LibmdbOutputNeverReachesStandardOutput) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(r.out.starts_with("{\"address\":")) << r.out.substr(0, 200);
     EXPECT_TRUE(parseJsonObject(r.out).has_value());
-    EXPECT_NE(r.err.find("row_var_cols"), std::string::npos);  // the noise went here
+    // The noise went here: its first lines, and how many more were left out.
+    EXPECT_NE(r.err.find("more lines of warnings from reading the file left out"),
+              std::string::npos)
+        << r.err;
 
     fs::remove_all(tmp_.path() / "cache");
     r = runCli({"import", "--data", data_.string()}, tmp_.path(), noisy);

@@ -1,12 +1,17 @@
 // zarvel-cli as a command-line tool: help, version, usage errors, failures, info, clean-cache.
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/core/build_info.h"
+#include "app/db/build_lock.h"
 #include "tests/cli/cli_run.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/unopenable_collections.h"
@@ -193,6 +198,94 @@ TEST_F(Commands, CleanCacheRemovesOnlyThisProgramsFiles) {
     const CliRun again = run({"clean-cache"});
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(again.out, "nothing to remove in " + cache().string() + "\n");
+}
+
+// The index's folder taken by something else: import fails with the reason, and keeps the
+// snapshot it has already put in place.
+TEST_F(Commands, ImportFailsWhenTheSearchIndexCannotBeBuilt) {
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& search)> plant;
+        const char* says;
+    } cases[] = {
+        {"a link to another folder",
+         [&](const fs::path& search) {
+             fs::create_directories(tmp_.path() / "elsewhere");
+             fs::create_directory_symlink(tmp_.path() / "elsewhere", search);
+         },
+         "is not a folder of this user's own"},
+        {"a file", [](const fs::path& search) { writeFile(search, "not a folder"); },
+         "is not a folder of this user's own"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(cache());
+        fs::create_directories(cache());
+        c.plant(cache() / "search");
+        const CliRun r = run({"import", "--data", data_.string()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(contains(
+            r.err, "zarvel-cli: Cannot build the search index " + (cache() / "search").string()))
+            << r.err;
+        EXPECT_TRUE(contains(r.err, c.says)) << r.err;
+        EXPECT_TRUE(fs::is_empty(tmp_.path() / "elsewhere"));
+        // The snapshot is whole: the reader answers from it.
+        const CliRun info = run({"info", "--data", data_.string()});
+        EXPECT_TRUE(contains(info.out, "bytes, current)\nsearch index:")) << info.out;
+        EXPECT_TRUE(info.out.ends_with("groups: 36 rows\nqa: 110 rows\n")) << info.out;
+    }
+}
+
+// Builds killed midway leave their files; whether a build still runs is its build lock's to
+// say, since the pid in a file's name may be another process's by now.
+TEST_F(Commands, InfoAndCleanCacheTellKilledBuildsFromRunningOnes) {
+    ASSERT_EQ(run({"import", "--data", data_.string()}).status, 0);
+    const std::vector<fs::path> built = filesUnder(cache());
+    ASSERT_EQ(built.size(), 2u);
+    const fs::path index = built[0].parent_path().filename() == "search" ? built[0] : built[1];
+    const fs::path snapshot = index == built[0] ? built[1] : built[0];
+    // A process that has ended, and one that lives but builds nothing (this test).
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    const auto unfinished = [](const fs::path& of, pid_t pid, const std::string& rest) {
+        return fs::path(of.string() + ".building." + std::to_string(pid) + "." + rest);
+    };
+    const std::vector<fs::path> left = {
+        unfinished(index, ended, "0123456789abcdef.0"),
+        unfinished(index, ended, "0123456789abcdef.1"),
+        unfinished(snapshot, ::getpid(), "0123456789abcdef"),
+    };
+    for (const fs::path& file : left) writeFile(file, "half a file");
+    const fs::path running = unfinished(index, ::getpid(), "fedcba9876543210");
+    writeFile(running, "being written");
+    auto lock = std::make_unique<db::BuildLock>(index, "search index");
+
+    const CliRun info = run({"info", "--data", data_.string()});
+    EXPECT_TRUE(contains(info.out,
+                         "being built: 1 files\nleft by builds that ended: 3 files, 33 "
+                         "bytes (clean-cache removes them)\ngroups: "))
+        << info.out;
+
+    const CliRun clean = run({"clean-cache", "--data", data_.string()});
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    for (const fs::path& file : left) {
+        EXPECT_TRUE(contains(clean.out, "removed " + file.string() + " (11 bytes)")) << clean.out;
+        EXPECT_FALSE(fs::exists(file));
+    }
+    EXPECT_TRUE(contains(clean.out, "left " + running.string() + " (a build is running)"))
+        << clean.out;
+    EXPECT_TRUE(fs::exists(running));
+
+    // The build is over: its file goes too, with the whole cache.
+    lock.reset();
+    const CliRun after = run({"info", "--data", data_.string()});
+    EXPECT_TRUE(contains(after.out, "left by builds that ended: 1 files, 13 bytes")) << after.out;
+    const CliRun all = run({"clean-cache"});
+    EXPECT_TRUE(contains(all.out, "removed " + running.string() + " (13 bytes)")) << all.out;
+    EXPECT_FALSE(fs::exists(running));
 }
 
 TEST_F(Commands, WithoutDataTheBundledSampleIsUsedAndNotWritten) {

@@ -1,5 +1,7 @@
+#include <cstddef>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +85,64 @@ TEST(PageChecks, ABuildLargerThanItsCacheWritesItsPagesBeforeTheFirst) {
     SqliteHandle db = openCacheFile(file);
     EXPECT_EQ(firstRowOf(db.get()), "row 1x");
     EXPECT_EQ(integrityOf(db.get()), "ok");
+}
+
+// A file opened through the checks as SQLite opens a main database file.
+class CheckedHandle {
+public:
+    CheckedHandle(const fs::path& file, int flags)
+        : vfs_(sqlite3_vfs_find(pageCheckVfs())),
+          name_(sqlite3_create_filename(file.c_str(), "", "", 0, nullptr)),
+          memory_(std::size_t(vfs_->szOsFile)) {
+        int out = 0;
+        EXPECT_EQ(vfs_->xOpen(vfs_, name_, this->file(), flags | SQLITE_OPEN_MAIN_DB, &out),
+                  SQLITE_OK);
+    }
+    ~CheckedHandle() {
+        file()->pMethods->xClose(file());
+        sqlite3_free_filename(name_);
+    }
+    CheckedHandle(const CheckedHandle&) = delete;
+    CheckedHandle& operator=(const CheckedHandle&) = delete;
+
+    int read(std::string& page, std::size_t number) {
+        page.assign(kPage, '\x7f');
+        return file()->pMethods->xRead(file(), page.data(), int(kPage),
+                                       sqlite3_int64((number - 1) * kPage));
+    }
+    int write(const std::string& page, std::size_t number) {
+        return file()->pMethods->xWrite(file(), page.data(), int(kPage),
+                                        sqlite3_int64((number - 1) * kPage));
+    }
+
+private:
+    sqlite3_file* file() { return reinterpret_cast<sqlite3_file*>(memory_.data()); }
+    sqlite3_vfs* vfs_;
+    sqlite3_filename name_;
+    std::vector<std::max_align_t> memory_;
+};
+
+// SQLite leaves a hole where it freed a page of a build before writing it (and wrote a later
+// one), and may read the hole when it takes the page back: the build reads it as the zeros it
+// is. Once the file is complete, a page of zeros is damage like any other.
+TEST(PageChecks, AHoleThatABuildLeftReadsAsZerosUntilTheBuildIsDone) {
+    const testing::TempFolder tmp;
+    const fs::path file = tmp.path() / "holes.sqlite";
+    testing::writeFile(file, "");
+    std::string page;
+    {
+        CheckedHandle build(file, SQLITE_OPEN_READWRITE);
+        ASSERT_EQ(build.write(std::string(kPage, 'p'), 3), SQLITE_OK);
+        EXPECT_EQ(build.read(page, 2), SQLITE_OK);
+        EXPECT_EQ(page, std::string(kPage, '\0'));
+        EXPECT_EQ(build.read(page, 3), SQLITE_OK);
+        EXPECT_EQ(page.substr(0, kPage - kPageCheckBytes),
+                  std::string(kPage - kPageCheckBytes, 'p'));
+    }
+    CheckedHandle complete(file, SQLITE_OPEN_READONLY);
+    EXPECT_EQ(complete.read(page, 2), SQLITE_IOERR_DATA);
+    EXPECT_EQ(complete.read(page, 3), SQLITE_OK);
+    forgetPageDamage(file);
 }
 
 // A changed letter inside an intact page: SQLite's own check finds nothing, and without the

@@ -229,7 +229,10 @@ TEST(AccessSnapshot, AnInterruptedBuildLeavesNothingThatPassesForASnapshot) {
     EXPECT_TRUE(setup.snapshot().rebuilt);
 }
 
-TEST(AccessSnapshot, LeftoversOfEndedBuildsAreRemovedAndRunningOnesKept) {
+// A build runs only while it holds the build lock, so once this one has it, every other
+// unfinished build of the same snapshot is over: the files of a process that has ended, and
+// those named after a pid that is in use again. Another snapshot's are left alone.
+TEST(AccessSnapshot, LeftoversOfEarlierBuildsAreRemovedWhateverTheirPid) {
     CacheCase setup;
     fs::create_directories(setup.cache / "snapshots");
     const std::string name = setup.expectedFile().filename().string();
@@ -240,15 +243,15 @@ TEST(AccessSnapshot, LeftoversOfEndedBuildsAreRemovedAndRunningOnesKept) {
     ASSERT_GT(child, 0);
     ::waitpid(child, nullptr, 0);
     const std::string ended = name + ".building." + std::to_string(child) + ".0123456789abcdef";
-    const std::string running = name + ".building." + std::to_string(::getppid()) + ".fedcba";
+    const std::string reused = name + ".building." + std::to_string(::getppid()) + ".fedcba";
     const std::string otherFile =
         "0000000000000000.sqlite.building." + std::to_string(child) + ".1";
-    for (const std::string& file : {ended, ended + "-journal", running, otherFile}) {
+    for (const std::string& file : {ended, ended + "-journal", reused, otherFile}) {
         testing::writeFile(setup.cache / "snapshots" / file, "half a snapshot");
     }
 
     EXPECT_TRUE(setup.snapshot().rebuilt);
-    std::vector<std::string> expected = {otherFile, name, running};
+    std::vector<std::string> expected = {otherFile, name};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(setup.folderContents(), expected);
 }

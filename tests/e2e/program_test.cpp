@@ -165,33 +165,46 @@ private slots:
         QTest::addColumn<QString>("with");
         QTest::addColumn<QString>("said");
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<qint64>("flip");  // a byte of sample.mdb whose lowest bit is flipped
         const QString settings = QStringLiteral("پرونده تنظیمات این مجموعه (settings.ini) نیست");
         const QString database = QStringLiteral("پرونده پایگاه داده این مجموعه پیدا نشد");
         QTest::newRow("no settings file") << "settings.ini"
                                           << ""
                                           << ""
-                                          << "settings.ini is missing" << settings;
+                                          << "settings.ini is missing" << settings << qint64(-1);
         QTest::newRow("no database file") << "sample.mdb"
                                           << ""
                                           << ""
-                                          << "sample.mdb is missing" << database;
-        QTest::newRow("a database name that is not there") << ""
-                                                           << "db_name=sample.mdb"
-                                                           << "db_name=elsewhere.mdb"
-                                                           << "elsewhere.mdb" << database;
-        QTest::newRow("a column name that is no plain name") << ""
-                                                             << "title=gtitle"
-                                                             << "title=g title"
-                                                             << "is not a plain name" << settings;
-        QTest::newRow("a table that is not there (at activation)") << ""
-                                                                   << "tbl_subjects=groups"
-                                                                   << "tbl_subjects=nosuchtable"
-                                                                   << "nosuchtable" << settings;
+                                          << "sample.mdb is missing" << database << qint64(-1);
+        QTest::newRow("a database name that is not there")
+            << ""
+            << "db_name=sample.mdb"
+            << "db_name=elsewhere.mdb"
+            << "elsewhere.mdb" << database << qint64(-1);
+        QTest::newRow("a column name that is no plain name")
+            << ""
+            << "title=gtitle"
+            << "title=g title"
+            << "is not a plain name" << settings << qint64(-1);
+        QTest::newRow("a table that is not there (at activation)")
+            << ""
+            << "tbl_subjects=groups"
+            << "tbl_subjects=nosuchtable"
+            << "nosuchtable" << settings << qint64(-1);
         QTest::newRow("a damaged database")
             << ""
             << "db_name=sample.mdb"
             << "db_name=junk.sqlite"
-            << "junk.sqlite" << QStringLiteral("پرونده پایگاه داده این مجموعه آسیب دیده است");
+            << "junk.sqlite" << QStringLiteral("پرونده پایگاه داده این مجموعه آسیب دیده است")
+            << qint64(-1);
+        // Its catalog's property lists then never end for libmdb.
+        QTest::newRow("an Access file with a damaged catalog")
+            << ""
+            << ""
+            << ""
+            << "sample.mdb is damaged: reading it did not end"
+            << QStringLiteral("پرونده پایگاه داده این مجموعه آسیب دیده است")
+            << qint64(14 * 4096 + 2857);
     }
 
     void brokenDataFolderEndsTheProgram() {
@@ -200,8 +213,18 @@ private slots:
         QFETCH(QString, with);
         QFETCH(QString, said);
         QFETCH(QString, reason);
+        QFETCH(qint64, flip);
         DataCopy data;
         if (!remove.isEmpty()) QVERIFY(QFile::remove(QDir(data.path()).filePath(remove)));
+        if (flip >= 0) {
+            QFile file(QDir(data.path()).filePath(QStringLiteral("sample.mdb")));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(flip));
+            char byte = 0;
+            QVERIFY(file.getChar(&byte));
+            QVERIFY(file.seek(flip));
+            QVERIFY(file.putChar(char(byte ^ 1)));
+        }
         if (!text.isEmpty()) data.replaceInSettings(text, with);
         QFile junk(QDir(data.path()).filePath(QStringLiteral("junk.sqlite")));
         QVERIFY(junk.open(QIODevice::WriteOnly));

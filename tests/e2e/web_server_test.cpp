@@ -37,15 +37,11 @@ public:
         o.dataFolder = root / "data";
         o.cacheFolder = root / "cache";
         o.startPageFolder = root / "pages";
-        o.buildSearchIndex = false;
-        reader_ = std::make_unique<engine::Reader>(o);
-        reader_->searchIndexFile().build([](std::uint64_t, std::uint64_t) {});
-        reader_->activate();
-        site_ = std::make_unique<server::Site>(*reader_, server::Site::Options{});
+        site_ = std::make_unique<server::Site>(o, server::Site::Options{});
         http_ = std::make_unique<server::HttpServer>(
             [this](const server::HttpRequest& r) { return site_->handle(r); }, "127.0.0.1", 0,
             server::HttpServer::Limits{});
-        thread_ = std::thread([this] { http_->run(4, false); });
+        thread_ = std::thread([this] { http_->run(4); });
     }
     ~Served() {
         http_->stop();
@@ -57,7 +53,6 @@ public:
 
 private:
     QTemporaryDir folder_;
-    std::unique_ptr<engine::Reader> reader_;
     std::unique_ptr<server::Site> site_;
     std::unique_ptr<server::HttpServer> http_;
     std::thread thread_;

@@ -28,19 +28,8 @@ protected:
         server_ = nullptr;
     }
 
-    // zarvel-cli render's two cells, with the start page's and the data folder's paths as the
-    // server writes them.
     static std::map<std::string, std::string> rendered(std::vector<std::string> args) {
-        args.insert(args.begin(), {"render", "--data", server_->data().string()});
-        const CliRun run = runCli(args, server_->home());
-        EXPECT_EQ(run.status, 0) << run.err;
-        auto json = parseJsonObject(run.out).value_or(std::map<std::string, std::string>{});
-        for (const char* cell : {"page_content", "google"}) {
-            std::string& html = json[cell];
-            html = text::replaceAll(html, json["indexPath"], "/");
-            html = text::replaceAll(html, json["dataDir"], "/");
-        }
-        return json;
+        return renderedCells(*server_, std::move(args));
     }
 
     static TestServer* server_;

@@ -5,10 +5,13 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <poll.h>
 
 #include <gtest/gtest.h>
 
 #include "app/core/text_rules.h"
+#include "tests/cli/cli_run.h"
+#include "tests/cli/json_object.h"
 #include "tests/support/engine_fixture.h"
 
 namespace zarvel::testing {
@@ -63,6 +66,22 @@ OpenConnection::OpenConnection(unsigned short port) : impl_(std::make_unique<Imp
 
 OpenConnection::~OpenConnection() = default;
 
+bool OpenConnection::closedWithin(std::chrono::milliseconds wait) {
+    pollfd p{impl_->socket.native_handle(), POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(wait.count())) <= 0) return false;
+    char c = 0;
+    beast::error_code ec;
+    return impl_->socket.read_some(net::buffer(&c, 1), ec) == 0 && ec;
+}
+
+bool accepts(unsigned short port) {
+    net::io_context ioc;
+    net::ip::tcp::socket socket(ioc);
+    beast::error_code ec;
+    socket.connect({net::ip::make_address("127.0.0.1"), port}, ec);
+    return !ec;
+}
+
 TestServer::TestServer(server::Site::Options options, server::HttpServer::Limits limits,
                        const DataMaker& makeData)
     : data_(makeData(tmp_.path())) {
@@ -79,18 +98,32 @@ TestServer::TestServer(server::Site::Options options, server::HttpServer::Limits
     o.cacheFolder = tmp_.path() / "cache" / "zarvel";
     o.startPageFolder = tmp_.path() / "pages";
     o.buildSearchIndex = false;
+    site_ = std::make_unique<server::Site>(o, options);
+    // The desktop reader on the same files, to compare with.
     reader_ = std::make_unique<engine::Reader>(o);
-    reader_->searchIndexFile().build([](std::uint64_t, std::uint64_t) {});
     reader_->activate();
-    site_ = std::make_unique<server::Site>(*reader_, options);
     http_ = std::make_unique<server::HttpServer>(
         [this](const server::HttpRequest& r) { return site_->handle(r); }, "127.0.0.1", 0, limits);
-    thread_ = std::thread([this] { http_->run(4, false); });
+    thread_ = std::thread([this] { http_->run(4); });
 }
 
 TestServer::~TestServer() {
     http_->stop();
     thread_.join();
+}
+
+std::map<std::string, std::string> renderedCells(const TestServer& server,
+                                                 std::vector<std::string> args) {
+    args.insert(args.begin(), {"render", "--data", server.data().string()});
+    const CliRun run = runCli(args, server.home());
+    EXPECT_EQ(run.status, 0) << run.err;
+    auto json = parseJsonObject(run.out).value_or(std::map<std::string, std::string>{});
+    for (const char* cell : {"page_content", "google"}) {
+        std::string& html = json[cell];
+        html = text::replaceAll(html, json["indexPath"], "/");
+        html = text::replaceAll(html, json["dataDir"], "/");
+    }
+    return json;
 }
 
 std::string servedCell(const std::string& page, const std::string& id) {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/engine/reader.h"
 #include "server/http_server.h"
@@ -34,11 +36,17 @@ HttpReply exchange(unsigned short port, const std::string& bytes, bool head = fa
 HttpReply get(unsigned short port, const std::string& target, const std::string& headers = {},
               const std::string& method = "GET");
 
+// Whether a connection to 127.0.0.1:port is taken.
+bool accepts(unsigned short port);
+
 // A connection to 127.0.0.1:port that sends nothing while it lives.
 class OpenConnection {
 public:
     explicit OpenConnection(unsigned short port);
     ~OpenConnection();
+
+    // Whether the server closes it within this time.
+    bool closedWithin(std::chrono::milliseconds wait);
     OpenConnection(const OpenConnection&) = delete;
     OpenConnection& operator=(const OpenConnection&) = delete;
 
@@ -72,6 +80,12 @@ private:
     std::unique_ptr<server::HttpServer> http_;
     std::thread thread_;
 };
+
+// zarvel-cli render's JSON for the server's collection, with render's arguments (an address,
+// --search ...), its two cells with the start page's and the data folder's paths as the
+// server writes them.
+std::map<std::string, std::string> renderedCells(const TestServer& server,
+                                                 std::vector<std::string> args);
 
 // The inner HTML of the cell with this id in a served page (the text after its opening tag up
 // to the cell's end), as the page was sent.

@@ -1,0 +1,18 @@
+#include "server/edition.h"
+
+#include "app/engine/reader.h"
+
+namespace zarvel::server {
+
+Edition::Edition(std::shared_ptr<engine::Reader> reader, std::string stamp, bool useIndex,
+                 const Options& options)
+    : reader_(std::move(reader)),
+      renderer_(*reader_, options.connections, options.paths, useIndex),
+      results_(options.resultCacheBytes),
+      tag_("\"p" + renderer_.collectionKey() + "\""),
+      menuScript_(
+          std::make_shared<Asset>(Asset{"text/javascript; charset=utf-8", renderer_.menuScript(),
+                                        entityTag(renderer_.menuScript()), true})),
+      stamp_(std::move(stamp)) {}
+
+}  // namespace zarvel::server
