@@ -127,6 +127,8 @@ private:
     QAction* Copy1_ = nullptr;
     std::unique_ptr<browser::WebPageDocument> document_;
     bool activated_ = false;
+    // A load of the reader's has started and its document has not completed yet.
+    bool documentPending_ = false;
 
     std::unique_ptr<WindowSettings> settings_;
     WindowPlacement* placement_ = nullptr;

@@ -14,7 +14,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <QUdpSocket>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include "app/core/viewer_state.h"
@@ -381,6 +383,29 @@ private slots:
         QCOMPARE(opened_->urls, (QList<QUrl>{outside, outside}));
         QCOMPARE(h.address(), h.pageAddress("?id=1?showId=1"));
         QCOMPARE(leaks(h, {}), QString());
+    }
+
+    // A script that leaves for another address as soon as it runs, in the menu of every page:
+    // refused while the page loads and while it waits for its fill, and the fill comes all the
+    // same, on the first page and on the next.
+    void refusedNavigationsLeaveTheFillAlone() {
+        const std::filesystem::path data = testing::makeCollection(
+            files_->filePath(QStringLiteral("leaving")).toStdString(),
+            std::string("INSERT INTO groups VALUES (1, 0, 'سلامت<img src=x data-to=") + kOutside +
+                " onerror=location.href=this.dataset.to>', 1, 0, 1);"
+                "INSERT INTO qa VALUES (1, 1, 'پرسش', 'متن', 'پاسخ');");
+        ReaderHarness h(3000ms, QString::fromStdString(data.string()));
+        QVERIFY(h.start());
+        auto& timer = *h.form().findChild<QTimer*>(QStringLiteral("Timer1"));
+        const std::string subject = h.pageAddress("?id=1");
+        h.view().setUrl(QUrl(QString::fromStdString(subject)));
+        QVERIFY(waitUntil([&] { return h.address() == subject && timer.isActive(); }));
+        h.js(QStringLiteral("location.href = arguments[0];"), {QString::fromLatin1(kOutside)});
+        QVERIFY(h.waitForEntries(2));
+        QCOMPARE(h.address(), subject);
+        QVERIFY(h.shows("page_content", h.expectedPage(subject, {}).content));
+        QVERIFY(h.noFillFollows());
+        QCOMPARE(opened_->urls, QList<QUrl>());
     }
 
 private:
