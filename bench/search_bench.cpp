@@ -169,6 +169,36 @@ int main(int argc, char** argv) {
                 figuresOf({1, 3}) + "; CPU ratio " + ratio(turns.cpuRatio(1, 3)), same);
         }
 
+        // A phrase as long as a search box takes, of the collection's own words: the index
+        // within twice the scan's time (it once took 700 times as long, opening the places of
+        // each run of the phrase), and in a small memory.
+        {
+            const std::string phrase = bench::longPhrase(database, schema, 32767);
+            bench::ProcessSide ours;
+            ours.argv = {cli, "render", "--data", large.string(), "--search", phrase};
+            ours.environment = {"XDG_CACHE_HOME=" + indexed.string()};
+            ours.label = "reader";
+            ours.peakMemory = true;
+            bench::ProcessSide scan = ours;
+            scan.environment = {"XDG_CACHE_HOME=" + bare.string()};
+            scan.label = "reader without index";
+            const bench::Turns turns("search_long_phrase", {&ours, &scan}, rounds);
+            const long counts[] = {bench::renderedResults(turns.first(0).output),
+                                   bench::renderedResults(turns.first(1).output)};
+            const bool same = counts[0] >= 0 && counts[0] == counts[1];
+            const bench::ProcessRun m[] = {turns.median(0), turns.median(1)};
+            const std::string what =
+                "a phrase of 32,767 characters (" + std::to_string(phrase.size()) +
+                " bytes): reader " + std::to_string(counts[0]) + " results, " + ms(m[0].seconds) +
+                " ms wall, " + std::to_string(m[0].maxResidentKb / 1024) + " MiB; without index " +
+                std::to_string(counts[1]) + " results, " + ms(m[1].seconds) + " ms wall, " +
+                std::to_string(m[1].maxResidentKb / 1024) + " MiB";
+            pass &= bench::printFigure("search_long_phrase", {{"wall", turns.wallRatio(0, 1)}}, 2.0,
+                                       what, same);
+            pass &= bench::printLimit("search_long_phrase_memory",
+                                      double(m[0].maxResidentKb) / 1024.0, 64, "MiB", what, same);
+        }
+
         // The index's size, against the database's; it must find every row the scan finds,
         // which the counts above show.
         const std::uintmax_t indexBytes = fs::file_size(indexFile);

@@ -32,30 +32,37 @@ std::optional<std::vector<std::int64_t>> scopeList(std::string_view scopeIds) {
 // The index answers when it is attached, the phrase is one it can answer and the scope a
 // list it can read (its word lists over every subject, else its trigrams); the scan answers
 // everything else.
+SearchWay searchWay(const db::Database& db, std::string_view scopeIds, const std::string& phrase) {
+    if (db.searchIndex() == nullptr) return SearchWay::Scan;
+    const std::optional<std::string> match = db::indexPhrase(phrase);
+    // Over every subject the word lists find the rows without reading text, when they can; a
+    // phrase of three characters is one trigram, which the trigrams answer alone, sooner.
+    db::WordLists* words = db.wordLists();
+    if (words != nullptr && scopeIds == "-1" && !(match && db::indexMatchIsExact(phrase)) &&
+        words->answers(phrase)) {
+        return SearchWay::WordLists;
+    }
+    if (match && (scopeIds == "-1" || scopeList(scopeIds))) return SearchWay::Trigrams;
+    return SearchWay::Scan;
+}
+
 void setSearchResultsQuery(db::Query& query, const Schema& schema, std::string_view scopeIds,
                            const std::string& phrase) {
     const db::SearchColumns columns = db::searchColumnsOf(schema);
     const db::SearchIndexLayout* index = query.database().searchIndex();
-    const std::optional<std::string> match = db::indexPhrase(phrase);
-    // Over every subject the word lists find the rows without reading text, when they can; a
-    // phrase of three characters is one trigram, which the trigrams answer alone, sooner.
-    db::WordLists* words = query.database().wordLists();
-    if (index != nullptr && words != nullptr && scopeIds == "-1" &&
-        !(match && db::indexMatchIsExact(phrase)) && words->answers(phrase)) {
-        db::setWordListSearch(query, columns, *index, phrase);
-        return;
-    }
-    if (index != nullptr && match) {
-        if (scopeIds == "-1") {
-            db::setIndexedSearch(query, columns, *index, std::nullopt, *match, phrase);
+    switch (searchWay(query.database(), scopeIds, phrase)) {
+        case SearchWay::WordLists:
+            db::setWordListSearch(query, columns, *index, phrase);
             return;
-        }
-        if (const auto scope = scopeList(scopeIds)) {
-            db::setIndexedSearch(query, columns, *index, scope, *match, phrase);
+        case SearchWay::Trigrams:
+            db::setIndexedSearch(query, columns, *index,
+                                 scopeIds == "-1" ? std::nullopt : scopeList(scopeIds),
+                                 *db::indexPhrase(phrase), phrase);
             return;
-        }
+        case SearchWay::Scan:
+            db::setScanSearch(query, columns, scopeIds, phrase);
+            return;
     }
-    db::setScanSearch(query, columns, scopeIds, phrase);
 }
 
 }  // namespace zarvel::content

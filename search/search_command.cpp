@@ -12,6 +12,10 @@ bool isSearchablePhrase(std::string_view boxText) {
     return text::characterCount(text::trim(boxText)) >= 2;
 }
 
+bool fitsSearchBox(std::string_view boxText) {
+    return text::characterCount(boxText) <= kMaxPhraseCharacters;
+}
+
 void runSearch(const db::Database& db, const Schema& schema, ViewerState& state,
                content::PageDocument& document, std::int32_t scopeId,
                const std::function<void()>& fill) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -22,6 +23,18 @@ inline constexpr std::string_view kShortPhraseMessage = "عبارت مناسبي
 
 // At least two characters once the ends are trimmed.
 bool isSearchablePhrase(std::string_view boxText);
+
+// The longest phrase that the search boxes take (the window's, the web edition's form), in
+// characters, and what is shown for a longer one.
+inline constexpr std::size_t kMaxPhraseCharacters = 200;
+// Left as written: clang-format counts the bytes of Persian text, not its characters.
+// clang-format off
+inline constexpr std::string_view kLongPhraseMessage =
+    "عبارت جستجو بيش از 200 حرف است؛ عبارت کوتاه‌تري وارد کنيد";
+// clang-format on
+
+// At most kMaxPhraseCharacters characters.
+bool fitsSearchBox(std::string_view boxText);
 
 // The search command once the phrase has passed: scrolls the page to its top, empties the page
 // strip, resets the paging, collects the scope below `scopeId` (-1: all subjects) and runs

@@ -9,7 +9,7 @@ Edition::Edition(std::shared_ptr<engine::Reader> reader, std::string stamp, bool
     : reader_(std::move(reader)),
       renderer_(*reader_, options.connections, options.paths, useIndex),
       results_(options.resultCacheBytes),
-      tag_("\"p" + renderer_.collectionKey() + "\""),
+      tag_(renderer_.tag()),
       menuScript_(
           std::make_shared<Asset>(Asset{"text/javascript; charset=utf-8", renderer_.menuScript(),
                                         entityTag(renderer_.menuScript()), true})),

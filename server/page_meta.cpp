@@ -1,12 +1,15 @@
 #include "server/page_meta.h"
 
+#include <algorithm>
+
 #include "app/core/schema.h"
 #include "app/core/text_rules.h"
 #include "app/core/viewer_state.h"
 #include "app/db/query.h"
 #include "content/alphabet.h"
 #include "content/page_address.h"
-#include "server/plain_text.h"
+#include "content/page_title.h"
+#include "content/plain_text.h"
 #include "server/web_query.h"
 
 namespace zarvel::server {
@@ -20,13 +23,7 @@ constexpr std::string_view kLatestAbout =
 
 std::string titled(std::string_view what, std::string_view collection) {
     if (what.empty()) return std::string(collection);
-    return shortened(what, kTitleLimit) + " - " + std::string(collection);
-}
-
-// ", page 2 of 5" for the later pages of a list.
-std::string pageOf(const ViewerState& s) {
-    if (s.currentPage <= 1 || s.pageCount <= 1) return {};
-    return "، صفحه " + std::to_string(s.currentPage) + " از " + std::to_string(s.pageCount);
+    return content::shortened(what, kTitleLimit) + " - " + std::string(collection);
 }
 
 // The row of a table whose id column holds this number; nothing when there is none.
@@ -45,23 +42,21 @@ PageMeta subjectMeta(const db::Database& db, const Schema& sc, const ViewerState
                      std::int32_t id, std::string_view collection) {
     PageMeta m;
     const bool found = readRow(db, sc.subjectsTable, sc.subjectIdCol, id, [&](db::Query& q) {
-        const std::string title = plainText(q.fieldAsText(sc.subjectTitleCol));
-        m.title = titled(title + pageOf(s), collection);
+        const std::string title = content::plainText(q.fieldAsText(sc.subjectTitleCol));
         m.description = title + ": " + std::to_string(q.fieldAsInteger("totalQuestions")) +
                         " سوال و " + std::to_string(q.fieldAsInteger("totalSubMenus")) +
-                        " زيرشاخه در " + std::string(collection) + pageOf(s);
+                        " زيرشاخه در " + std::string(collection) + content::pageOfList(s);
     });
-    if (!found) m = {std::string(collection), std::string(collection)};
+    if (!found) m = {{}, std::string(collection), false};
     return m;
 }
 
 PageMeta questionMeta(const db::Database& db, const Schema& sc, std::int32_t id,
                       std::string_view collection) {
-    PageMeta m{std::string(collection), std::string(collection)};
-    readRow(db, sc.questionsTable, sc.questionIdCol, id, [&](db::Query& q) {
-        m.title = titled(plainText(q.fieldAsText(sc.questionTitleCol)), collection);
-        std::string about = plainText(q.fieldAsText(sc.questionTextCol));
-        if (about.empty()) about = plainText(q.fieldAsText(sc.questionAnswerCol));
+    PageMeta m{{}, std::string(collection), false};
+    m.exists = readRow(db, sc.questionsTable, sc.questionIdCol, id, [&](db::Query& q) {
+        std::string about = content::plainText(q.fieldAsText(sc.questionTextCol));
+        if (about.empty()) about = content::plainText(q.fieldAsText(sc.questionAnswerCol));
         if (!about.empty()) m.description = about;
     });
     return m;
@@ -75,27 +70,36 @@ PageMeta pageMeta(const db::Database& db, const Schema& schema, const ViewerStat
     const std::string showId = content::extractUrl(address, "showId");
     std::int32_t number = 0;
     PageMeta m;
-    if (query.phrase && (!query.hasId || id == "-1")) {
-        const std::string phrase(text::trim(*query.phrase));
-        m.title = titled("جستجوي " + phrase + pageOf(filled), collection);
+    // A list's pages run from 1 to the last (one, when it is empty).
+    const bool pageInRange = filled.currentPage <= std::max(filled.pageCount, 1);
+    const bool results = query.phrase && (!query.hasId || id == "-1");
+    const std::string phrase = results ? std::string(text::trim(*query.phrase)) : std::string();
+    if (results) {
         m.description = "نتايج جستجوي «" + phrase + "» در " + std::string(collection) + ": " +
-                        std::to_string(filled.recordCount) + " سوال" + pageOf(filled);
+                        std::to_string(filled.recordCount) + " سوال" + content::pageOfList(filled);
+        m.exists = pageInRange;
     } else if (content::extractUrl(address, "alphabet") == "1" && id != "-1") {
         const std::string_view letter =
             text::tryToInt32(id, number) ? content::letterAt(number) : std::string_view{};
-        m.title = titled(letter.empty() ? std::string() : "حرف " + std::string(letter), collection);
         m.description = "موضوعات " + std::string(collection) + " که با حرف " + std::string(letter) +
                         " آغاز مي‌شوند";
+        m.exists = !letter.empty();
     } else if (showId != "0" && text::tryToInt32(showId, number)) {
         m = questionMeta(db, schema, number, collection);
     } else if (id != "0" && text::tryToInt32(id, number)) {
         m = subjectMeta(db, schema, filled, number, collection);
+        m.exists = m.exists && pageInRange;
     } else {
-        m.title = std::string(collection) + pageOf(filled);
         m.description =
             "آخرين سوالات " + std::string(collection) + "، " + std::string(kLatestAbout);
+        m.exists = pageInRange;
     }
-    m.description = shortened(m.description, kDescriptionLimit);
+    const std::string what =
+        content::pageTitle(db, schema, filled, address, results ? &phrase : nullptr);
+    // The latest questions are the collection's own page.
+    m.title = what.empty() ? std::string(collection) + content::pageOfList(filled)
+                           : titled(what, collection);
+    m.description = content::shortened(m.description, kDescriptionLimit);
     return m;
 }
 

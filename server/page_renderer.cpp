@@ -8,13 +8,16 @@
 #include "app/core/utf8.h"
 #include "app/engine/reader.h"
 #include "browser/fill_cycle.h"
+#include "content/answer_rewriting.h"
 #include "content/content_builder.h"
+#include "content/search_results_query.h"
 #include "page/page_files.h"
 #include "page/page_template.h"
 #include "search/search_command.h"
 #include "search/subtree.h"
 #include "server/cell_document.h"
 #include "server/chrome.h"
+#include "server/collection_tag.h"
 #include "server/menu_pictures.h"
 #include "server/start_page_parts.h"
 #include "server/web_query.h"
@@ -23,16 +26,7 @@ namespace zarvel::server {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string fileKey(const fs::path& file) {
-    std::error_code ec;
-    const auto size = fs::file_size(file, ec);
-    const auto time = fs::last_write_time(file, ec).time_since_epoch().count();
-    return file.string() + "|" + std::to_string(size) + "|" + std::to_string(time);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 PageRenderer::PageRenderer(engine::Reader& reader, std::size_t connections, WebPaths paths,
                            bool useIndex)
@@ -77,9 +71,7 @@ PageRenderer::PageRenderer(engine::Reader& reader, std::size_t connections, WebP
     sourceFile_ = db.sourceFile();
     cacheCopy_ = db.isCacheCopy();
     if (indexed_) indexFile_ = index.file();
-    collectionKey_ =
-        hashName(fileKey(db.engineFile()) + "|" +
-                 (indexed_ ? fileKey(index.file()) : std::string("no index")) + "|" + start);
+    tag_ = collectionTag(db.sourceFile(), fs::path(s.dataFolder) / "settings.ini", start);
 
     db::Database::Options options = db::optionsFor(schema_, {}, {});
     options.cacheCopy = db.isCacheCopy();
@@ -87,15 +79,21 @@ PageRenderer::PageRenderer(engine::Reader& reader, std::size_t connections, WebP
                                              layout);
 }
 
-bool PageRenderer::scans(const WebQuery& query) const {
-    if (!query.phrase || (query.hasId && query.id != -1)) return false;
-    if (query.hasShowId) return false;
-    return !indexed_ || text::characterCount(text::trim(*query.phrase)) < 3;
+bool PageRenderer::isSearch(const WebQuery& query) {
+    return query.phrase && (!query.hasId || query.id == -1) && !query.hasShowId;
 }
 
-PageCells PageRenderer::cells(const WebQuery& query) {
+PageCells PageRenderer::cells(const WebQuery& query, const std::function<bool()>& beforeScan) {
     ConnectionPool::Lease lease = pool_->acquire();
     const db::Database& db = *lease;
+    if (beforeScan && isSearch(query)) {
+        // The scope's subtree is a list the index reads as it reads one number.
+        const std::string scope = query.scope == -1 ? "-1" : std::to_string(query.scope);
+        const std::string phrase = content::getSearchPhrase(*query.phrase, query.exact);
+        if (content::searchWay(db, scope, phrase) == content::SearchWay::Scan && !beforeScan()) {
+            throw ScanRefused("Too many searches read every question now");
+        }
+    }
     ViewerState state = base_;
     state.searchLinkSuffix = searchLinkSuffix(query);
     content::ContentBuilder builder(db, schema_, settings_, state);

@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/core/failure.h"
 #include "app/core/reader_settings.h"
 #include "app/core/schema.h"
 #include "app/core/viewer_state.h"
@@ -23,6 +25,12 @@ class Reader;
 namespace zarvel::server {
 
 struct WebQuery;
+
+// A search that would read every question, refused while others do.
+class ScanRefused : public Failure {
+public:
+    using Failure::Failure;
+};
 
 // The two cells of a page, as the desktop reader fills them for the same address, and what
 // the page is about.
@@ -44,7 +52,9 @@ public:
     PageRenderer(engine::Reader& reader, std::size_t connections, WebPaths paths = WebPaths(),
                  bool useIndex = true);
 
-    PageCells cells(const WebQuery& query);
+    // The cells of the query's page. A search that would read every question first asks
+    // `beforeScan`, when given, and is refused (ScanRefused) when it says no.
+    PageCells cells(const WebQuery& query, const std::function<bool()>& beforeScan = {});
 
     // The whole page: chrome (with an optional message) and these cells. A page of a message
     // alone is titled with it.
@@ -58,12 +68,11 @@ public:
     // The collection's name in the pages' titles: [Reader] title, else the start page's.
     const std::string& collectionTitle() const { return shell_->collection(); }
 
-    // Whether this query's search reads every question (too short for the index, or no index).
-    bool scans(const WebQuery& query) const;
+    // Whether the query asks for a page of search results.
+    static bool isSearch(const WebQuery& query);
 
-    // Names the collection's content: its engine file (the snapshot of an Access file, keyed by
-    // that file), the file's size and time, the search index, the menu page.
-    const std::string& collectionKey() const { return collectionKey_; }
+    // The pages' entity tag, from their content (see collectionTag).
+    const std::string& tag() const { return tag_; }
 
     // Whether searches use the search index.
     bool indexed() const { return indexed_; }
@@ -89,7 +98,7 @@ private:
     std::string menuScriptPath_;
     std::string menuScript_;
     std::unique_ptr<PageShell> shell_;
-    std::string collectionKey_;
+    std::string tag_;
     std::filesystem::path engineFile_, sourceFile_, indexFile_;
     bool cacheCopy_ = false;
     std::unique_ptr<ConnectionPool> pool_;

@@ -49,6 +49,10 @@ std::string PageShell::page(const PageMeta& meta, const WebQuery& query, std::st
     html.reserve(headEnd_.size() + beforeCell_.size() + content.size() + google.size() + 8192);
     html += "<!DOCTYPE html>\n<html lang=\"fa\" dir=\"rtl\">\n<head>\n<meta charset=\"utf-8\">\n";
     html += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
+    if (meta.refreshAfter > 0) {
+        html +=
+            "<meta http-equiv=\"refresh\" content=\"" + std::to_string(meta.refreshAfter) + "\">\n";
+    }
     html += "<title>" + escapeHtml(meta.title) + "</title>\n";
     html += "<meta name=\"description\" content=\"" + escapeHtml(meta.description);
     html += headEnd_;

@@ -64,13 +64,15 @@ bool matchesEntityTag(std::string_view ifNoneMatch, std::string_view tag) {
 }
 
 Site::Site(const engine::Reader::Options& reader, const Options& options)
-    : collection_({reader,
-                   {options.connections, options.resultCacheBytes, options.paths},
-                   options.indexProgress,
-                   options.checkEvery}),
+    : collection_(
+          {reader,
+           {options.connections + options.searchThreads, options.resultCacheBytes, options.paths},
+           options.indexProgress,
+           options.checkEvery}),
       assets_(pageFilesFolder(collection_.current()->reader()->state()), options.fontFolder),
       policy_(contentSecurityPolicy()),
-      scanSlots_(options.scanSlots) {}
+      scanSlots_(options.scanSlots),
+      searches_(std::make_unique<WorkPool>(options.searchThreads, options.searchQueue)) {}
 
 void Site::secure(HttpResponse& response, bool html) const {
     response.headers.emplace_back("X-Content-Type-Options", "nosniff");
@@ -88,6 +90,22 @@ HttpResponse Site::messagePage(const Edition& edition, int status, const WebQuer
     r.contentType = kHtmlType;
     r.body = edition.renderer().page(query, {}, message);
     r.headers.emplace_back("Cache-Control", kMessageCaching);
+    secure(r, true);
+    return r;
+}
+
+HttpResponse Site::busyPage(const Edition& edition, const WebQuery& query, std::string_view message,
+                            int seconds) const {
+    HttpResponse r;
+    r.status = 503;
+    r.contentType = kHtmlType;
+    PageCells cells;
+    cells.meta = messageMeta(message, edition.renderer().collectionTitle());
+    // The browser asks again by itself.
+    cells.meta.refreshAfter = seconds;
+    r.body = edition.renderer().page(query, cells, message);
+    r.headers.emplace_back("Cache-Control", kMessageCaching);
+    r.headers.emplace_back("Retry-After", std::to_string(seconds));
     secure(r, true);
     return r;
 }
@@ -118,33 +136,41 @@ HttpResponse Site::pageResponse(const HttpRequest& request) {
 
 HttpResponse Site::renderPage(const std::shared_ptr<Edition>& first, const WebQuery& query,
                               const std::string& target) {
-    // Only searches are kept: a page costs less than its copy would.
-    const std::string key = query.phrase ? cacheKey(query) : std::string();
+    // Every page is kept: its queries cost a hundred times what a copy costs.
+    const std::string key = cacheKey(query);
     std::shared_ptr<Edition> edition = first;
     for (bool retried = false;; retried = true) {
-        std::optional<PageCells> cells = query.phrase ? edition->results().find(key) : std::nullopt;
+        std::shared_ptr<const MadePage> made = edition->results().find(key);
         std::optional<ScanSlot> slot;
-        // A search that lost its index on the way scans at once, without waiting its turn.
-        if (!cells && !retried && edition->renderer().scans(query)) {
+        // Only what really reads every question waits its turn; a search that lost its index
+        // on the way scans at once.
+        const auto takeSlot = [&] {
             slot.emplace(scansRunning_, scanSlots_);
-            if (!slot->taken()) {
-                HttpResponse busy = messagePage(*edition, 503, query, kBusyMessage);
-                busy.headers.emplace_back("Retry-After", "2");
-                return busy;
-            }
-        }
+            return slot->taken();
+        };
         try {
-            if (!cells) {
-                cells = edition->renderer().cells(query);
-                if (query.phrase) edition->results().put(key, *cells);
+            if (!made) {
+                const PageCells cells = edition->renderer().cells(
+                    query, retried ? std::function<bool()>() : std::function<bool()>(takeSlot));
+                made = std::make_shared<const MadePage>(
+                    MadePage{edition->renderer().page(query, cells), cells.meta.exists});
+                edition->results().put(key, made);
             }
             HttpResponse r;
             r.contentType = kHtmlType;
-            r.body = edition->renderer().page(query, *cells);
-            r.headers.emplace_back("ETag", edition->tag());
-            r.headers.emplace_back("Cache-Control", kPageCaching);
+            r.body = made->html;
+            if (made->exists) {
+                r.headers.emplace_back("ETag", edition->tag());
+                r.headers.emplace_back("Cache-Control", kPageCaching);
+            } else {
+                // The same page, for what the collection does not hold (yet).
+                r.status = 404;
+                r.headers.emplace_back("Cache-Control", kMessageCaching);
+            }
             secure(r, true);
             return r;
+        } catch (const ScanRefused&) {
+            return busyPage(*edition, query, kBusyMessage, 2);
         } catch (const content::BadAddress&) {
             return messagePage(*edition, 400, query, kBadLinkMessage);
         } catch (const db::DamagedDatabase& e) {
@@ -153,11 +179,7 @@ HttpResponse Site::renderPage(const std::shared_ptr<Edition>& first, const WebQu
                 edition = recovery.edition;
                 continue;
             }
-            if (recovery.rebuilding) {
-                HttpResponse busy = messagePage(*edition, 503, query, kRebuildingMessage);
-                busy.headers.emplace_back("Retry-After", "5");
-                return busy;
-            }
+            if (recovery.rebuilding) return busyPage(*edition, query, kRebuildingMessage, 5);
             messages::error(target + ": " + e.what());
             return messagePage(*edition, 500, query, kFailureMessage);
         } catch (const std::exception& e) {
@@ -167,7 +189,31 @@ HttpResponse Site::renderPage(const std::shared_ptr<Edition>& first, const WebQu
     }
 }
 
-HttpResponse Site::handle(const HttpRequest& request) {
+void Site::handle(const HttpRequest& request, const HttpServer::Respond& respond) {
+    if (pathOf(request.target) == PageRenderer::kStartPath) {
+        std::optional<WebQuery> query;
+        try {
+            query = parseWebQuery(request.target);
+        } catch (const Failure&) {
+            // Answered at once, with its message.
+        }
+        const std::shared_ptr<Edition> edition = collection_.current();
+        if (query && PageRenderer::isSearch(*query) &&
+            !edition->results().contains(cacheKey(*query))) {
+            const bool queued =
+                searches_->submit([this, request, respond] { respond(answer(request)); });
+            if (!queued) respond(busyPage(*edition, *query, kBusyMessage, 2));
+            return;
+        }
+    }
+    respond(answer(request));
+}
+
+void Site::finishSearches() {
+    searches_.reset();
+}
+
+HttpResponse Site::answer(const HttpRequest& request) {
     const std::string_view path = pathOf(request.target);
     HttpResponse r;
     const std::shared_ptr<Edition> edition = collection_.current();

@@ -11,9 +11,11 @@
 #include "app/engine/reader.h"
 #include "server/asset_list.h"
 #include "server/http_message.h"
+#include "server/http_server.h"
 #include "server/live_collection.h"
 #include "server/web_paths.h"
 #include "server/web_query.h"
+#include "server/work_pool.h"
 
 namespace zarvel::server {
 
@@ -24,8 +26,10 @@ public:
     struct Options {
         std::size_t connections = 4;  // one per thread that serves requests
         std::size_t scanSlots = 2;    // searches that read every question, at most at once
-        std::size_t resultCacheBytes = 32 << 20;  // recent search pages
+        std::size_t resultCacheBytes = 32 << 20;  // recent pages
         std::filesystem::path fontFolder = defaultFontFolder();
+        std::size_t searchThreads = 2;  // that run searches, beside the threads of the connections
+        std::size_t searchQueue = 256;  // searches that wait for one; more get a 503 at once
         std::chrono::milliseconds checkEvery{5000};  // how often the collection's stamp is read
         db::IndexProgress indexProgress;             // while the first index is built
         WebPaths paths;                              // where the pages' addresses begin
@@ -34,17 +38,23 @@ public:
     // Opens the collection (its copy and index built first when missing) and keeps it current.
     Site(const engine::Reader::Options& reader, const Options& options);
 
-    HttpResponse handle(const HttpRequest& request);
+    // The answer, made on the calling thread.
+    HttpResponse answer(const HttpRequest& request);
+
+    // The same for the server: a search that must run goes to the search threads, and
+    // `respond` is called from there; the rest is answered at once.
+    void handle(const HttpRequest& request, const HttpServer::Respond& respond);
+
+    // Lets the searches under way finish and refuses new ones: once the server has stopped,
+    // before it goes (their answers go to its connections).
+    void finishSearches();
 
     const AssetList& assets() const { return assets_; }
     LiveCollection& collection() { return collection_; }
 
     // Shown for a link whose parameter cannot be read.
     static constexpr std::string_view kBadLinkMessage = "اين پيوند قابل نمايش نيست";
-    static constexpr std::string_view kPhraseTooLongMessage =
-        "عبارت جستجو بيش از 200 حرف است؛ عبارت کوتاه‌تري "
-        "وارد "
-        "کنيد";
+    static constexpr std::string_view kPhraseTooLongMessage = search::kLongPhraseMessage;
     static constexpr std::string_view kBusyMessage =
         "جستجوهاي زيادي در حال انجام است؛ چند لحظه ديگر دوباره جستجو کنيد";
     static constexpr std::string_view kFailureMessage = "نمايش اين صفحه ممکن نشد";
@@ -60,6 +70,9 @@ private:
                             const std::string& target);
     HttpResponse messagePage(const Edition& edition, int status, const WebQuery& query,
                              std::string_view message) const;
+    // A 503 page that loads itself again after `seconds`.
+    HttpResponse busyPage(const Edition& edition, const WebQuery& query, std::string_view message,
+                          int seconds) const;
     void secure(HttpResponse& response, bool html) const;
 
     LiveCollection collection_;
@@ -67,6 +80,7 @@ private:
     std::string policy_;
     std::size_t scanSlots_;
     std::atomic<std::size_t> scansRunning_{0};
+    std::unique_ptr<WorkPool> searches_;  // last: it ends before what its jobs use
 };
 
 // The folder the pages' scripts, font map and pictures come from.

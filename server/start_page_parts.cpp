@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "app/core/text_rules.h"
-#include "server/plain_text.h"
+#include "content/plain_text.h"
 
 namespace zarvel::server {
 
@@ -53,7 +53,7 @@ StartPageParts startPageParts(std::string_view page) {
     const std::size_t title = lowered.find("<title>");
     const std::size_t titleEnd = lowered.find("</title>");
     if (title != std::string::npos && titleEnd != std::string::npos && titleEnd > title) {
-        parts.title = plainText(page.substr(title + 7, titleEnd - title - 7));
+        parts.title = content::plainText(page.substr(title + 7, titleEnd - title - 7));
     }
     parts.style = elements(page, lowered, "style");
     for (const std::string& script : inlineScripts(page)) {

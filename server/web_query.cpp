@@ -1,9 +1,8 @@
 #include "server/web_query.h"
 
-#include <array>
-
 #include "app/core/text_rules.h"
 #include "app/core/utf8.h"
+#include "content/page_address.h"
 
 namespace zarvel::server {
 
@@ -15,10 +14,6 @@ int hexValue(char c) {
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
-
-// The page parameters the engine reads, all whole numbers.
-constexpr std::array<std::string_view, 5> kPageParameters = {"id", "page", "showId", "alphabet",
-                                                             "backPage"};
 
 std::int32_t wholeNumber(std::string_view name, const std::string& value) {
     // An empty value reads as 0, as in the desktop pages.
@@ -32,7 +27,8 @@ std::int32_t wholeNumber(std::string_view name, const std::string& value) {
 
 }  // namespace
 
-std::optional<std::string> percentDecode(std::string_view text, bool plusIsSpace) {
+std::optional<std::string> percentDecode(std::string_view text, bool plusIsSpace,
+                                         std::string_view keptEncoded) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -42,7 +38,12 @@ std::optional<std::string> percentDecode(std::string_view text, bool plusIsSpace
             const int hi = hexValue(text[i + 1]);
             const int lo = hexValue(text[i + 2]);
             if (hi < 0 || lo < 0) return std::nullopt;
-            out += static_cast<char>(hi * 16 + lo);
+            const char decoded = static_cast<char>(hi * 16 + lo);
+            if (keptEncoded.find(decoded) != std::string_view::npos) {
+                out.append(text.substr(i, 3));
+            } else {
+                out += decoded;
+            }
             i += 2;
         } else if (c == '+' && plusIsSpace) {
             out += ' ';
@@ -59,35 +60,28 @@ WebQuery parseWebQuery(std::string_view target) {
     if (start == std::string_view::npos) return q;
     const std::string_view all = target.substr(start + 1);
 
-    std::array<bool, kPageParameters.size()> seen{};
+    // The page's address is what is left once the search's own parameters are taken out: the
+    // engine reads it as the window reads its address, so "?id=5id=6" is subject 56 there too.
+    std::string address = "?";
     bool seenPhrase = false, seenScope = false, seenExact = false;
     for (std::size_t pos = 0; pos <= all.size();) {
         std::size_t end = all.find_first_of("?&", pos);
         if (end == std::string_view::npos) end = all.size();
+        const std::string_view separator = pos == 0 ? "" : all.substr(pos - 1, 1);
         const std::string_view item = all.substr(pos, end - pos);
         pos = end + 1;
-        if (item.empty()) continue;
 
         const std::size_t eq = item.find('=');
         const std::string_view name = item.substr(0, eq);
-        const std::string_view raw = eq == std::string_view::npos ? "" : item.substr(eq + 1);
-        const std::optional<std::string> value = percentDecode(raw, true);
+        if (eq == std::string_view::npos ||
+            (name != "phrase" && name != "scope" && name != "exact")) {
+            address.append(separator).append(item);
+            continue;
+        }
+        const std::optional<std::string> value = percentDecode(item.substr(eq + 1), true);
         if (!value || !text::isValidUtf8(*value)) {
             throw BadLink(
                 std::string("The parameter ").append(name).append(" is not readable text"));
-        }
-
-        for (std::size_t k = 0; k < kPageParameters.size(); ++k) {
-            if (name != kPageParameters[k] || seen[k]) continue;
-            seen[k] = true;
-            const std::int32_t n = wholeNumber(name, *value);
-            q.parameters.append("?").append(name).append("=").append(*value);
-            if (k == 0) {
-                q.hasId = true;
-                q.id = n;
-            } else if (k == 2) {
-                q.hasShowId = n != 0;
-            }
         }
         if (name == "phrase" && !seenPhrase) {
             seenPhrase = true;
@@ -104,6 +98,20 @@ WebQuery parseWebQuery(std::string_view target) {
             q.exact = !value->empty() && *value != "0";
         }
     }
+
+    // Escapes decoded as a browser shows its address, but an encoded "?" stays one: it never
+    // starts a parameter.
+    std::optional<std::string> decoded = percentDecode(address, false, "?");
+    if (!decoded || !text::isValidUtf8(*decoded)) {
+        throw BadLink("The page's parameters are not readable text");
+    }
+    if (!content::hasWholeNumbers(*decoded)) {
+        throw BadLink("A page parameter of " + *decoded + " is not a whole number");
+    }
+    q.parameters = std::move(*decoded);
+    q.hasId = q.parameters.find("?id") != std::string::npos;
+    q.id = text::toInt32(content::extractUrl(q.parameters, "id"));
+    q.hasShowId = text::toInt32(content::extractUrl(q.parameters, "showId")) != 0;
     return q;
 }
 

@@ -6,18 +6,19 @@
 #include <string_view>
 
 #include "app/core/failure.h"
+#include "search/search_command.h"
 
 namespace zarvel::server {
 
-// The longest search phrase the server takes, in characters.
-inline constexpr std::size_t kMaxPhraseCharacters = 200;
+// The longest search phrase the server takes, in characters: the window's too.
+inline constexpr std::size_t kMaxPhraseCharacters = search::kMaxPhraseCharacters;
 
 // What a request for the start page asks for. The page parameters are the desktop pages' own
 // ("?id=17?page=2"); the search ones come from the search form ("&phrase=...&scope=5&exact=1")
 // or from the links of a results page, which carry them in the pages' "?name=value" form.
 struct WebQuery {
-    // The page parameters that were given, in their order, as the engine reads an address:
-    // "?id=17?page=2". Every value is a whole number.
+    // The page's address from its first "?" on, without the search's parameters, as the
+    // engine reads it: "?id=17?page=2". Its "id", "page" and "showId" read as whole numbers.
     std::string parameters;
     bool hasId = false;
     std::int32_t id = 0;
@@ -49,8 +50,9 @@ WebQuery parseWebQuery(std::string_view target);
 // "?phrase=%D8%A7...?scope=5?exact=1". Empty without a phrase.
 std::string searchLinkSuffix(const WebQuery& query);
 
-// Decodes "%XX" (and "+" when `plusIsSpace`); nothing when a "%" is not followed by two hex
-// digits.
-std::optional<std::string> percentDecode(std::string_view text, bool plusIsSpace);
+// Decodes "%XX" (and "+" when `plusIsSpace`), leaving encoded the characters of
+// `keptEncoded`; nothing when a "%" is not followed by two hex digits.
+std::optional<std::string> percentDecode(std::string_view text, bool plusIsSpace,
+                                         std::string_view keptEncoded = {});
 
 }  // namespace zarvel::server

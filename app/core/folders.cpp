@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/core/failure.h"
+#include "app/core/messages.h"
 #include "app/core/text_rules.h"
 #include "app/core/viewer_state.h"
 
@@ -27,7 +29,60 @@ const char* envValue(const char* name) {
     return (v != nullptr && *v != '\0') ? v : nullptr;
 }
 
+// Each missing folder of `folder`'s path, 0700.
+void makeMissingFolders(const fs::path& folder) {
+    std::error_code ec;
+    if (folder.empty() || fs::exists(folder, ec)) return;
+    if (folder.has_parent_path() && folder.parent_path() != folder) {
+        makeMissingFolders(folder.parent_path());
+    }
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        throw Failure("Cannot create the folder " + folder.string() + ": " + std::strerror(errno));
+    }
+}
+
+// This run's temporary folder, and whether the run's end should remove it.
+std::mutex temporaryMutex;
+fs::path temporary;
+
+void removeTemporary() {
+    std::error_code ec;
+    fs::remove_all(temporary, ec);
+}
+
+// Made at the first call, with the reason it was needed said once.
+const fs::path& runTemporaryFolder(const fs::path& unusable, const std::string& why) {
+    if (!temporary.empty()) return temporary;
+    std::error_code ec;
+    fs::path base = fs::temp_directory_path(ec);
+    if (ec) base = "/tmp";
+    std::string name = (base / "zarvel-XXXXXX").string();
+    if (::mkdtemp(name.data()) == nullptr) {
+        throw Failure("Cannot use the folder " + unusable.string() + " (" + why +
+                      "), nor make a temporary one in " + base.string() + ": " +
+                      std::strerror(errno));
+    }
+    temporary = name;
+    std::atexit(removeTemporary);
+    messages::error("cannot use " + unusable.string() + " (" + why +
+                    "); this run keeps its files in " + temporary.string() +
+                    ", removed when it ends");
+    return temporary;
+}
+
 }  // namespace
+
+fs::path privateFolderOrTemporary(const fs::path& folder, const fs::path& instead) {
+    try {
+        makePrivateFolder(folder);
+        return folder;
+    } catch (const Failure& e) {
+        const std::lock_guard<std::mutex> lock(temporaryMutex);
+        const fs::path there = runTemporaryFolder(folder, e.what()) / instead;
+        makePrivateFolder(there);
+        return there;
+    }
+}
 
 fs::path programFolder() {
     std::error_code ec;
@@ -51,11 +106,7 @@ fs::path userConfigFolder() {
 void makePrivateFolder(const fs::path& folder) {
     std::error_code ec;
     if (folder.has_parent_path() && !fs::exists(folder.parent_path(), ec)) {
-        fs::create_directories(folder.parent_path(), ec);
-        if (ec) {
-            throw Failure("Cannot create the folder " + folder.parent_path().string() + ": " +
-                          ec.message());
-        }
+        makeMissingFolders(folder.parent_path());
     }
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         throw Failure("Cannot create the folder " + folder.string() + ": " + std::strerror(errno));

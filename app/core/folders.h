@@ -17,10 +17,17 @@ std::filesystem::path userCacheFolder();
 // $XDG_CONFIG_HOME/zarvel, or ~/.config/zarvel.
 std::filesystem::path userConfigFolder();
 
-// Creates the folder (and missing parents) for this user alone: mode 0700. An existing folder
-// must be a real folder owned by this user; anything else is a failure, since another user
-// could then plant or read files in it.
+// Creates the folder (and missing parents, as the XDG folders want them) for this user alone:
+// mode 0700. An existing folder must be a real folder owned by this user, and is made 0700
+// when it is not; anything else is a failure, since another user could then plant or read
+// files in it.
 void makePrivateFolder(const std::filesystem::path& folder);
+
+// `folder`, made private; or, when it cannot be (a read-only or missing disk, a file in its
+// way), `instead` inside a private temporary folder of this run's own (mkdtemp, mode 0700),
+// made at the first need, said once on standard error, and removed when the run ends.
+std::filesystem::path privateFolderOrTemporary(const std::filesystem::path& folder,
+                                               const std::filesystem::path& instead);
 
 // The private folder for the start page of one data folder: under $XDG_RUNTIME_DIR/zarvel, or
 // the cache folder when there is no runtime folder; one subfolder per data folder.

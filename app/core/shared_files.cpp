@@ -1,6 +1,9 @@
 #include "app/core/shared_files.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/core/build_info.h"
@@ -50,8 +53,14 @@ fs::path pageFilesFolder(const fs::path& dataFolder, const std::optional<fs::pat
                          const fs::path& links) {
     if (!shared || hasPageFiles(dataFolder)) return dataFolder;
     std::error_code ec;
-    fs::create_directory(links, ec);
-    if (ec) throw Failure("Cannot create the folder " + links.string() + ": " + ec.message());
+    // A link (or a file) in its place is replaced, never followed: the links go only into a
+    // folder of this user's own.
+    struct stat st {};
+    if (::lstat(links.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && ::unlink(links.c_str()) != 0) {
+        throw Failure("Cannot replace " + links.string() +
+                      " with a folder: " + std::strerror(errno));
+    }
+    makePrivateFolder(links);
     for (const char* name : kPageFiles) {
         const fs::path own = dataFolder / name;
         const fs::path target = fs::absolute(present(own) ? own : *shared / name);

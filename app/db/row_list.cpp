@@ -45,22 +45,27 @@ void RowListWriter::add(std::int64_t rowid) {
     last_ = u;
 }
 
+bool RowListReader::next(std::int64_t& row) {
+    if (at_ >= list_.size()) return false;
+    if (at_ == 0) {
+        const std::uint64_t z = readListNumber(list_, at_);
+        last_ = (z >> 1) ^ (~(z & 1) + 1);
+    } else {
+        const std::uint64_t gap = readListNumber(list_, at_);
+        // Each next row is greater, within the 64 bits.
+        if (gap == 0 || static_cast<std::int64_t>(last_ + gap) <= static_cast<std::int64_t>(last_))
+            damaged();
+        last_ += gap;
+    }
+    row = static_cast<std::int64_t>(last_);
+    return true;
+}
+
 std::vector<std::int64_t> decodeRowList(std::string_view list) {
     std::vector<std::int64_t> rows;
     rows.reserve(rowListSize(list));
-    std::size_t at = 0;
-    if (list.empty()) return rows;
-    const std::uint64_t z = readListNumber(list, at);
-    std::uint64_t u = (z >> 1) ^ (~(z & 1) + 1);
-    rows.push_back(static_cast<std::int64_t>(u));
-    while (at < list.size()) {
-        const std::uint64_t gap = readListNumber(list, at);
-        // Each next row is greater, within the 64 bits.
-        if (gap == 0 || static_cast<std::int64_t>(u + gap) <= static_cast<std::int64_t>(u))
-            damaged();
-        u += gap;
-        rows.push_back(static_cast<std::int64_t>(u));
-    }
+    RowListReader reader(list);
+    for (std::int64_t row = 0; reader.next(row);) rows.push_back(row);
     return rows;
 }
 

@@ -28,6 +28,19 @@ private:
     bool empty_ = true;
 };
 
+// The rows of a list, one at a time. A list that does not hang together throws DamagedDatabase.
+class RowListReader {
+public:
+    explicit RowListReader(std::string_view list) : list_(list) {}
+    // The next row; false at the end.
+    bool next(std::int64_t& row);
+
+private:
+    std::string_view list_;
+    std::size_t at_ = 0;
+    std::uint64_t last_ = 0;
+};
+
 // The rows of a list. A list that does not hang together throws DamagedDatabase.
 std::vector<std::int64_t> decodeRowList(std::string_view list);
 

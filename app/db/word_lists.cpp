@@ -4,7 +4,9 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <utility>
 
 #include "app/core/failure.h"
 #include "app/core/persian_fold.h"
@@ -25,6 +27,8 @@ constexpr std::size_t kMaxRunsPerEnd = 256;
 // Past this many bytes of places to read (two common short runs, say), the trigrams answer
 // sooner.
 constexpr std::uint64_t kMaxPlacesRead = 4 << 20;
+// Rows so few that the places of each step decide faster than the rows of all of them.
+constexpr std::size_t kFewRows = 64;
 
 std::string_view blobAt(sqlite3_stmt* stmt, int column) {
     const void* data = sqlite3_column_blob(stmt, column);
@@ -195,73 +199,129 @@ private:
     std::size_t dataAt_ = 0;
 };
 
-// One run of the text that a run of the phrase may be: its rows, and its places in them.
-struct Candidate {
-    std::vector<std::int64_t> rows;
-    std::size_t next = 0;  // the first row whose places are not read or stepped over
-    std::unique_ptr<PlaceReader> places;
-};
-
-// A run of the phrase, `offset` runs after its first, and the runs of the text it may be.
-struct Step {
-    std::size_t offset = 0;
-    std::vector<Candidate> candidates;
-    std::size_t places = 0;  // bytes of all candidates' places together
-    // The candidates by their next row, the first on top: a row is looked for only in those
-    // that hold it, however many candidates there are.
-    std::vector<std::pair<std::int64_t, std::size_t>> queue;
-
-    void start() {
-        for (std::size_t k = 0; k < candidates.size(); ++k) {
-            if (!candidates[k].rows.empty()) queue.emplace_back(candidates[k].rows[0], k);
-        }
-        std::make_heap(queue.begin(), queue.end(), std::greater<>());
-    }
-};
-
-std::vector<std::int64_t> rowsOf(sqlite3_stmt* stmt, std::int64_t run) {
+// The rows of a run of the text.
+std::string rowListOf(sqlite3_stmt* stmt, std::int64_t run) {
     sqlite3_bind_int64(stmt, 1, run);
     const int rc = sqlite3_step(stmt);
     if (rc == SQLITE_DONE) damaged("a run has no rows");
     check(rc, sqlite3_db_handle(stmt), kReadFailure);
-    std::vector<std::int64_t> rows = decodeRowList(blobAt(stmt, 0));
+    std::string list(blobAt(stmt, 0));
     sqlite3_reset(stmt);
-    return rows;
+    return list;
 }
 
-// The rows of all the step's candidates, each once, in order.
-std::vector<std::int64_t> unionOf(const Step& step) {
-    std::vector<std::vector<std::int64_t>> lists;
-    for (const Candidate& c : step.candidates) lists.push_back(c.rows);
-    return unionOfRows(lists);
-}
+// The places of one run of the text in some of the rows a search still holds, kept for the
+// steps of a phrase that repeat the run: the rows, ascending, and the places of each from
+// offsets[k] to offsets[k + 1].
+struct PlacesInRows {
+    std::vector<std::int64_t> rows;
+    std::vector<std::uint32_t> offsets{0};
+    std::vector<std::uint32_t> places;
+};
 
-// The places in `row` of the step's candidates, sorted; rows before it stepped over.
-void placesIn(Step& step, std::int64_t row, std::vector<std::uint32_t>& out) {
-    out.clear();
-    std::size_t read = 0;
-    if (step.queue.empty() || step.queue.front().first > row) return;
-    while (!step.queue.empty() && step.queue.front().first <= row) {
-        std::pop_heap(step.queue.begin(), step.queue.end(), std::greater<>());
-        const std::size_t k = step.queue.back().second;
-        step.queue.pop_back();
-        Candidate& c = step.candidates[k];
-        while (c.next < c.rows.size() && c.rows[c.next] < row) {
-            c.places->skip();
-            ++c.next;
-        }
-        if (c.next < c.rows.size() && c.rows[c.next] == row) {
-            c.places->read(out);
-            ++c.next;
-            ++read;
-        }
-        if (c.next < c.rows.size()) {
-            step.queue.emplace_back(c.rows[c.next], k);
-            std::push_heap(step.queue.begin(), step.queue.end(), std::greater<>());
-        }
+// One run of the text read in rising rows: its next row, and its places there. Read from the
+// index, its list of rows and its places once through; or from what such a read kept.
+class RunCursor {
+public:
+    RunCursor(sqlite3* db, sqlite3_stmt* rowsQuery, std::int64_t run)
+        : list_(std::make_unique<const std::string>(rowListOf(rowsQuery, run))),
+          listed_(*list_),
+          places_(std::make_unique<PlaceReader>(db, run)) {
+        done_ = !listed_.next(row_);
     }
-    if (read > 1) std::sort(out.begin(), out.end());  // each run's own places are in order
+    explicit RunCursor(const PlacesInRows& kept) : kept_(&kept) {
+        done_ = kept.rows.empty();
+        if (!done_) row_ = kept.rows[0];
+    }
+
+    bool done() const { return done_; }
+    std::int64_t row() const { return row_; }
+
+    // The places in its next row added to `out`, or stepped over; on to the row after.
+    void read(std::vector<std::uint32_t>& out) { step(&out); }
+    void skip() { step(nullptr); }
+
+private:
+    void step(std::vector<std::uint32_t>* out) {
+        if (kept_ != nullptr) {
+            if (out != nullptr) {
+                out->insert(out->end(), kept_->places.begin() + kept_->offsets[at_],
+                            kept_->places.begin() + kept_->offsets[at_ + 1]);
+            }
+            done_ = ++at_ >= kept_->rows.size();
+            if (!done_) row_ = kept_->rows[at_];
+            return;
+        }
+        if (out != nullptr) {
+            places_->read(*out);
+        } else {
+            places_->skip();
+        }
+        done_ = !listed_.next(row_);
+    }
+
+    // Where a cursor moves, the list it reads stays.
+    std::unique_ptr<const std::string> list_;
+    RowListReader listed_{{}};
+    std::unique_ptr<PlaceReader> places_;
+    const PlacesInRows* kept_ = nullptr;
+    std::size_t at_ = 0;
+    std::int64_t row_ = 0;
+    bool done_ = true;
+};
+
+// What a run of the text read through holds in `rows`, ascending: kept for the steps after.
+PlacesInRows keptPlaces(RunCursor cursor, const std::vector<std::int64_t>& rows) {
+    PlacesInRows out;
+    for (const std::int64_t row : rows) {
+        while (!cursor.done() && cursor.row() < row) cursor.skip();
+        if (cursor.done()) break;
+        if (cursor.row() != row) continue;
+        out.rows.push_back(row);
+        cursor.read(out.places);
+        out.offsets.push_back(std::uint32_t(out.places.size()));
+    }
+    return out;
 }
+
+// The runs of the text of one step, read together in rising rows: in each row, the places of
+// those that hold it. The cursors by their next row, the first on top: a row is looked for only
+// in those that hold it, however many there are.
+class StepCursors {
+public:
+    explicit StepCursors(std::vector<RunCursor> cursors) : cursors_(std::move(cursors)) {
+        for (std::size_t k = 0; k < cursors_.size(); ++k) {
+            if (!cursors_[k].done()) queue_.emplace_back(cursors_[k].row(), k);
+        }
+        std::make_heap(queue_.begin(), queue_.end(), std::greater<>());
+    }
+
+    // The places in `row`, sorted, in `out`; rows before it stepped over. Rows come rising.
+    void placesIn(std::int64_t row, std::vector<std::uint32_t>& out) {
+        out.clear();
+        std::size_t read = 0;
+        while (!queue_.empty() && queue_.front().first <= row) {
+            std::pop_heap(queue_.begin(), queue_.end(), std::greater<>());
+            const std::size_t k = queue_.back().second;
+            queue_.pop_back();
+            RunCursor& c = cursors_[k];
+            while (!c.done() && c.row() < row) c.skip();
+            if (!c.done() && c.row() == row) {
+                c.read(out);
+                ++read;
+            }
+            if (!c.done()) {
+                queue_.emplace_back(c.row(), k);
+                std::push_heap(queue_.begin(), queue_.end(), std::greater<>());
+            }
+        }
+        if (read > 1) std::sort(out.begin(), out.end());  // each run's own are in order
+    }
+
+private:
+    std::vector<RunCursor> cursors_;
+    std::vector<std::pair<std::int64_t, std::size_t>> queue_;
+};
 
 }  // namespace
 
@@ -278,8 +338,9 @@ void WordLists::load() {
     std::vector<Chunk> read;
     int rc = SQLITE_OK;
     while ((rc = sqlite3_step(chunks.get())) == SQLITE_ROW) {
-        read.push_back(
-            {sqlite3_column_int64(chunks.get(), 0), std::string(blobAt(chunks.get(), 1))});
+        Chunk c{sqlite3_column_int64(chunks.get(), 0), std::string(blobAt(chunks.get(), 1))};
+        if (c.runs.empty() || c.runs.back() != '\0') damaged("a chunk of runs is cut short");
+        read.push_back(std::move(c));
     }
     check(rc, db_.get(), kReadFailure);
     chunks_ = std::move(read);
@@ -288,42 +349,96 @@ void WordLists::load() {
 
 std::vector<std::int64_t> WordLists::runsFitting(std::string_view run, int fit) const {
     std::vector<std::int64_t> ids;
-    for (const Chunk& c : chunks_) fitIn(c.runs, c.first, run, Fit(fit), ids);
+    if (Fit(fit) != Fit::Whole) {
+        for (const Chunk& c : chunks_) fitIn(c.runs, c.first, run, Fit(fit), ids);
+        return ids;
+    }
+    // The runs are sorted: a whole one can only be in the last chunk that begins at or before it.
+    const auto after = std::upper_bound(
+        chunks_.begin(), chunks_.end(), run, [](std::string_view r, const Chunk& c) {
+            return r < std::string_view(c.runs.data(), c.runs.find('\0'));
+        });
+    if (after != chunks_.begin()) {
+        const Chunk& c = *std::prev(after);
+        fitIn(c.runs, c.first, run, Fit::Whole, ids);
+    }
     return ids;
+}
+
+const WordLists::Plan& WordLists::plan(const std::string& needle) {
+    if (plan_ && plan_->needle == needle) return *plan_;
+    plan_.reset();
+    if (!loaded_) load();
+    Plan p;
+    p.needle = needle;
+    const std::vector<std::string_view> runs = runsOf(needle);
+    if (runs.size() < 2) {
+        plan_ = std::move(p);
+        return *plan_;
+    }
+    Statement sizeOf = prepare(db_.get(), "SELECT length(places) FROM " +
+                                              std::string(kWordPlacesTable) + " WHERE word = ?");
+    // A long phrase repeats its runs (a space between each two words): each is looked up once.
+    std::map<std::pair<std::string_view, Fit>, std::size_t> seen;
+    std::map<std::int64_t, std::uint64_t> sizes;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const Fit fit = fitOfRun(i, runs.size());
+        Plan::Step step;
+        step.offset = i;
+        const auto found = seen.find({runs[i], fit});
+        if (found != seen.end()) {
+            step.ids = p.steps[found->second].ids;
+            step.places = p.steps[found->second].places;
+            step.first = found->second;
+        } else {
+            step.ids = runsFitting(runs[i], int(fit));
+            step.first = p.steps.size();
+            seen.emplace(std::make_pair(runs[i], fit), step.first);
+            if (step.ids.empty()) {
+                p.nowhere = true;
+                break;
+            }
+            if (step.ids.size() > kMaxRunsPerEnd) {
+                p.tooManyRuns = true;
+                break;
+            }
+            for (const std::int64_t id : step.ids) {
+                auto size = sizes.find(id);
+                if (size == sizes.end()) {
+                    sqlite3_bind_int64(sizeOf.get(), 1, id);
+                    const int rc = sqlite3_step(sizeOf.get());
+                    if (rc == SQLITE_DONE) damaged("a run has no places");
+                    check(rc, db_.get(), kReadFailure);
+                    size = sizes.emplace(id, std::uint64_t(sqlite3_column_int64(sizeOf.get(), 0)))
+                               .first;
+                    sqlite3_reset(sizeOf.get());
+                }
+                step.places += size->second;
+            }
+        }
+        p.steps.push_back(std::move(step));
+    }
+    plan_ = std::move(p);
+    return *plan_;
 }
 
 bool WordLists::answers(std::string_view phrase) {
     const std::lock_guard<std::mutex> lock(mutex_);
     const std::string needle = text::foldForSearch(phrase);
     if (!wordListsAnswer(needle)) return false;
-    if (!loaded_) load();
-    const std::vector<std::string_view> runs = runsOf(needle);
-    if (runs.size() == 1) return true;
-    Statement sizeOf = prepare(db_.get(), "SELECT length(places) FROM " +
-                                              std::string(kWordPlacesTable) + " WHERE word = ?");
+    const Plan& p = plan(needle);
+    if (p.steps.empty() || p.nowhere) return true;  // one run; or nowhere
+    if (p.tooManyRuns) return false;
     // The two steps with the fewest places are read in every row that holds them all; the
     // others only where those stand in their places, few rows.
     std::uint64_t fewest = UINT64_MAX;
     std::uint64_t next = UINT64_MAX;
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        const Fit fit = fitOfRun(i, runs.size());
-        const std::vector<std::int64_t> ids = runsFitting(runs[i], int(fit));
-        if (ids.empty()) return true;  // nowhere
-        if (ids.size() > kMaxRunsPerEnd) return false;
-        std::uint64_t step = 0;
-        for (const std::int64_t id : ids) {
-            sqlite3_bind_int64(sizeOf.get(), 1, id);
-            const int rc = sqlite3_step(sizeOf.get());
-            if (rc == SQLITE_DONE) damaged("a run has no places");
-            check(rc, db_.get(), kReadFailure);
-            step += std::uint64_t(sqlite3_column_int64(sizeOf.get(), 0));
-            sqlite3_reset(sizeOf.get());
-        }
-        if (step < fewest) {
+    for (const Plan::Step& step : p.steps) {
+        if (step.places < fewest) {
             next = fewest;
-            fewest = step;
-        } else if (step < next) {
-            next = step;
+            fewest = step.places;
+        } else if (step.places < next) {
+            next = step.places;
         }
     }
     return fewest <= kMaxPlacesRead && next <= kMaxPlacesRead - fewest;
@@ -351,66 +466,101 @@ std::vector<std::int64_t> WordLists::find(const std::string& needle) {
     if (runs.size() == 1) {
         std::vector<std::vector<std::int64_t>> lists;
         for (const std::int64_t id : runsFitting(runs[0], int(Fit::Inside)))
-            lists.push_back(rowsOf(rowsQuery.get(), id));
+            lists.push_back(decodeRowList(rowListOf(rowsQuery.get(), id)));
         return unionOfRows(lists);
     }
 
-    // Several: the rows where the runs stand one after the other, looked for from the step
-    // with the fewest places, each next step read only in the rows still left.
-    std::vector<Step> steps(runs.size());
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        const Fit fit = fitOfRun(i, runs.size());
-        const std::vector<std::int64_t> ids = runsFitting(runs[i], int(fit));
-        if (ids.empty()) return {};
-        if (ids.size() > kMaxRunsPerEnd) throw Failure("The word lists cannot answer this phrase");
-        steps[i].offset = i;
-        for (const std::int64_t id : ids) {
-            Candidate c;
-            c.rows = rowsOf(rowsQuery.get(), id);
-            c.places = std::make_unique<PlaceReader>(db, id);
-            steps[i].places += c.places->size();
-            steps[i].candidates.push_back(std::move(c));
-        }
-    }
-    // The step with the fewest places first: a space's places, in every row, are read last and
-    // only where the other runs stand in their places.
-    std::sort(steps.begin(), steps.end(),
-              [](const Step& a, const Step& b) { return a.places < b.places; });
-    for (Step& step : steps) step.start();
-    std::vector<std::int64_t> rows = unionOf(steps[0]);
-    for (std::size_t s = 1; s < steps.size() && !rows.empty(); ++s) {
-        const std::vector<std::int64_t> more = unionOf(steps[s]);
+    // Several: the rows where the runs stand one after the other. Each step (a run of the
+    // phrase) is taken in the order of its places, the fewest first, and each run of the text
+    // is read once, however often the phrase holds it: the work and the memory grow with the
+    // phrase as it is, not with the square of it.
+    const Plan& p = plan(needle);
+    if (p.nowhere) return {};
+    if (p.tooManyRuns) throw Failure("The word lists cannot answer this phrase");
+    std::vector<const Plan::Step*> steps;
+    for (const Plan::Step& step : p.steps) steps.push_back(&step);
+    std::stable_sort(steps.begin(), steps.end(), [](const Plan::Step* a, const Plan::Step* b) {
+        return a->places < b->places;
+    });
+
+    // The rows that hold a run of every step; once few are left, the places alone decide.
+    const auto rowsOfStep = [&](const Plan::Step& step) {
+        std::vector<std::vector<std::int64_t>> lists;
+        for (const std::int64_t id : step.ids)
+            lists.push_back(decodeRowList(rowListOf(rowsQuery.get(), id)));
+        return unionOfRows(lists);
+    };
+    std::vector<std::int64_t> rows = rowsOfStep(*steps[0]);
+    std::vector<bool> intersected(p.steps.size(), false);
+    intersected[steps[0]->first] = true;
+    for (std::size_t s = 1; s < steps.size() && rows.size() > kFewRows; ++s) {
+        if (intersected[steps[s]->first]) continue;
+        intersected[steps[s]->first] = true;
+        const std::vector<std::int64_t> more = rowsOfStep(*steps[s]);
         std::vector<std::int64_t> both;
         std::set_intersection(rows.begin(), rows.end(), more.begin(), more.end(),
                               std::back_inserter(both));
         rows = std::move(both);
     }
+    if (rows.empty()) return {};
 
-    std::vector<std::int64_t> found;
-    std::vector<std::uint32_t> places;
-    std::vector<std::uint32_t> starts;
-    for (const std::int64_t row : rows) {
-        // Where the phrase would start, from the first step; then kept where each next step
-        // has its run in its place.
-        placesIn(steps[0], row, places);
-        starts.clear();
-        for (const std::uint32_t p : places) {
-            if (p >= steps[0].offset) starts.push_back(p - std::uint32_t(steps[0].offset));
-        }
-        for (std::size_t s = 1; s < steps.size() && !starts.empty(); ++s) {
-            placesIn(steps[s], row, places);
-            const std::uint64_t offset = steps[s].offset;
-            starts.erase(std::remove_if(starts.begin(), starts.end(),
-                                        [&](std::uint32_t start) {
-                                            return !std::binary_search(
-                                                places.begin(), places.end(),
-                                                std::uint64_t(start) + offset);
-                                        }),
-                         starts.end());
-        }
-        if (!starts.empty()) found.push_back(row);
+    // Where the phrase may start in each row, from the first step; then kept where each next
+    // step has its run in its place, each step reading its runs' places in the rows still
+    // left. A run of the text that several steps need is read once, its places in those rows
+    // kept for the others.
+    std::map<std::int64_t, int> uses;
+    for (const Plan::Step& step : p.steps) {
+        for (const std::int64_t id : step.ids) ++uses[id];
     }
-    return found;
+    std::map<std::int64_t, PlacesInRows> kept;
+    std::vector<std::int64_t> live = rows;
+    std::vector<std::vector<std::uint32_t>> starts(rows.size());
+    std::vector<std::size_t> at(rows.size());  // of each live row in `rows`
+    for (std::size_t k = 0; k < rows.size(); ++k) at[k] = k;
+    std::vector<std::uint32_t> places;
+    for (std::size_t s = 0; s < steps.size() && !live.empty(); ++s) {
+        const Plan::Step& step = *steps[s];
+        std::vector<RunCursor> cursors;
+        for (const std::int64_t id : step.ids) {
+            if (uses[id] < 2) {
+                cursors.emplace_back(db, rowsQuery.get(), id);
+                continue;
+            }
+            auto found = kept.find(id);
+            if (found == kept.end()) {
+                found =
+                    kept.emplace(id, keptPlaces(RunCursor(db, rowsQuery.get(), id), live)).first;
+            }
+            cursors.emplace_back(found->second);
+        }
+        StepCursors runsOfStep(std::move(cursors));
+        std::vector<std::int64_t> stillLive;
+        std::vector<std::size_t> stillAt;
+        for (std::size_t i = 0; i < live.size(); ++i) {
+            runsOfStep.placesIn(live[i], places);
+            std::vector<std::uint32_t>& begin = starts[at[i]];
+            if (s == 0) {
+                for (const std::uint32_t pl : places) {
+                    if (pl >= step.offset) begin.push_back(pl - std::uint32_t(step.offset));
+                }
+            } else {
+                begin.erase(std::remove_if(begin.begin(), begin.end(),
+                                           [&](std::uint32_t start) {
+                                               return !std::binary_search(
+                                                   places.begin(), places.end(),
+                                                   std::uint64_t(start) + step.offset);
+                                           }),
+                            begin.end());
+            }
+            if (!begin.empty()) {
+                stillLive.push_back(live[i]);
+                stillAt.push_back(at[i]);
+            }
+        }
+        live = std::move(stillLive);
+        at = std::move(stillAt);
+    }
+    return live;
 }
 
 }  // namespace zarvel::db

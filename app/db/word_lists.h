@@ -35,8 +35,26 @@ public:
     Rows rowsHolding(std::string_view phrase);
 
 private:
+    // How a phrase of several runs is found: for each of its runs in order, the runs of the
+    // text it may be and the bytes of their places; a run repeated in the phrase is looked up
+    // once. Nothing when the phrase has one run.
+    struct Plan {
+        struct Step {
+            std::size_t offset = 0;  // runs after the phrase's first
+            std::vector<std::int64_t> ids;
+            std::uint64_t places = 0;
+            std::size_t first = 0;  // the first step that is the same run of the phrase
+        };
+        std::string needle;
+        std::vector<Step> steps;
+        bool nowhere = false;      // a run is in no run of the text
+        bool tooManyRuns = false;  // a run ends or begins too many runs of the text
+    };
+
     void load();
     std::vector<std::int64_t> runsFitting(std::string_view run, int fit) const;
+    // The plan of a folded phrase; the last one is kept, for its rows asked for next.
+    const Plan& plan(const std::string& needle);
     std::vector<std::int64_t> find(const std::string& needle);
 
     struct Chunk {
@@ -48,6 +66,7 @@ private:
     SqliteHandle db_;
     bool loaded_ = false;
     std::vector<Chunk> chunks_;
+    std::optional<Plan> plan_;
     std::optional<std::string> lastPhrase_;  // folded
     Rows lastRows_;
 };

@@ -7,6 +7,7 @@
 #include "app/core/ini_file.h"
 #include "app/core/messages.h"
 #include "app/core/shared_files.h"
+#include "app/core/text_rules.h"
 #include "app/db/damage_report.h"
 #include "app/db/page_checks.h"
 #include "app/db/schema_check.h"
@@ -14,6 +15,7 @@
 #include "browser/fill_cycle.h"
 #include "browser/history.h"
 #include "content/page_document.h"
+#include "content/page_title.h"
 #include "search/search_command.h"
 
 namespace zarvel::engine {
@@ -125,8 +127,12 @@ Reader::Reader(const Options& options) {
         throw Failure("The data folder " + options.dataFolder.string() + " does not exist",
                       Failure::Kind::NotACollection);
     }
-    const fs::path pages = options.startPageFolder.empty() ? startPageFolder(options.dataFolder)
-                                                           : options.startPageFolder;
+    fs::path pages = options.startPageFolder;
+    if (pages.empty()) {
+        // The folder of every data folder's start page is as private as the pages in it.
+        pages = startPageFolder(options.dataFolder);
+        pages = privateFolderOrTemporary(pages.parent_path(), "pages") / pages.filename();
+    }
     makePrivateFolder(pages);
     setFixedPaths(state_, options.dataFolder, pages);
 
@@ -140,7 +146,8 @@ Reader::Reader(const Options& options) {
     settings_ = readReaderSettings(ini);
     checkSchemaNames(schema_);
 
-    const fs::path cache = options.cacheFolder.empty() ? userCacheFolder() : options.cacheFolder;
+    const fs::path cache = privateFolderOrTemporary(
+        options.cacheFolder.empty() ? userCacheFolder() : options.cacheFolder, "cache");
     const fs::path data = fs::path(state_.dataFolder).parent_path();
     state_.dataDir =
         addressForm(pageFilesFolder(data, options.sharedFolder, pages / "files")) + "/";
@@ -203,6 +210,10 @@ void Reader::adoptSearchIndex() {
     indexBuild_.reset();
 }
 
+bool Reader::buildSearchIndex(const db::IndexProgress& progress) {
+    return answering([&] { return indexFile_->build(progress); });
+}
+
 std::vector<page::ScopeEntry> Reader::activate() {
     return answering([&] {
         std::vector<page::ScopeEntry> entries = page::scopeEntries(*db_, schema_);
@@ -211,6 +222,13 @@ std::vector<page::ScopeEntry> Reader::activate() {
         page::ensureMenuPage(*db_, schema_, state_);
         return entries;
     });
+}
+
+std::string Reader::collectionName() const {
+    if (!settings_.title.empty()) return settings_.title;
+    fs::path folder = fs::path(state_.dataFolder).parent_path();
+    if (folder.filename() == "data" && folder.has_parent_path()) folder = folder.parent_path();
+    return folder.filename().string();
 }
 
 std::string Reader::startPageAddress() const {
@@ -236,7 +254,14 @@ void Reader::fill(content::PageDocument& document, const content::SearchBox& box
     adoptSearchIndex();
     browser::FillEnd end;
     end.pageStillShown = [this, load = loads_] { return load == loads_; };
-    end.recorded = [this] {
+    end.recorded = [this, &document, phrase = std::string(text::trim(box.text))] {
+        // A results page says what was searched; its address is the page it replaced, or one
+        // of id -1.
+        pageTitle_ = answering([&] {
+            return content::pageTitle(*db_, schema_, state_, document.address(),
+                                      state_.currentId == -1 ? &phrase : nullptr);
+        });
+        if (eachFill_) eachFill_();
         if (!firstFilled_) return;
         const std::function<void()> once = std::move(firstFilled_);
         firstFilled_ = nullptr;

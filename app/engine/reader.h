@@ -52,8 +52,14 @@ public:
     // The database; another one once a damaged copy of an Access file has been read again.
     const db::Database& database() const { return *db_; }
 
-    // The search index of this collection's database, built or not.
+    // The search index of this collection's database, built or not; another one once a
+    // damaged copy of an Access file has been read again.
     const db::SearchIndexFile& searchIndexFile() const { return *indexFile_; }
+
+    // Builds the search index now unless it is current (SearchIndexFile::build); a copy of an
+    // Access file found damaged meanwhile is read again from the Access file first. Returns
+    // whether it was built.
+    bool buildSearchIndex(const db::IndexProgress& progress);
 
     // Activation's file work: the scope list's entries, the paging reset, and the menu page
     // when it is missing. Returns the scope entries.
@@ -70,6 +76,17 @@ public:
 
     // One fill of the shown page, after its load (the breadcrumb is started afresh).
     void fillAfterLoad(content::PageDocument& document, const content::SearchBox& box);
+
+    // What the page filled last is about, in plain text (content::pageTitle): empty before the
+    // first fill and on the latest questions.
+    const std::string& pageTitle() const { return pageTitle_; }
+
+    // The collection's name: the title that its settings give it ([Reader] title), else the
+    // name of its data folder, or of the folder that holds it when that is called "data".
+    std::string collectionName() const;
+
+    // Called each time a fill has ended with its page's content in and its address recorded.
+    void onEachFill(std::function<void()> filled) { eachFill_ = std::move(filled); }
 
     // The search command; false (and nothing done) when the phrase is too short.
     bool search(content::PageDocument& document, const content::SearchBox& box,
@@ -119,6 +136,8 @@ private:
     std::unique_ptr<db::Database> db_;
     std::unique_ptr<content::ContentBuilder> builder_;
     std::function<void()> firstFilled_;
+    std::string pageTitle_;
+    std::function<void()> eachFill_;
     std::uint64_t loads_ = 0;  // loads begun so far
     db::Database::Options dbOptions_;
     bool buildSearchIndex_ = true;

@@ -1,5 +1,6 @@
 #include "app/window/find_bar.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -70,26 +71,42 @@ FindBar::FindBar(QWebEngineView& view, QWidget* parent)
     connect(next_, &QToolButton::clicked, this, [this] { step(+1); });
     connect(close_, &QToolButton::clicked, this, &FindBar::closeBar);
 
-    view_.installEventFilter(this);
     hide();
 }
 
 FindBar::~FindBar() = default;
 
 void FindBar::open() {
-    followView();
-    QFrame::show();
-    raise();
+    QWidget* const focus = QApplication::focusWidget();
+    if (focus && focus != this && !isAncestorOf(focus)) focusBefore_ = focus;
+    if (isHidden()) {
+        QFrame::show();
+        emit openedOrClosed();
+    }
     text_->setFocus(Qt::ShortcutFocusReason);
     text_->selectAll();
 }
 
+// The focus goes back before the bar hides: a hidden focus would pass on to the next control
+// as Tab passes it, and the page takes a Tab as the way in to its first link, which it then
+// draws with its focus ring. Given back as it was taken, the page keeps the focus it had.
 void FindBar::closeBar() {
     if (isHidden()) return;
+    QWidget* back = focusBefore_.data();
+    if (back == nullptr || !back->isVisible()) back = &view_;
+    back->setFocus(Qt::OtherFocusReason);
     hide();
     finder_.clear();
     count_->clear();
-    view_.setFocus(Qt::OtherFocusReason);
+    emit openedOrClosed();
+}
+
+QRect FindBar::placeIn(QRect area) {
+    if (isHidden()) return area;
+    const int height = sizeHint().height();
+    setGeometry(area.left(), area.bottom() + 1 - height, area.width(), height);
+    area.setBottom(area.bottom() - height);
+    return area;
 }
 
 void FindBar::pageChanged() {
@@ -129,9 +146,7 @@ void FindBar::showCount(PageFinder::Count count) {
 }
 
 bool FindBar::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == &view_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
-        followView();
-    } else if (watched == text_ && event->type() == QEvent::KeyPress) {
+    if (watched == text_ && event->type() == QEvent::KeyPress) {
         const auto& key = static_cast<const QKeyEvent&>(*event);
         if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) {
             step(key.modifiers() & Qt::ShiftModifier ? -1 : +1);
@@ -143,12 +158,6 @@ bool FindBar::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QFrame::eventFilter(watched, event);
-}
-
-// Over the page's top left corner, where a right-to-left page has the least to hide.
-void FindBar::followView() {
-    const QSize size(std::min(380, view_.width()), sizeHint().height());
-    setGeometry(QRect(view_.geometry().topLeft() + QPoint(0, 0), size));
 }
 
 }  // namespace zarvel::app

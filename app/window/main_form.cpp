@@ -33,6 +33,7 @@
 #include "app/window/window_pictures.h"
 #include "app/window/window_settings.h"
 #include "app/window/window_texts.h"
+#include "app/window/window_title.h"
 #include "browser/reader_input_filter.h"
 #include "browser/reader_page.h"
 #include "browser/web_page_document.h"
@@ -76,7 +77,6 @@ W* place(W* widget, const char* name) {
 TmainForm::TmainForm(engine::Reader& reader, std::chrono::milliseconds fillDelay)
     : QWidget(nullptr), reader_(reader) {
     setObjectName(QStringLiteral("mainForm"));
-    setWindowTitle(QStringLiteral("Zarvel"));
     setFont(persianFont(12));
     setMinimumSize(kMinimumClientSize);
     resize(kDesignedClientSize);
@@ -84,9 +84,20 @@ TmainForm::TmainForm(engine::Reader& reader, std::chrono::milliseconds fillDelay
     createComforts();
     connectHandlers();
     followHandlers();
+    // Each page that comes names the window, and the file it is saved or printed to (the
+    // collection's own page by the collection).
+    const auto named = [this] {
+        const std::string& page = reader_.pageTitle();
+        const std::string collection = reader_.collectionName();
+        setWindowTitle(windowTitleOf(page, collection));
+        export_->setPageTitle(fromUtf8(page.empty() ? collection : page));
+    };
+    named();
+    reader_.onEachFill(named);
 }
 
 TmainForm::~TmainForm() {
+    reader_.onEachFill({});
     qApp->removeEventFilter(keys_);
     qApp->removeEventFilter(ApplicationEvents1_);
     placement_->save();
@@ -229,6 +240,7 @@ void TmainForm::showEvent(QShowEvent* event) {
 void TmainForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layOutControls(*this);
+    placeFindBar();
 }
 
 void TmainForm::FormActivate() {
@@ -262,13 +274,16 @@ void TmainForm::JvImage4Click() {
 
 void TmainForm::searchBtnClick() {
     const content::SearchBox box = searchBox();
-    if (search::isSearchablePhrase(box.text)) {
+    // The web edition's limit: a longer phrase is refused, never cut short.
+    const bool fits = search::fitsSearchBox(box.text);
+    if (fits && search::isSearchablePhrase(box.text)) {
         const std::int32_t scopeId =
             text::toInt32(whereId_cmb_->itemText(where_cmb2_->currentIndex()).toStdString());
         if (reader_.search(*document_, box, scopeId)) return;
     }
     QMessageBox message(QMessageBox::Critical, errorCaption(),
-                        fromUtf8(search::kShortPhraseMessage), QMessageBox::Ok, this);
+                        fromUtf8(fits ? search::kShortPhraseMessage : search::kLongPhraseMessage),
+                        QMessageBox::Ok, this);
     message.exec();
 }
 

@@ -69,6 +69,8 @@ private:
     // do before and after a handler runs in that order.
     void createComforts();
     void followHandlers();
+    // The find bar, when it is open, below the page, which gives it the room.
+    void placeFindBar();
 
 public:
     // Gives the keyboard to the subject menu (F10).

@@ -20,6 +20,7 @@
 #include "app/window/search_edit.h"
 #include "app/window/window_geometry.h"
 #include "app/window/window_keys.h"
+#include "app/window/window_layout.h"
 #include "app/window/window_settings.h"
 #include "browser/reader_page.h"
 
@@ -30,7 +31,8 @@ void TmainForm::createComforts() {
     placement_ = new WindowPlacement(*this, *settings_);
     zoom_ = new PageZoom(*WebBrowser1_, *settings_);
     findBar_ = new FindBar(*WebBrowser1_, this);
-    export_ = new PageExport(*WebBrowser1_, *this);
+    connect(findBar_, &FindBar::openedOrClosed, this, &TmainForm::placeFindBar);
+    export_ = new PageExport(*WebBrowser1_, *this, *settings_);
     busy_ = new BusyCursor(*this);
 
     keys_ = new WindowKeys(*this, this);
@@ -77,6 +79,10 @@ void TmainForm::followHandlers() {
                     page_->isReaderAddress(load.url()))
                     busy_->setBusy(false);
             });
+}
+
+void TmainForm::placeFindBar() {
+    WebBrowser1_->setGeometry(findBar_->placeIn(placeIn(controlPlace("WebBrowser1"), size())));
 }
 
 // Tab goes round the browser and the search controls, then the image buttons in the order of their

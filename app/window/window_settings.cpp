@@ -10,6 +10,7 @@ namespace {
 
 const QString kGeometry = QStringLiteral("window/geometry");
 const QString kZoom = QStringLiteral("page/zoom");
+const QString kExportFolder = QStringLiteral("page/export_folder");
 
 }  // namespace
 
@@ -40,6 +41,14 @@ double WindowSettings::zoom() const {
 
 void WindowSettings::setZoom(double factor) {
     settings_.setValue(kZoom, factor);
+}
+
+QString WindowSettings::exportFolder() const {
+    return settings_.value(kExportFolder).toString();
+}
+
+void WindowSettings::setExportFolder(const QString& folder) {
+    settings_.setValue(kExportFolder, folder);
 }
 
 void WindowSettings::save() {

@@ -17,6 +17,9 @@ public:
     // 1.0 when none was kept.
     double zoom() const;
     void setZoom(double factor);
+    // Where the last page was saved or printed to a file; empty when none was.
+    QString exportFolder() const;
+    void setExportFolder(const QString& folder);
 
     // Writes what changed; a file that cannot be written is reported on standard error, and
     // the reader goes on without it.

@@ -6,6 +6,7 @@
 
 #include "app/core/schema.h"
 #include "app/core/text_rules.h"
+#include "app/core/utf8.h"
 #include "app/db/sqlite_handle.h"
 
 namespace zarvel::bench {
@@ -88,6 +89,26 @@ std::vector<PhraseKind> phraseKinds(const fs::path& database, const Schema& sche
         {"search_scoped", "search_noindex_scoped", "within a subject", common, false, true, 0.5,
          true},
     };
+}
+
+std::string longPhrase(const fs::path& database, const Schema& s, std::size_t characters) {
+    db::SqliteHandle db = db::openSqlite(database.string(), SQLITE_OPEN_READONLY);
+    const std::string q = db::quotedName(s.questionsTable);
+    db::Statement stmt =
+        db::prepare(db.get(), "SELECT " + db::quotedName(s.questionAnswerCol) + " FROM " + q +
+                                  " WHERE rowid >= (SELECT (min(rowid) + max(rowid)) / 2 FROM " +
+                                  q + ") ORDER BY rowid");
+    std::string phrase;
+    int rc = SQLITE_OK;
+    while (text::characterCount(phrase) < characters &&
+           (rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        phrase += db::columnText(stmt.get(), 0);
+        phrase += ' ';
+    }
+    if (rc != SQLITE_ROW && rc != SQLITE_OK) db::check(rc, db.get(), "Cannot read the answers");
+    if (text::characterCount(phrase) < characters)
+        throw std::runtime_error("The answers are too short for a long phrase");
+    return std::string(text::leftCharacters(phrase, characters));
 }
 
 std::vector<std::string> searchArguments(const std::string& cli, const fs::path& data,

@@ -39,6 +39,12 @@ struct PhraseKind {
 // collection), an exact word, a part of a link, and the common word within a subject.
 std::vector<PhraseKind> phraseKinds(const std::filesystem::path& database, const Schema& schema);
 
+// The answers from the question in the middle of the collection on, run together and cut to
+// `characters` characters: a phrase of the collection's own words, repeated many times, that no
+// question holds whole.
+std::string longPhrase(const std::filesystem::path& database, const Schema& schema,
+                       std::size_t characters);
+
 // `zarvel-cli render --search` of the kind's phrase (within the scope for a scoped one).
 std::vector<std::string> searchArguments(const std::string& cli, const std::filesystem::path& data,
                                          const PhraseKind& kind, const Scope& scope);

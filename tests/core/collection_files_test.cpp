@@ -148,6 +148,31 @@ TEST(PageFiles, WhatTheDataFolderLacksComesFromTheSharedFiles) {
     EXPECT_EQ(readFile(links / "fonts.css"), "planted");
 }
 
+// Only the start page's own folder holds the links: a link planted in its place is replaced,
+// and what it pointed to gets nothing.
+TEST(PageFiles, ALinkInPlaceOfTheirFolderIsReplacedNotFollowed) {
+    TempFolder tmp;
+    const fs::path data = makeDataFolder(tmp.path() / "data");
+    const fs::path shared = makeShared(tmp.path() / "shared");
+    const fs::path elsewhere = tmp.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    const fs::path links = tmp.path() / "links";
+    for (const bool toAFolder : {true, false}) {
+        SCOPED_TRACE(toAFolder ? "a link to a folder" : "a file");
+        fs::remove_all(links);
+        if (toAFolder) {
+            fs::create_directory_symlink(elsewhere, links);
+        } else {
+            writeFile(links, "planted");
+        }
+        ASSERT_EQ(pageFilesFolder(data, shared, links), links);
+        EXPECT_FALSE(fs::is_symlink(links));
+        EXPECT_TRUE(fs::is_directory(links));
+        EXPECT_EQ(readFile(links / "mmenudom.js"), "shared mmenudom.js");
+        EXPECT_TRUE(fs::is_empty(elsewhere));
+    }
+}
+
 TEST(MenuPage, GoesToTheDataFolderUnlessItIsTheSharedFiles) {
     TempFolder tmp;
     const fs::path shared = makeShared(tmp.path() / "shared");

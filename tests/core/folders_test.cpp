@@ -25,6 +25,9 @@ TEST(Folders, PrivateFolderIsMode0700AndARepairedModeSticks) {
     struct stat st {};
     ASSERT_EQ(::stat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // The missing folders above it too ("zarvel" above "snapshots").
+    ASSERT_EQ(::stat(folder.parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
     ::chmod(folder.c_str(), 0755);
     makePrivateFolder(folder);
     ASSERT_EQ(::stat(folder.c_str(), &st), 0);

@@ -10,9 +10,11 @@
 #include "app/core/failure.h"
 #include "app/core/ini_file.h"
 #include "app/core/schema.h"
+#include "app/core/utf8.h"
 #include "app/core/viewer_state.h"
 #include "app/db/cache_file.h"
 #include "app/db/database.h"
+#include "app/db/found_rows.h"
 #include "app/db/index_phrase.h"
 #include "app/db/query.h"
 #include "app/db/search_index_file.h"
@@ -395,6 +397,67 @@ TEST_F(SearchIndexTest, CountsPhrasesByTheWordListsAsTheScanCountsThem) {
         EXPECT_EQ(expected.recordCount(), c.count) << c.phrase;
         EXPECT_EQ(q.recordCount(), c.count) << c.phrase;
         EXPECT_EQ(rowsOf(q, schema), rowsOf(expected, schema)) << c.phrase;
+    }
+}
+
+// A phrase as long as a search box takes (32,767 characters), its runs repeated many times, is
+// found by the word lists as the scan finds it: in the rows that hold it whole, not in those
+// that hold it in part.
+TEST_F(SearchIndexTest, ALongPhraseIsFoundByTheWordListsAsTheScanFindsIt) {
+    const char* const words[] = {"کتاب", "و", "خانه", "<p>", "python", "،", "یک", "«آب»"};
+    std::string text;
+    for (int i = 0; text::characterCount(text) < 33000; ++i) {
+        text += words[(i * 5 + i / 7) % 8];
+        text += i % 9 == 0 ? ". " : " ";
+    }
+    // 65 rows hold all of it, more than a search looks for by their places alone; 4 its first
+    // half only.
+    const std::string inserts =
+        "INSERT INTO groups VALUES (1, 0, 'یک', 1, 0, 69);"
+        "CREATE TABLE t (x); INSERT INTO t VALUES ('" +
+        text +
+        "');"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 65)"
+        " INSERT INTO qa SELECT i, 1, 'عنوان', (SELECT x FROM t), '' FROM n;"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4)"
+        " INSERT INTO qa SELECT 100 + i, 1, '', substr((SELECT x FROM t), 1, 20000), 'پاسخ'"
+        " FROM n; DROP TABLE t;";
+    const fs::path data = testing::makeCollection(tmp_.path(), inserts);
+    const Schema schema = schemaOf(data);
+    const fs::path cache = tmp_.path() / "cache";
+    auto scan = openDatabase(data, schema, cache, false);
+    auto indexed = openDatabase(data, schema, cache);
+    attachIndex(*indexed, schema, cache);
+    // The first characters of the text (two bytes each, or one for ASCII).
+    const auto first = [&](std::size_t characters) {
+        std::size_t at = 0;
+        for (; characters > 0; --characters)
+            at += static_cast<unsigned char>(text[at]) < 0x80 ? 1 : 2;
+        return text.substr(0, at);
+    };
+    const std::string longest = first(32767);
+    const struct {
+        std::string phrase;
+        std::int32_t count;
+    } cases[] = {
+        {longest, 65},
+        {longest.substr(2, longest.size() - 4), 65},  // cut inside its first and last words
+        {first(15000), 69},
+        {text + " ژ", 0},
+        {"ژ " + first(15000), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.phrase.size());
+        Query expected(*scan);
+        Query q(*indexed);
+        content::setSearchResultsQuery(expected, schema, "-1", c.phrase);
+        content::setSearchResultsQuery(q, schema, "-1", c.phrase);
+        EXPECT_NE(q.sql().find(kFoundRowsTable), std::string::npos);
+        expected.open();
+        q.open();
+        EXPECT_EQ(expected.recordCount(), c.count);
+        EXPECT_EQ(q.recordCount(), c.count);
+        EXPECT_EQ(rowsOf(q, schema), rowsOf(expected, schema));
     }
 }
 

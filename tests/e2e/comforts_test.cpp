@@ -30,6 +30,7 @@
 #include "app/window/page_zoom.h"
 #include "app/window/window_geometry.h"
 #include "tests/e2e/reader_harness.h"
+#include "tests/support/qt/page_waits.h"
 
 using namespace zarvel;
 using namespace zarvel::e2e;
@@ -150,8 +151,34 @@ QString pdfText(const QString& file) {
         qWarning("pdftotext failed: %s", extractor.readAllStandardError().constData());
         return {};
     }
+    // Without the marks of direction that the extractor puts around runs of text.
     return withoutJoiners(QString::fromUtf8(extractor.readAllStandardOutput())
-                              .normalized(QString::NormalizationForm_KC));
+                              .normalized(QString::NormalizationForm_KC)
+                              .remove(QRegularExpression(QStringLiteral("[\\x{202A}-\\x{202E}"
+                                                                        "\\x{2066}-\\x{2069}]"))));
+}
+
+// The first page of a PDF file as a picture.
+QImage pdfPicture(const QString& file) {
+    QProcess render;
+    const QString out = file + QStringLiteral(".page");
+    render.start(QStringLiteral("pdftoppm"),
+                 {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"),
+                  QStringLiteral("-singlefile"), file, out});
+    if (!render.waitForFinished(60000) || render.exitCode() != 0) {
+        qWarning("pdftoppm failed: %s", render.readAllStandardError().constData());
+        return {};
+    }
+    return QImage(out + QStringLiteral(".png"));
+}
+
+// The title of the question the page shows, as its row shows it.
+QString questionTitle(ReaderHarness& h) {
+    return h
+        .js(QStringLiteral("var t = document.querySelector("
+                           "  '#page_content td[style*=\"font-weight:Bold\"]');"
+                           "return t ? t.innerText.trim() : '';"))
+        .toString();
 }
 
 // The Persian words of three letters or more that the page shows in its content cell.
@@ -379,6 +406,125 @@ private slots:
 
     // ---- Find in page
 
+    // The bar takes a strip of its own below the page, which hides nothing of the page; Escape
+    // gives the focus back where it was, and the window is as it was before Ctrl+F.
+    void findBarHidesNothingAndEscapeLeavesTheWindowAsItWas() {
+        ReaderHarness h;
+        QVERIFY(h.start());
+        open(h, "?id=2?alphabet=1");
+        // The reader clicks into the page, beside its text.
+        h.mouse(ReaderHarness::Mouse::Click, h.pageWidget(), Qt::LeftButton,
+                QPoint(h.pageWidget().width() / 2, h.pageWidget().height() - 20));
+        QVERIFY(waitUntil([&] { return h.pageWidget().hasFocus(); }));
+        const auto focusedInPage = [&] {
+            return h
+                .js(QStringLiteral("var a = document.activeElement;"
+                                   "return (a ? a.tagName : '') + "
+                                   "  (document.querySelector(':focus-visible') ? ' ring' : '');"))
+                .toString();
+        };
+        const QString pageFocus = focusedInPage();
+        QCOMPARE(pageFocus, QStringLiteral("BODY"));
+        const QRect page = h.view().geometry();
+        const QImage before = qt_test::grabSettled(h.form());
+
+        QTest::keyClick(&h.pageWidget(), Qt::Key_F, Qt::ControlModifier);
+        auto& bar = h.control<app::FindBar>("findBar");
+        auto& box = h.control<QLineEdit>("find_txt");
+        QVERIFY(waitUntil([&] { return bar.isVisible() && box.hasFocus(); }));
+        // Below the page, in the page's place, over none of it.
+        QVERIFY(!bar.geometry().intersects(h.view().geometry()));
+        QCOMPARE(bar.geometry().united(h.view().geometry()), page);
+        QCOMPARE(h.view().geometry().top(), page.top());
+        for (const QChar c : QStringLiteral("ب"))
+            QTest::sendKeyEvent(QTest::Click, &box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QVERIFY(waitUntil([&] { return !bar.countText().isEmpty(); }));
+
+        QTest::keyClick(&box, Qt::Key_Escape);
+        QVERIFY(waitUntil([&] { return bar.isHidden(); }));
+        QVERIFY(h.pageWidget().hasFocus());
+        QCOMPARE(h.view().geometry(), page);
+        QCOMPARE(focusedInPage(), pageFocus);
+        QVERIFY(waitUntil([&] {
+            return h.js(QStringLiteral("return document.querySelectorAll('.zarvel-find').length;"))
+                       .toInt() == 0;
+        }));
+        const QImage after = qt_test::grabSettled(h.form());
+        after.save(artifactsFolder() + QStringLiteral("/find-closed.png"));
+        QVERIFY(after == before);
+    }
+
+    // A double click selects a word and a triple click its line, as in any browser; also
+    // after the page was zoomed and found in.
+    // A double click selects a word and a triple click its line, as in any browser: also once
+    // the page is zoomed and found in. The bar lay over the page, and at 300 % it lay over the
+    // title bar, whose words a double click then could not reach.
+    void doubleAndTripleClickSelectAfterZoomAndFind_data() {
+        QTest::addColumn<int>("zoomSteps");
+        QTest::addColumn<bool>("barOpen");
+        QTest::newRow("100 %") << 0 << false;
+        QTest::newRow("300 %, the find bar open") << 9 << true;
+        QTest::newRow("300 %, the find bar closed") << 9 << false;
+    }
+
+    void doubleAndTripleClickSelectAfterZoomAndFind() {
+        QFETCH(int, zoomSteps);
+        QFETCH(bool, barOpen);
+        ReaderHarness h;
+        QVERIFY(h.start());
+        open(h, "?id=2?alphabet=1");
+        QWidget& page = h.pageWidget();
+        page.setFocus();
+        for (int i = 0; i < zoomSteps; ++i)
+            QTest::keyClick(&page, Qt::Key_Plus, Qt::ControlModifier);
+        QTest::keyClick(&page, Qt::Key_F, Qt::ControlModifier);
+        auto& box = h.control<QLineEdit>("find_txt");
+        QVERIFY(waitUntil([&] { return box.hasFocus(); }));
+        QTest::sendKeyEvent(QTest::Click, &box, Qt::Key_unknown, QStringLiteral("ب"),
+                            Qt::NoModifier);
+        auto& bar = h.control<app::FindBar>("findBar");
+        QVERIFY(waitUntil([&] { return !bar.countText().isEmpty(); }));
+        if (!barOpen) {
+            QTest::keyClick(&box, Qt::Key_Escape);
+            QVERIFY(waitUntil([&] { return bar.isHidden(); }));
+        }
+
+        // The first letter of the title bar's «حرف», brought into view at the page's top.
+        const QVariant at =
+            h.js(QStringLiteral("var cells = document.querySelectorAll('#page_content td');"
+                                "for (var i = 0; i < cells.length; i++) {"
+                                "  var n = cells[i].firstChild;"
+                                "  var k = n && n.nodeType === 3 ? n.data.indexOf('حرف') : -1;"
+                                "  if (k < 0) continue;"
+                                "  cells[i].scrollIntoView({block: 'start', inline: 'nearest'});"
+                                "  var r = document.createRange();"
+                                "  r.setStart(n, k); r.setEnd(n, k + 1);"
+                                "  var b = r.getBoundingClientRect();"
+                                "  return [b.left + b.width / 2, b.top + b.height / 2];"
+                                "}"
+                                "return null;"));
+        QCOMPARE(at.typeId(), QMetaType::QVariantList);
+        const double zoom = h.view().zoomFactor();
+        QVERIFY(zoom > 1 || zoomSteps == 0);
+        const QPoint word(qRound(at.toList()[0].toDouble() * zoom),
+                          qRound(at.toList()[1].toDouble() * zoom));
+        QVERIFY(page.rect().contains(word));
+        // Nothing of the window lies over it.
+        QCOMPARE(QApplication::widgetAt(page.mapToGlobal(word)), &page);
+        const auto selected = [&] {
+            return h.js(QStringLiteral("return window.getSelection().toString();"))
+                .toString()
+                .simplified();
+        };
+        h.mouse(ReaderHarness::Mouse::Move, page, Qt::NoButton, word);
+        h.clicks(page, word, 2);
+        QVERIFY2(waitUntil([&] { return selected() == QStringLiteral("حرف"); }),
+                 qPrintable(selected()));
+        h.clicks(page, word, 3);
+        QVERIFY2(waitUntil([&] { return selected() == QStringLiteral("حرف ب"); }),
+                 qPrintable(selected()));
+    }
+
     void findCountsAndStepsWithYehAndKafAlike() {
         ReaderHarness h;
         QVERIFY(h.start());
@@ -457,6 +603,129 @@ private slots:
 
     // ---- Print and PDF
 
+    // The page's content alone, under its title: no subject menu, letter bar or page strip,
+    // and no focus ring, whatever has the focus.
+    void savedPdfIsTheContentAloneUnderItsTitle() {
+        ReaderHarness h;
+        QVERIFY(h.start());
+        open(h, "?id=17?showId=1077");
+        const QString title = questionTitle(h);
+        QVERIFY(!title.isEmpty());
+        // The menu's subjects that the page's content does not name (its breadcrumb does some).
+        const QStringList menu =
+            h.js(QStringLiteral("var shown = document.getElementById('page_content').innerText;"
+                                "return Array.prototype.map.call("
+                                "  document.querySelectorAll('.zmenu-main .zmenu-item'),"
+                                "  function (e) { return e.innerText.trim(); })"
+                                "  .filter(function (t) { return shown.indexOf(t) < 0; });"))
+                .toStringList();
+        QVERIFY(menu.size() >= 5);
+        QSignalSpy saved(&h.form().pageExport(), &app::PageExport::pdfSaved);
+        const auto save = [&](const QString& name) {
+            const QString file = h.folder().filePath(name);
+            h.form().pageExport().writePdf(file);
+            const int before = saved.count();
+            return waitUntil([&] { return saved.count() == before + 1; }, 60s) ? file : QString();
+        };
+        const QString plain = save(QStringLiteral("plain.pdf"));
+        QVERIFY(!plain.isEmpty());
+        const QString text = pdfText(plain);
+        // First, as its heading (the extractor moves the spaces around numbers).
+        const QRegularExpression space(QStringLiteral("\\s+"));
+        QVERIFY2(QString(text).remove(space).startsWith(withoutJoiners(title).remove(space)),
+                 qPrintable(text));
+        for (const QString& item : menu)
+            QVERIFY2(!text.contains(withoutJoiners(item)), qPrintable(item + " in " + text));
+        // The letter bar would be 32 letters standing alone.
+        QVERIFY2(text.split(QRegularExpression(QStringLiteral("\\s+")))
+                         .filter(QRegularExpression(QStringLiteral("^\\p{L}$")))
+                         .size() < 10,
+                 qPrintable(text));
+
+        // A link of the page with the keyboard's focus, its ring drawn on the screen.
+        h.pageWidget().setFocus(Qt::TabFocusReason);
+        const auto inContent = [&] {
+            return h
+                .js(QStringLiteral("var a = document.activeElement;"
+                                   "return !!a && a.matches(':focus-visible') &&"
+                                   "  a.closest('#page_content') !== null;"))
+                .toBool();
+        };
+        for (int tabs = 0; tabs < 80 && !inContent(); ++tabs)
+            QTest::keyClick(&h.pageWidget(), Qt::Key_Tab);
+        QVERIFY(inContent());
+        const QString focused = save(QStringLiteral("focused.pdf"));
+        QVERIFY(!focused.isEmpty());
+        QCOMPARE(pdfPicture(focused), pdfPicture(plain));
+
+        // The subject menu with the keyboard's focus (F10).
+        QTest::keyClick(&h.pageWidget(), Qt::Key_F10);
+        QVERIFY(waitUntil([&] {
+            return h
+                .js(QStringLiteral("var a = document.activeElement;"
+                                   "return !!a && a.closest('.zmenu-main') !== null;"))
+                .toBool();
+        }));
+        const QString menuFocused = save(QStringLiteral("menu-focused.pdf"));
+        QVERIFY(!menuFocused.isEmpty());
+        QCOMPARE(pdfPicture(menuFocused), pdfPicture(plain));
+    }
+
+    // Saving and printing to a file offer the page's title as the file's name, in the user's
+    // documents folder, then in the folder used last, also in the next run.
+    void saveAndPrintOfferThePageTitleWhereTheLastFileWent() {
+        ReaderHarness h;
+        const QString documents = h.folder().filePath(QStringLiteral("Dokumente"));
+        QVERIFY(QDir().mkpath(documents));
+        QDir().mkpath(h.folder().filePath(QStringLiteral("config")));
+        QFile dirs(h.folder().filePath(QStringLiteral("config/user-dirs.dirs")));
+        QVERIFY(dirs.open(QIODevice::WriteOnly));
+        dirs.write("XDG_DOCUMENTS_DIR=\"" + documents.toUtf8() + "\"\n");
+        dirs.close();
+        QVERIFY(h.start());
+
+        const auto offered = [&](const char* page) {
+            open(h, page);
+            QString file;
+            whenShown<QFileDialog>([&](QFileDialog& dialog) {
+                file =
+                    QDir(dialog.directory())
+                        .filePath(
+                            dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text());
+                dialog.reject();
+            });
+            QTest::keyClick(&h.pageWidget(), Qt::Key_S, Qt::ControlModifier);
+            waitUntil([&] { return !file.isNull(); });
+            return file;
+        };
+        const QString first = offered("?id=17?showId=1077");
+        QCOMPARE(first, QDir(documents).filePath(questionTitle(h) + QStringLiteral(".pdf")));
+
+        const QString elsewhere = h.folder().filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(elsewhere));
+        QSignalSpy saved(&h.form().pageExport(), &app::PageExport::pdfSaved);
+        h.form().pageExport().writePdf(elsewhere + QStringLiteral("/kept.pdf"));
+        QVERIFY(waitUntil([&] { return saved.count() == 1; }, 60s));
+        const QString next = offered("?id=17");
+        QCOMPARE(next, elsewhere + QStringLiteral("/برنامه‌نویسی.pdf"));
+
+        // Printing to a file offers the same.
+        QVERIFY(h.restart());
+        open(h, "?id=17?showId=1077");
+        QString printTo;
+        QString docName;
+        whenShown<QPrintDialog>([&](QPrintDialog& dialog) {
+            printTo = dialog.printer()->outputFileName();
+            docName = dialog.printer()->docName();
+            dialog.reject();
+        });
+        QTest::keyClick(&h.pageWidget(), Qt::Key_P, Qt::ControlModifier);
+        QVERIFY(waitUntil([&] { return !printTo.isNull(); }));
+        QCOMPARE(printTo,
+                 elsewhere + QStringLiteral("/") + questionTitle(h) + QStringLiteral(".pdf"));
+        QCOMPARE(docName, questionTitle(h));
+    }
+
     void savedPdfHoldsTheQuestionsPersianText() {
         ReaderHarness h;
         QVERIFY(h.start());
@@ -476,6 +745,8 @@ private slots:
         QCOMPARE(saved.first().at(0).toString(), file);
         QVERIFY(saved.first().at(1).toBool());
 
+        QFile::remove(artifactsFolder() + QStringLiteral("/saved-question.pdf"));
+        QFile::copy(file, artifactsFolder() + QStringLiteral("/saved-question.pdf"));
         const QString text = pdfText(file);
         QStringList missing;
         for (const QString& word : words) {
@@ -512,7 +783,7 @@ private slots:
         QSignalSpy printed(&h.view(), &QWebEngineView::printFinished);
         QTest::keyClick(&h.pageWidget(), Qt::Key_P, Qt::ControlModifier);
         QVERIFY(waitUntil([&] { return !docName.isNull(); }));
-        QCOMPARE(docName, h.view().title());
+        QCOMPARE(docName, questionTitle(h));
         if (!toFile) QSKIP("this machine has printers; nothing was printed");
         QVERIFY(waitUntil([&] { return printed.count() == 1; }, 60s));
         QVERIFY(printed.first().at(0).toBool());

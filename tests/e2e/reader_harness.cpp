@@ -248,7 +248,8 @@ std::optional<QPoint> ReaderHarness::elementPoint(const QString& expression) {
         return std::nullopt;
     }
     const QVariantList xy = at.toList();
-    return QPoint(qRound(xy[0].toDouble()), qRound(xy[1].toDouble()));
+    const double zoom = view().zoomFactor();
+    return QPoint(qRound(xy[0].toDouble() * zoom), qRound(xy[1].toDouble() * zoom));
 }
 
 bool ReaderHarness::clickElement(const QString& expression) {
@@ -280,6 +281,21 @@ void ReaderHarness::mouse(Mouse action, QWidget& widget, Qt::MouseButton button,
         case Mouse::Move:
             QTest::mouseMove(window, point);
             break;
+    }
+}
+
+void ReaderHarness::clicks(QWidget& widget, QPoint at, int count) {
+    // Past any time the test library has used, 40 ms from one press to the next.
+    static int time = 1 << 30;
+    time += 10000;
+    QWindow* window = form_->windowHandle();
+    const QPointF point = widget.mapTo(form_.get(), at);
+    const QPointF global = form_->mapToGlobal(point.toPoint());
+    for (int i = 0; i < count; ++i, time += 40) {
+        qt_handleMouseEvent(window, point, global, Qt::LeftButton, Qt::LeftButton,
+                            QEvent::MouseButtonPress, Qt::NoModifier, time);
+        qt_handleMouseEvent(window, point, global, Qt::NoButton, Qt::LeftButton,
+                            QEvent::MouseButtonRelease, Qt::NoModifier, time + 10);
     }
 }
 

@@ -139,7 +139,7 @@ public:
     std::string pageAddress(const std::string& parameters) const;
 
     // Where the element that the script expression gives lies on the page widget, once it has
-    // been scrolled into view.
+    // been scrolled into view (the page's pixels times its zoom).
     std::optional<QPoint> elementPoint(const QString& expression);
     // Clicks it with the mouse.
     bool clickElement(const QString& expression);
@@ -149,6 +149,9 @@ public:
     enum class Mouse { Press, Release, Click, DoubleClick, Move };
     void mouse(Mouse action, QWidget& widget, Qt::MouseButton button = Qt::LeftButton,
                std::optional<QPoint> at = std::nullopt);
+    // `count` quick clicks of the left button at one point, as a person's double or triple
+    // click (the test library's own clicks are spaced so that they never make one).
+    void clicks(QWidget& widget, QPoint at, int count);
     // Waits until the history holds `entries` entries, that is until that fill has ended.
     bool waitForEntries(std::size_t entries);
     // Waits long enough for a fill and says whether none came.

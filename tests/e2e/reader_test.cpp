@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -152,11 +153,57 @@ private slots:
         }
     }
 
+    // The task bar and the window switcher tell readers apart by the page and the collection.
+    void windowTitleNamesThePageAndTheCollection() {
+        ReaderHarness h;
+        QVERIFY(h.start());
+        const QString collection = QDir(h.folder().path()).dirName();
+        struct Step {
+            std::string parameters;
+            QString page;
+        };
+        std::size_t entries = 1;
+        for (const Step& step : {Step{"?id=17?showId=1077", QString()}, Step{"?id=17", QString()},
+                                 Step{"?id=17?page=2", QString()},
+                                 Step{"?id=2?alphabet=1", QStringLiteral("حرف ب")}}) {
+            h.view().setUrl(QUrl(QString::fromStdString(h.pageAddress(step.parameters))));
+            QVERIFY(h.waitForEntries(++entries));
+            // What the page's own title bar or row says it is.
+            const QString page =
+                !step.page.isEmpty() ? step.page
+                : step.parameters.find("showId") != std::string::npos
+                    ? h.js(QStringLiteral("return document.querySelector('#page_content "
+                                          "td[style*=\"font-weight:Bold\"]').innerText.trim();"))
+                          .toString()
+                    : h.js(QStringLiteral("var a = document.querySelectorAll('#page_content "
+                                          "a.abcd[href*=\"?id=17\"]');"
+                                          "return a[a.length - 1].innerText.trim();"))
+                              .toString() +
+                          (step.parameters.find("page=2") != std::string::npos
+                               ? QStringLiteral("، صفحه 2 از 3")
+                               : QString());
+            QVERIFY(!page.isEmpty());
+            QCOMPARE(h.form().windowTitle(),
+                     page + QStringLiteral(" – ") + collection + QStringLiteral(" – Zarvel"));
+        }
+        typeInSearchBox(h, QStringLiteral("حافظه"));
+        runSearch(h, Trigger::Enter);
+        QVERIFY(h.waitForEntries(++entries));
+        QCOMPARE(h.form().windowTitle(),
+                 QStringLiteral("جستجوي حافظه – ") + collection + QStringLiteral(" – Zarvel"));
+        click(h, "JvImage2");
+        QVERIFY(h.waitForEntries(++entries));
+        QCOMPARE(h.form().windowTitle(), collection + QStringLiteral(" – Zarvel"));
+    }
+
     void window() {
         ReaderHarness h;
         QVERIFY(h.start());
         app::TmainForm& form = h.form();
-        QCOMPARE(form.windowTitle(), QStringLiteral("Zarvel"));
+        // The start page shows the latest questions: the collection's own page, named after
+        // the folder that holds its data folder.
+        QCOMPARE(form.windowTitle(),
+                 QDir(h.folder().path()).dirName() + QStringLiteral(" – Zarvel"));
         QCOMPARE(form.size(), QSize(905, 756));
         // It can be resized and maximised, down to where the controls of the two sides meet.
         QCOMPARE(form.minimumSize(), QSize(640, 480));
@@ -514,16 +561,22 @@ private slots:
         QVERIFY(h.shows("page_content", h.expectedPage(second, box).content));
     }
 
-    void shortPhraseIsRefused_data() {
+    void unsearchablePhraseIsRefused_data() {
         QTest::addColumn<QString>("text");
-        QTest::newRow("empty") << "";
-        QTest::newRow("one letter") << "ر";
-        QTest::newRow("spaces only") << "    ";
-        QTest::newRow("one letter between spaces") << "  ر  ";
+        QTest::addColumn<QString>("message");
+        const QString shortPhrase = u(search::kShortPhraseMessage);
+        QTest::newRow("empty") << "" << shortPhrase;
+        QTest::newRow("one letter") << "ر" << shortPhrase;
+        QTest::newRow("spaces only") << "    " << shortPhrase;
+        QTest::newRow("one letter between spaces") << "  ر  " << shortPhrase;
+        // The web edition's limit, with its message.
+        QTest::newRow("201 characters")
+            << QStringLiteral("حافظه ").repeated(34).left(201) << u(search::kLongPhraseMessage);
     }
 
-    void shortPhraseIsRefused() {
+    void unsearchablePhraseIsRefused() {
         QFETCH(QString, text);
+        QFETCH(QString, message);
         ReaderHarness h;
         QVERIFY(h.start());
         // A search in a scope first, so that the scope and the page have something to keep.
@@ -539,9 +592,9 @@ private slots:
         auto& box = h.control<app::SearchEdit>("what_txt");
         {
             // Closed by the press of Enter; its release then lands in the search box.
-            BoxWatcher watcher([](QMessageBox& message) {
-                message.grab().save(artifactsFolder() + "/short-phrase-box.png");
-                QTest::keyPress(&message, Qt::Key_Return);
+            BoxWatcher watcher([](QMessageBox& shown) {
+                shown.grab().save(artifactsFolder() + "/refused-phrase-box.png");
+                QTest::keyPress(&shown, Qt::Key_Return);
             });
             QTest::keyClick(&box, Qt::Key_Return);
             QTest::keyRelease(&box, Qt::Key_Return);
@@ -549,7 +602,7 @@ private slots:
             QCOMPARE(watcher.seen().count, 1);
             QCOMPARE(watcher.seen().title, QStringLiteral("خطا"));
             QCOMPARE(watcher.seen().icon, QMessageBox::Critical);
-            QCOMPARE(watcher.seen().text, u(search::kShortPhraseMessage));
+            QCOMPARE(watcher.seen().text, message);
             QCOMPARE(watcher.seen().buttons, QStringList{QStringLiteral("تأیید")});
 
             h.mouse(ReaderHarness::Mouse::Click, h.control<app::ImageButton>("searchBtn"));
@@ -562,6 +615,18 @@ private slots:
         QCOMPARE(h.innerHtml("page_content"), content);
         QCOMPARE(h.innerHtml("google"), strip);
         QCOMPARE(h.address(), h.pageAddress(""));
+    }
+
+    void phraseOfTheMostCharactersIsSearched() {
+        ReaderHarness h;
+        QVERIFY(h.start());
+        const QString text = QStringLiteral("حافظه ").repeated(34).left(200);
+        typeInSearchBox(h, text);
+        BoxWatcher watcher([](QMessageBox& box) { QTest::keyPress(&box, Qt::Key_Return); });
+        runSearch(h, Trigger::Enter);
+        QVERIFY(h.waitForEntries(2));
+        QCOMPARE(watcher.seen().count, 0);
+        QCOMPARE(h.control<app::SearchEdit>("what_txt").text(), text);
     }
 
     void enterReleasedWithoutItsPressDoesNothing() {

@@ -127,7 +127,7 @@ TEST_F(CacheDamage, ADamagedCacheFileIsFoundAndTheCollectionAnswers) {
 // Wherever a bit flips, each answer is the scan's: the damage is found where it is read, or
 // the answers never read it.
 TEST_F(CacheDamage, ARandomFlipGivesTheRightAnswerOrIsFound) {
-    constexpr int kRounds = 40;
+    constexpr int kRounds = 100;
     std::mt19937_64 random(19);
     for (const fs::path& file : {index_, copy_}) {
         for (int round = 0; round < kRounds; ++round) {

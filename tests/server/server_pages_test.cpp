@@ -10,6 +10,7 @@
 #include "app/core/text_rules.h"
 #include "browser/memory_document.h"
 #include "page/page_files.h"
+#include "server/collection_tag.h"
 #include "tests/cli/cli_run.h"
 #include "tests/cli/json_object.h"
 #include "tests/server/test_server.h"
@@ -41,6 +42,7 @@ struct PageCase {
     std::string target;               // what the browser asks for
     std::vector<std::string> render;  // zarvel-cli render's arguments for the same page
     std::string suffix;               // the search parameters the server's links carry
+    int status = 200;                 // 404 for what the collection does not hold
 };
 
 TEST_F(ServerPages, CellsEqualTheRenderedPageForEveryPageKind) {
@@ -50,12 +52,21 @@ TEST_F(ServerPages, CellsEqualTheRenderedPageForEveryPageKind) {
         {"/?id=0", {"?id=0"}, ""},
         {"/?id=17", {"?id=17"}, ""},
         {"/?id=17?page=2", {"?id=17?page=2"}, ""},
-        {"/?id=17?page=99", {"?id=17?page=99"}, ""},
+        {"/?id=17?page=99", {"?id=17?page=99"}, "", 404},
         {"/?id=12?showId=1022", {"?id=12?showId=1022"}, ""},
         {"/?id=5?alphabet=1", {"?id=5?alphabet=1"}, ""},
         {"/?id=32?alphabet=1", {"?id=32?alphabet=1"}, ""},
-        {"/?id=999", {"?id=999"}, ""},
+        {"/?id=33?alphabet=1", {"?id=33?alphabet=1"}, "", 404},
+        {"/?id=999", {"?id=999"}, "", 404},
+        {"/?id=12?showId=999999", {"?id=12?showId=999999"}, "", 404},
+        {"/?id=0?page=2", {"?id=0?page=2"}, "", 404},
         {"/?id=%31%37", {"?id=17"}, ""},
+        // The window reads its address so; the server takes it as the window does.
+        {"/?id=5id=6", {"?id=5id=6"}, "", 404},
+        {"/?id=1id=7", {"?id=1id=7"}, ""},
+        {"/?id=17?id=6", {"?id=17?id=6"}, ""},
+        {"/?showId=1022?id=12", {"?showId=1022?id=12"}, ""},
+        {"/?id=17?page=2?backPage=x", {"?id=17?page=2?backPage=x"}, ""},
         {"/?phrase=" + kPhraseEncoded, {"--search", kPhrase}, suffix},
         {"/?phrase=" + kPhraseEncoded + "&scope=-1", {"--search", kPhrase}, suffix},
         {"/?phrase=%D8%B2%D9%85%D8%A7%D9%86&scope=30",
@@ -69,7 +80,9 @@ TEST_F(ServerPages, CellsEqualTheRenderedPageForEveryPageKind) {
     for (const PageCase& c : cases) {
         SCOPED_TRACE(c.target);
         const HttpReply reply = get(server_->port(), c.target);
-        ASSERT_EQ(reply.status, 200);
+        ASSERT_EQ(reply.status, c.status);
+        EXPECT_EQ(reply.header("cache-control").find("max-age") != std::string::npos,
+                  c.status == 200);
         EXPECT_EQ(reply.header("content-type"), "text/html; charset=utf-8");
         const auto expected = rendered(c.render);
         std::string content = servedCell(reply.body, "page_content");
@@ -229,6 +242,19 @@ TEST_F(ServerPages, TwoClientsAtOnceSeeEachTheirOwnPages) {
                   .body.find("name=\"phrase\" type=\"text\" dir=\"rtl\" maxlength=\"200\" "
                              "aria-label=\"عبارت جستجو\" value=\"\""),
               std::string::npos);
+}
+
+// Two copies of one collection in two folders, each with its own cache: a reader's tag from
+// one is good at the other, and the tag follows the bytes.
+TEST(ServerTags, TwoCopiesInTwoFoldersGiveOneTagForOneContent) {
+    TestServer one;
+    TestServer two;
+    const std::string tag = get(one.port(), "/?id=17").header("etag");
+    ASSERT_FALSE(tag.empty());
+    EXPECT_EQ(get(two.port(), "/?id=17").header("etag"), tag);
+    EXPECT_EQ(get(two.port(), "/?id=12", "If-None-Match: " + tag + "\r\n").status, 304);
+    EXPECT_NE(server::collectionTag(one.data() / "sample.mdb", one.data() / "settings.ini", "x"),
+              server::collectionTag(one.data() / "sample.mdb", one.data() / "settings.ini", "y"));
 }
 
 }  // namespace

@@ -65,6 +65,10 @@ TEST_F(ServerRefusals, EachBadRequestGetsItsStatus) {
          431},
         {"GET with a body", request("GET", "/", "Content-Length: 5\r\n") + "hello", 400},
         {"not HTTP", "HELLO THERE\r\n\r\n", 400},
+        {"HTTP/1.1 without Host", "GET / HTTP/1.1\r\nConnection: close\r\n\r\n", 400},
+        {"HTTP/1.0 without Host", "GET /zarvel/web.css HTTP/1.0\r\n\r\n", 200},
+        {"results past the last page",
+         request("GET", "/?id=-1?page=99?phrase=%D8%B2%D9%85%D8%A7%D9%86?scope=-1"), 404},
         {"dot dot", request("GET", "/../settings.ini"), 404},
         {"dot dot in images", request("GET", "/images/../settings.ini"), 404},
         {"encoded slash", request("GET", "/images/..%2Fsettings.ini"), 404},
@@ -127,16 +131,26 @@ TEST_F(ServerRefusals, AShortPhraseGivesItsMessageInThePage) {
               std::string::npos);
 }
 
-// Phrases under three characters read every question; with no slot free the reader is asked
-// to try again, while pages and indexed searches go on.
+// What the index cannot answer reads every question (a two-letter word within a subject):
+// with no slot free the reader is asked to retry, by a page that loads itself again, while
+// pages and the searches the index answers (the same word over every subject) go on.
 TEST_F(ServerRefusals, ScansBeyondTheirSlotsAreAskedToRetryWhilePagesGoOn) {
-    HttpReply reply = get(port(), "/?phrase=%D8%B1%D9%85");
-    EXPECT_EQ(reply.status, 503);
-    EXPECT_EQ(reply.header("retry-after"), "2");
-    EXPECT_NE(reply.body.find(std::string(server::Site::kBusyMessage)), std::string::npos);
-    EXPECT_EQ(get(port(), "/?id=-1?page=2?phrase=%D8%B1%D9%85").status, 503);
+    for (const std::string target :
+         {"/?phrase=%D8%B1%D9%85&scope=30", "/?id=-1?page=1?phrase=%D8%B1%D9%85?scope=30"}) {
+        SCOPED_TRACE(target);
+        const HttpReply reply = get(port(), target);
+        EXPECT_EQ(reply.status, 503);
+        EXPECT_EQ(reply.header("retry-after"), "2");
+        EXPECT_EQ(reply.header("cache-control"), "no-store");
+        EXPECT_NE(reply.body.find(std::string(server::Site::kBusyMessage)), std::string::npos);
+        EXPECT_NE(reply.body.find("<meta http-equiv=\"refresh\" content=\"2\">"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(get(port(), "/?phrase=%D8%B1%D9%85").status, 200);
+    EXPECT_EQ(get(port(), "/?phrase=%D8%B1%D9%85&exact=1").status, 200);
     EXPECT_EQ(get(port(), "/?id=17").status, 200);
     EXPECT_EQ(get(port(), "/?phrase=%D8%B2%D9%85%D8%A7%D9%86").status, 200);
+    EXPECT_EQ(get(port(), "/?phrase=%D8%B2%D9%85%D8%A7%D9%86&scope=30").status, 200);
 }
 
 TEST_F(ServerRefusals, EverythingEchoedIsEscapedAndEveryLinkEncoded) {
@@ -184,20 +198,6 @@ TEST_F(ServerRefusals, NoRequestWritesAnything) {
     exchange(port(), request("PUT", "/Tirmand.html", "Content-Length: 4\r\n") + "evil");
     exchange(port(), request("POST", "/?id=1", "Content-Length: 4\r\n") + "evil");
     EXPECT_EQ(listing(server_->home()), before);
-}
-
-TEST(ServerConnections, BeyondTheCapAConnectionIsClosedAtOnce) {
-    server::HttpServer::Limits limits;
-    limits.connections = 2;
-    TestServer server({}, limits);
-    std::vector<std::unique_ptr<OpenConnection>> held;
-    for (int i = 0; i < 2; ++i) held.push_back(std::make_unique<OpenConnection>(server.port()));
-    EXPECT_TRUE(get(server.port(), "/").closed);
-    held.clear();
-    // Once the two are gone the server answers again.
-    bool answered = false;
-    for (int i = 0; i < 1000 && !answered; ++i) answered = get(server.port(), "/").status == 200;
-    EXPECT_TRUE(answered);
 }
 
 TEST(ListenAddress, TakesAddressAndPort) {

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "app/core/text_rules.h"
-#include "server/plain_text.h"
 #include "tests/server/test_server.h"
 #include "tools/collection/large_collection.h"
 
@@ -260,33 +259,6 @@ TEST(WebPageWeight, NoPageOfThreeThousandSubjectsWeighsOverAHundredKilobytes) {
         EXPECT_EQ(reply.status, 200);
         EXPECT_LT(reply.body.size(), 100u * 1024);
     }
-}
-
-TEST(PlainText, TheTextThatHtmlShows) {
-    struct Case {
-        std::string html, text;
-    };
-    for (const Case& c : std::vector<Case>{
-             {"پرسش", "پرسش"},
-             {"  <b>طرز</b> تهیه\r\n\t قورمه&zwnj;سبزی ", "طرز تهیه قورمه\u200cسبزی"},
-             {"a &amp; b &lt;c&gt; &quot;d&quot; &#1740; &#x6CC; &nbsp;e", "a & b <c> \"d\" ی ی e"},
-             {"یک<br>دو<p>سه</p><td>چهار", "یک دو سه چهار"},
-             {"کتاب<span>ها</span>", "کتابها"},
-             {"&unknown; &#xZZ; & alone", "&unknown; &#xZZ; & alone"},
-             {"&#0; &#xD800;", "\uFFFD \uFFFD"},
-             {"<a href=\"x\">پیوند", "پیوند"},
-             {"unclosed <tag", "unclosed"},
-         }) {
-        SCOPED_TRACE(c.html);
-        EXPECT_EQ(server::plainText(c.html), c.text);
-    }
-}
-
-TEST(PlainText, ShortenedAtAWordWithAnEllipsis) {
-    EXPECT_EQ(server::shortened("کوتاه", 10), "کوتاه");
-    EXPECT_EQ(server::shortened("یک دو سه چهار پنج", 12), "یک دو سه…");
-    const std::string word(40, 'x');
-    EXPECT_EQ(server::shortened(word, 10), std::string(9, 'x') + "…");
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace zarvel::server {
+namespace zarvel::content {
 
 // The text a piece of HTML shows: tags dropped, character references read, runs of white
 // space made one space, trimmed. A title or an answer of the collection, for a page's title
@@ -15,4 +15,4 @@ std::string plainText(std::string_view html);
 // with the "…" that ends it.
 std::string shortened(std::string_view text, std::size_t limit);
 
-}  // namespace zarvel::server
+}  // namespace zarvel::content

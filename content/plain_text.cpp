@@ -1,11 +1,11 @@
-#include "server/plain_text.h"
+#include "content/plain_text.h"
 
 #include <array>
 #include <utility>
 
 #include "app/core/utf8.h"
 
-namespace zarvel::server {
+namespace zarvel::content {
 
 namespace {
 
@@ -120,4 +120,4 @@ std::string shortened(std::string_view text, std::size_t limit) {
     return out;
 }
 
-}  // namespace zarvel::server
+}  // namespace zarvel::content
