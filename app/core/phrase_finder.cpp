@@ -207,7 +207,7 @@ bool PhraseFinder::eachStart(std::string_view text, std::size_t e, std::size_t f
 }
 
 bool PhraseFinder::foundIn(std::string_view text) const {
-    if (elements_.empty()) return false;
+    if (elements_.empty()) return true;
     return eachStart(text, anchor_, 0, [&](std::size_t start, std::size_t end) {
         return matchBackward(text, start, anchor_) != kNone &&
                matchForward(text, end, anchor_ + 1) != kNone;

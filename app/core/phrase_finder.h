@@ -21,11 +21,11 @@ public:
     bool empty() const { return elements_.empty(); }
 
     // Whether the text holds the phrase: from the phrase's rarest character, found by memchr,
-    // matched backwards and forwards.
+    // matched backwards and forwards. Every text holds a phrase of nothing.
     bool foundIn(std::string_view text) const;
 
     // The first match at or after byte `from`: from its first character to its last, with the
-    // diacritics and tatweel that follow that one.
+    // diacritics and tatweel that follow that one. None for a phrase of nothing.
     struct Span {
         std::size_t begin = 0;
         std::size_t end = 0;

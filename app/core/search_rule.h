@@ -37,7 +37,8 @@ void foldTextInPlace(std::string& s);
 // non-joiner of the phrase (and a run of them, up to `gaps[i]` long) matches as many spaces of
 // the text or fewer, none included. Spaces at either end of the phrase, as exact search adds
 // them, are spaces the text must hold; a gap at either end of the rest would match nothing, so
-// there is none. A phrase that folds to nothing has no pieces and matches nothing.
+// there is none. A phrase that folds to nothing has no pieces: every text holds it, as every
+// text holds the empty phrase, and no mark shows it.
 struct PhrasePattern {
     std::vector<std::string> pieces;  // each of at least one character
     std::vector<int> gaps;            // pieces.size() - 1 of them, each 1 or more

@@ -145,6 +145,7 @@ Reader::Reader(const Options& options) {
     const IniFile ini = IniFile::load(settingsFile);
     schema_ = readSchema(ini);
     settings_ = readReaderSettings(ini);
+    searchChoices_ = zarvel::searchChoices(settings_, options.choices);
     checkSchemaNames(schema_);
 
     const fs::path cache = privateFolderOrTemporary(
@@ -155,6 +156,7 @@ Reader::Reader(const Options& options) {
     state_.menuPagePath = menuPageFile(data, options.sharedFolder, cache).string();
     dbOptions_ = db::optionsFor(schema_, cache, options.progress);
     dbOptions_.jet3CodePage = settings_.jet3CodePage;
+    dbOptions_.folding = searchChoices_.folding;
     buildSearchIndex_ = options.buildSearchIndex;
     openDatabase();
     checkSchema();

@@ -50,10 +50,10 @@ TEST(SearchRule, APhraseIsFoldedPiecesWithGapsBetween) {
         {"می \u200C شود", {"می", "شود"}, {3}},
         {"a  B", {"a", "b"}, {2}},
         {"\u200Cکتاب\u200C", {"کتاب"}, {}},  // a gap at an end matches nothing anyway
-        {" کتاب ", {" کتاب "}, {}},            // as exact search pads it: real spaces
+        {" کتاب ", {" کتاب "}, {}},          // as exact search pads it: real spaces
         {" \u200Cکتاب خوب ", {" کتاب", "خوب "}, {1}},
         {"  ", {"  "}, {}},
-        {"\u064E\u064F", {}, {}},  // nothing left: matches nothing
+        {"\u064E\u064F", {}, {}},  // nothing left, which every text holds
         {"\u200C", {}, {}},
         {"۱۲", {"12"}, {}},
     };
@@ -82,8 +82,8 @@ TEST(PhraseFinder, FindsWhatReadersMean) {
         {"میشود", "می شود", true},
         {"می شود", "می شود", true},
         {"می شود", "می‌شود", true},
-        {"می  شود", "می شود", false},  // one space, not two
-        {"می‌ شود", "می شود", true},   // the non-joiner is ignored, the space matched
+        {"می  شود", "می شود", false},        // one space, not two
+        {"می‌ شود", "می شود", true},  // the non-joiner is ignored, the space matched
         {"سال ۱۴۰۲", "1402", true},
         {"1402", "١٤٠٢", true},
         {"١٤٠٢", "۱۴۰۲", true},
@@ -100,13 +100,18 @@ TEST(PhraseFinder, FindsWhatReadersMean) {
         {"x kitab y", " kitab ", true},
         {"x kitabs y", " kitab ", false},
         {"\u0643\u0650\u062A\u0627\u0628", "\u06A9\u062A\u0627\u0628", true},
-        {"ab", "\u064E\u064F", false},
         {"", "کتاب", false},
     };
     for (const auto& c : cases) {
         const PhraseFinder f(c.phrase);
         EXPECT_EQ(f.foundIn(c.text), c.found) << c.text << " / " << c.phrase;
         EXPECT_EQ(f.findFrom(c.text, 0).has_value(), c.found) << c.text << " / " << c.phrase;
+    }
+    // A phrase of nothing is in every text, as the empty phrase is, and marks nothing.
+    for (const char* nothing : {"", "\u064E\u064F", "\u200C"}) {
+        EXPECT_TRUE(PhraseFinder(nothing).foundIn("ab")) << nothing;
+        EXPECT_TRUE(PhraseFinder(nothing).foundIn("")) << nothing;
+        EXPECT_FALSE(PhraseFinder(nothing).findFrom("ab", 0)) << nothing;
     }
 }
 
@@ -127,7 +132,8 @@ TEST(PhraseFinder, AMatchIsTheOriginalTextWithTheDiacriticsAfterIt) {
     EXPECT_EQ(marked("کِتابِ خوب", "کتاب"), V{"کِتابِ"});
     EXPECT_EQ(marked("یک کتــابـ", "کتاب"), V{"کتــابـ"});
     EXPECT_EQ(marked("\u200Cکتاب\u200C", "کتاب"), V{"کتاب"});
-    EXPECT_EQ(marked("می‌شود و میشود و می شود", "می شود"), (V{"می‌شود", "میشود", "می شود"}));
+    EXPECT_EQ(marked("می‌شود و میشود و می شود", "می شود"),
+              (V{"می‌شود", "میشود", "می شود"}));
     EXPECT_EQ(marked("Python python PYTHON", "pyTHon"), (V{"Python", "python", "PYTHON"}));
     EXPECT_EQ(marked("aaaa", "aa"), (V{"aa", "aa"}));
     EXPECT_EQ(marked("a  b  c", "  "), (V{"  ", "  "}));
@@ -147,7 +153,7 @@ TEST(PhraseFinder, StartsWhereTheTextBegins) {
 // only the same byte finds one.
 TEST(SearchRule, MalformedBytesReadTheSameBothWays) {
     std::mt19937 random(7);
-    const unsigned char bytes[] = {'a', ' ', 0x80, 0xA7, 0xBF, 0xC2, 0xD8, 0xDB,
+    const unsigned char bytes[] = {'a',  ' ',  0x80, 0xA7, 0xBF, 0xC2, 0xD8, 0xDB,
                                    0xE0, 0xE2, 0xED, 0xEF, 0xF0, 0xF4, 0xF8, 0x8C};
     for (int round = 0; round < 3000; ++round) {
         std::string s;
@@ -213,9 +219,9 @@ int referenceCount(std::string_view text, std::string_view phrase) {
 
 // Texts and phrases of the characters the rule treats apart, against the rule as written.
 TEST(PhraseFinder, AgreesWithTheRuleAsWrittenOnManyTexts) {
-    const char* const parts[] = {"ک", "ك", "ت", "ا", "أ", "ب", "ی", "ي", "ئ", "ه", "ة",
-                                 "\u064E", "\u0640", "\u200C", "\u200D", " ", "  ", "a",
-                                 "A", "۱", "1", "آ", "<", "\xD9"};
+    const char* const parts[] = {"ک",  "ك", "ت", "ا",      "أ",      "ب",      "ی",      "ي",
+                                 "ئ",  "ه", "ة", "\u064E", "\u0640", "\u200C", "\u200D", " ",
+                                 "  ", "a", "A", "۱",      "1",      "آ",      "<",      "\xD9"};
     std::mt19937 random(11);
     const auto make = [&](int most) {
         std::string s;
@@ -230,7 +236,7 @@ TEST(PhraseFinder, AgreesWithTheRuleAsWrittenOnManyTexts) {
         SCOPED_TRACE("text \"" + text + "\" phrase \"" + phrase + "\"");
         const int expected = referenceCount(text, phrase);
         const PhraseFinder f(phrase);
-        ASSERT_EQ(f.foundIn(text), expected > 0);
+        ASSERT_EQ(f.foundIn(text), expected > 0 || f.empty());
         int n = 0;
         std::size_t at = 0;
         while (const auto span = f.findFrom(text, at)) {

@@ -146,7 +146,8 @@ void setScanSearch(Query& query, const SearchColumns& columns, std::string_view 
 void setIndexedSearch(Query& query, const SearchColumns& columns, const SearchIndexLayout& index,
                       const std::optional<std::vector<std::int64_t>>& scope,
                       const std::string& match, const std::string& phrase) {
-    std::vector<Arm> arms = partArms(columns, index, scope, !indexMatchIsExact(phrase));
+    std::vector<Arm> arms =
+        partArms(columns, index, scope, !indexMatchIsExact(phrase, query.database().folding()));
     if (index.oddRows) arms.push_back(oddRowsArm(columns, scope));
     if (arms.empty()) {
         query.setSql("Select * from " + columns.questionsTable + " Where 1=2");
