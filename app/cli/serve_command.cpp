@@ -31,6 +31,7 @@ struct ServeOptions {
     std::string listen = "127.0.0.1:8080";
     std::size_t threads = 0;
     std::string accessLog;
+    std::string basePath = "/";
     server::HttpServer::Limits limits;
 };
 
@@ -66,6 +67,7 @@ int serve(const ServeOptions& o) {
     options.connections = threads;
     options.searchThreads = std::max<std::size_t>(2, threads / 2);
     options.indexProgress = indexProgressOnStderr;
+    options.paths = server::WebPaths(o.basePath);
     server::Site site(readerOptions(dataFolderOf(o.data)), options);
     server::HttpServer http(
         [&site](const server::HttpRequest& r, server::HttpServer::Respond respond) {
@@ -75,7 +77,8 @@ int serve(const ServeOptions& o) {
     if (!o.accessLog.empty()) http.logTo(std::make_shared<server::AccessLog>(o.accessLog));
     http.stopOnSignals();
     std::cout << "Serving " << site.collection().dataFolder() << " at http://" << http.endpoint()
-              << "/ on " << threads << " threads (Ctrl+C stops)" << std::endl;
+              << options.paths.base() << " on " << threads << " threads (Ctrl+C stops)"
+              << std::endl;
     http.run(threads);
     site.finishSearches();
     std::cout << "Stopped" << std::endl;
@@ -125,10 +128,29 @@ Command addServeCommand(CLI::App& program) {
                      "behind a proxy, whose connections all come from its address)")
         ->type_name("N")
         ->check(CLI::Range(std::size_t{1}, std::size_t{1000000}).description(""));
-    return {command,
-            "serve [--data DIR|FILE] [--listen ADDR:PORT] [--threads N] [--access-log FILE|-]\n"
-            "                 [--connections N] [--connections-per-address N]",
-            [options] { return serve(*options); }};
+    command
+        ->add_option("--base-path", options->basePath,
+                     "the path the site's addresses start with, behind a proxy that serves it "
+                     "under a prefix (default: /)")
+        ->type_name("/PATH/")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                const bool plain = !text.empty() && text.find("..") == std::string::npos &&
+                                   text.find("//") == std::string::npos &&
+                                   text.find_first_not_of(
+                                       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                       "0123456789-._~/") == std::string::npos;
+                return plain ? std::string()
+                             : std::string(
+                                   "needs a plain path of letters, digits, - . _ ~ and "
+                                   "/, such as /qa/");
+            },
+            ""));
+    return {
+        command,
+        "serve [--data DIR|FILE] [--listen ADDR:PORT] [--threads N] [--base-path /PATH/]\n"
+        "                 [--access-log FILE|-] [--connections N] [--connections-per-address N]",
+        [options] { return serve(*options); }};
 }
 
 }  // namespace zarvel::cli

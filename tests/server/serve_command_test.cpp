@@ -149,6 +149,26 @@ TEST(ServeCommand, HelpSaysWhatTheOptionsTakeAndTheirDefaults) {
     EXPECT_EQ(serve.stop(SIGTERM), 0);
 }
 
+TEST(ServeCommand, ServesUnderItsBasePathAndLogsEveryAnswer) {
+    TempFolder tmp;
+    const fs::path data = copySample(tmp.path());
+    const fs::path log = tmp.path() / "access.log";
+    ServeProcess serve({"--data", data.string(), "--listen", "127.0.0.1:0", "--base-path", "/qa/",
+                        "--access-log", log.string()},
+                       tmp.path());
+    const std::string first = serve.line();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(first, m, std::regex("at http://127\\.0\\.0\\.1:([0-9]+)/qa/ ")))
+        << first << serve.err();
+    const auto port = static_cast<unsigned short>(std::stoi(m[1]));
+    EXPECT_EQ(get(port, "/qa/?id=17").status, 200);
+    EXPECT_EQ(get(port, "/qa/api/question/1022").status, 200);
+    EXPECT_EQ(serve.stop(SIGTERM), 0);
+    const std::string lines = readFile(log);
+    EXPECT_NE(lines.find("\"GET /qa/?id=17 HTTP/1.1\" 200 "), std::string::npos) << lines;
+    EXPECT_NE(lines.find("\"GET /qa/api/question/1022 HTTP/1.1\" 200 "), std::string::npos);
+}
+
 TEST(ServeCommand, RefusesBadOptions) {
     TempFolder tmp;
     for (const std::vector<std::string>& args :
@@ -157,6 +177,9 @@ TEST(ServeCommand, RefusesBadOptions) {
                                                {"serve", "--threads", "0"},
                                                {"serve", "--threads", "257"},
                                                {"serve", "--threads", "many"},
+                                               {"serve", "--base-path", "/a/../b/"},
+                                               {"serve", "--base-path", "/a?b/"},
+                                               {"serve", "--connections", "0"},
                                                {"serve", "--bogus"}}) {
         const CliRun run = runCli(args, tmp.path());
         EXPECT_EQ(run.status, 2) << args[1];
