@@ -169,6 +169,42 @@ TEST(ServeCommand, ServesUnderItsBasePathAndLogsEveryAnswer) {
     EXPECT_NE(lines.find("\"GET /qa/api/question/1022 HTTP/1.1\" 200 "), std::string::npos);
 }
 
+TEST(ServeCommand, SeveralCollectionsEachUnderItsNameWithALibraryPage) {
+    TempFolder tmp;
+    const fs::path one = copySample(tmp.path() / "one");
+    const fs::path two = copySample(tmp.path() / "second");
+    ServeProcess serve({"--data", one.string(), "--data", "b=" + two.string(), "--listen",
+                        "127.0.0.1:0", "--base-path", "/qa/"},
+                       tmp.path());
+    const std::string first = serve.line();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(first, m,
+                                  std::regex("Serving 2 collections at "
+                                             "http://127\\.0\\.0\\.1:([0-9]+)/qa/ ")))
+        << first << serve.err();
+    const auto port = static_cast<unsigned short>(std::stoi(m[1]));
+    const HttpReply library = get(port, "/qa/");
+    EXPECT_EQ(library.status, 200);
+    // The folder's name ("data") for the first, the one given for the second.
+    EXPECT_NE(library.body.find("<li><a href=\"/qa/data/\">Velmora</a> ("), std::string::npos)
+        << library.body;
+    EXPECT_NE(library.body.find("<li><a href=\"/qa/b/\">Velmora</a> ("), std::string::npos);
+    EXPECT_TRUE(std::regex_search(library.body, std::regex("\\(([1-9][0-9]*) سوال\\)")));
+    EXPECT_NE(library.header("content-security-policy"), "");
+    const HttpReply page = get(port, "/qa/b/?id=17");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_NE(page.body.find("href=\"/qa/b/zarvel/web.css\""), std::string::npos);
+    EXPECT_EQ(get(port, "/qa/data/api/question/1022").status, 200);
+    EXPECT_EQ(get(port, "/qa/c/").status, 404);
+    EXPECT_EQ(serve.stop(SIGTERM), 0);
+
+    const CliRun twice = runCli({"serve", "--data", "x=" + one.string(), "--data",
+                                 "x=" + two.string(), "--listen", "127.0.0.1:0"},
+                                tmp.path());
+    EXPECT_EQ(twice.status, 1);
+    EXPECT_NE(twice.err.find("Two collections are named x"), std::string::npos) << twice.err;
+}
+
 TEST(ServeCommand, RefusesBadOptions) {
     TempFolder tmp;
     for (const std::vector<std::string>& args :
