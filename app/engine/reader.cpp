@@ -210,6 +210,10 @@ void Reader::adoptSearchIndex() {
     indexBuild_.reset();
 }
 
+bool Reader::buildSearchIndex(const db::IndexProgress& progress) {
+    return answering([&] { return indexFile_->build(progress); });
+}
+
 std::vector<page::ScopeEntry> Reader::activate() {
     return answering([&] {
         std::vector<page::ScopeEntry> entries = page::scopeEntries(*db_, schema_);
