@@ -79,9 +79,8 @@ int serve(const ServeOptions& o) {
     if (o.data.size() <= 1) {
         site = std::make_unique<server::Site>(
             readerOptions(dataFolderOf(o.data.empty() ? std::string() : o.data[0])), options);
-        handler = [&site](const server::HttpRequest& r, server::HttpServer::Respond respond) {
-            site->handle(r, respond);
-        };
+        handler = [&site](const server::HttpRequest& r,
+                          const server::HttpServer::Respond& respond) { site->handle(r, respond); };
         what = site->collection().dataFolder();
     } else {
         std::vector<server::Library::Collection> collections;
@@ -114,7 +113,8 @@ int serve(const ServeOptions& o) {
             collections.push_back({collectionName, readerOptions(folder)});
         }
         library = std::make_unique<server::Library>(collections, options);
-        handler = [&library](const server::HttpRequest& r, server::HttpServer::Respond respond) {
+        handler = [&library](const server::HttpRequest& r,
+                             const server::HttpServer::Respond& respond) {
             library->handle(r, respond);
         };
         what = std::to_string(collections.size()) + " collections";
