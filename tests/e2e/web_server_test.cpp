@@ -377,11 +377,19 @@ private slots:
         }
     }
 
-    // A tablet shows the wide layout: a finger has no hover, so a first tap on a subject with
-    // subjects below opens them, and a tap on one of those, or on a subject without, goes there.
+    void aTapOpensTheWideMenusSubmenuBeforeItsLink_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("tablet") << QSize(1366, 768);
+        QTest::newRow("phone on its side") << QSize(844, 390);
+    }
+
+    // A tablet, or a phone turned on its side, shows the wide layout: a finger has no hover, so
+    // a first tap on a subject with subjects below opens them, and a tap on one of those, or on
+    // a subject without, goes there.
     void aTapOpensTheWideMenusSubmenuBeforeItsLink() {
+        QFETCH(QSize, size);
         Served served;
-        Client c(QStringLiteral("tablet"), QSize(1366, 768));
+        Client c(QStringLiteral("tablet"), size);
         QVERIFY(c.open(served.url(QStringLiteral("/"))));
         const QString item = QStringLiteral(".zmenu-main .zmenu-item[data-url$=\"?id=10\"]");
         QVERIFY(waitUntil([&] {
