@@ -100,7 +100,15 @@ SqliteHandle createCacheFile(const fs::path& file, std::string_view what) {
 
 SqliteHandle openCacheFile(const fs::path& file, int flags) {
     if ((flags & SQLITE_OPEN_READWRITE) == 0) flags |= SQLITE_OPEN_READONLY;
-    return openSqlite(file.string(), flags | SQLITE_OPEN_URI, {}, pageCheckVfs());
+    SqliteHandle db = openSqlite(file.string(), flags | SQLITE_OPEN_URI, {}, pageCheckVfs());
+    if ((flags & SQLITE_OPEN_READWRITE) != 0) {
+        // A file still empty (a copy of an Access file without tables) gets its first page
+        // from this connection; a file with pages keeps the reserve its header says.
+        int reserve = kPageCheckBytes;
+        check(sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve),
+              db.get(), "Cannot open " + file.string());
+    }
+    return db;
 }
 
 void attachCacheFile(sqlite3* db, const fs::path& file, std::string_view schema,
