@@ -6,7 +6,9 @@
 
 namespace zarvel {
 struct ReaderSettings;
-struct ViewerState;
+struct FillState;
+struct HistoryState;
+struct SearchState;
 namespace content {
 class ContentBuilder;
 class PageDocument;
@@ -30,7 +32,8 @@ struct FillEnd {
 
 // Fills the shown page: builds the content for the page's "id" (or the search results while
 // the search runs), writes it into "page_content" and records the address in the history.
-void insertHtml(ViewerState& state, content::ContentBuilder& builder, const content::SearchBox& box,
+void insertHtml(const SearchState& search, FillState& fill, HistoryState& history,
+                content::ContentBuilder& builder, const content::SearchBox& box,
                 const ReaderSettings& settings, content::PageDocument& document, FillEnd end = {});
 
 // The three author credit lines.

@@ -34,7 +34,7 @@ std::string letterHeader(std::int32_t letter) {
     return h;
 }
 
-std::string searchHeader(const std::string& phrase, const ViewerState& s) {
+std::string searchHeader(const std::string& phrase, const FillState& s) {
     std::string h =
         "<table height=\"100%\" dir=\"rtl\" class=\"h4\">  <tr>    <td align=\"right\" "
         "width=\"100%\" > جستجوي عبارت ";
@@ -55,7 +55,7 @@ std::string searchHeader(const std::string& phrase, const ViewerState& s) {
     return h;
 }
 
-std::string latestHeader(const ViewerState& s) {
+std::string latestHeader(const FillState& s) {
     std::string h =
         "<table height=\"100%\" dir=\"rtl\" class=\"h4\">  <tr>    <td align=\"right\" "
         "width=\"100%\" >  آخرين سوالات</td>    <td align=\"left\" nowrap> تعداد ";
@@ -88,11 +88,13 @@ std::string letterCondition(const std::string& titleCol, std::int32_t letter) {
 }  // namespace
 
 ContentBuilder::ContentBuilder(const db::Database& db, const Schema& schema,
-                               const ReaderSettings& settings, ViewerState& state)
+                               const ReaderSettings& settings, const ViewerState& state,
+                               FillState& fill)
     : db_(db),
       schema_(schema),
       settings_(settings),
       state_(state),
+      fill_(fill),
       questionQuery_(db),
       subjectQuery_(db) {}
 
@@ -161,17 +163,18 @@ void ContentBuilder::setQuestionQuery(const Request& r, const PageDocument& docu
 
 // A page number below 1 from an edited address shows page 1.
 std::int64_t ContentBuilder::openQuestions(const Request& r, const PageDocument& document) {
-    ViewerState& s = state_;
+    FillState& f = fill_;
+    const std::int32_t size = state_.pageSize;
     setQuestionQuery(r, document);
     questionQuery_.open();
-    s.recordCount = questionQuery_.recordCount();
-    s.pageCount = s.pageSize > 0 ? (s.recordCount + s.pageSize - 1) / s.pageSize : 0;
-    if (s.searchMode) {
-        s.currentPage = 1;
+    f.recordCount = questionQuery_.recordCount();
+    f.pageCount = size > 0 ? (f.recordCount + size - 1) / size : 0;
+    if (state_.searchMode) {
+        f.currentPage = 1;
     } else {
-        s.currentPage = std::max(extractNumber(document, "page"), 1);
+        f.currentPage = std::max(extractNumber(document, "page"), 1);
     }
-    const std::int64_t offset = (std::int64_t{s.currentPage} - 1) * s.pageSize;
+    const std::int64_t offset = (std::int64_t{f.currentPage} - 1) * size;
     questionQuery_.moveBy(static_cast<std::int32_t>(
         std::min<std::int64_t>(offset, std::numeric_limits<std::int32_t>::max())));
     return offset;
@@ -182,13 +185,13 @@ std::string ContentBuilder::headerOf(const Request& r, const PageDocument& docum
         case PageKind::Letter:
             return letterHeader(r.currentId);
         case PageKind::Question:
-            return createNavigation(db_, schema_, state_, extractNumber(document, "id"));
+            return createNavigation(db_, schema_, state_, fill_, extractNumber(document, "id"));
         case PageKind::SearchResults:
             return searchHeader(r.phrase, state_);
         case PageKind::Latest:
             return latestHeader(state_);
         case PageKind::Subject:
-            return createNavigation(db_, schema_, state_, r.currentId);
+            return createNavigation(db_, schema_, state_, fill_, r.currentId);
     }
     return {};
 }

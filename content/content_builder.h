@@ -8,6 +8,7 @@
 namespace zarvel {
 struct ReaderSettings;
 struct Schema;
+struct FillState;
 struct ViewerState;
 }  // namespace zarvel
 
@@ -26,8 +27,9 @@ struct SearchBox {
 // the page strip into "google".
 class ContentBuilder {
 public:
+    // Reads the state; writes only its fill part, `fill`.
     ContentBuilder(const db::Database& db, const Schema& schema, const ReaderSettings& settings,
-                   ViewerState& state);
+                   const ViewerState& state, FillState& fill);
 
     std::string createContent(std::int32_t currentId, const SearchBox& box, PageDocument& document);
 
@@ -63,7 +65,8 @@ private:
     const db::Database& db_;
     const Schema& schema_;
     const ReaderSettings& settings_;
-    ViewerState& state_;
+    const ViewerState& state_;
+    FillState& fill_;
     db::Query questionQuery_;  // the rows of the page
     db::Query subjectQuery_;   // the subject grid
 };

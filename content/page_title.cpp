@@ -23,12 +23,12 @@ std::string titleOf(const db::Database& db, const std::string& table, const std:
 
 }  // namespace
 
-std::string pageOfList(const ViewerState& s) {
+std::string pageOfList(const FillState& s) {
     if (s.currentPage <= 1 || s.pageCount <= 1) return {};
     return "، صفحه " + std::to_string(s.currentPage) + " از " + std::to_string(s.pageCount);
 }
 
-std::string pageTitle(const db::Database& db, const Schema& sc, const ViewerState& filled,
+std::string pageTitle(const db::Database& db, const Schema& sc, const FillState& filled,
                       std::string_view address, const std::string* searchPhrase) {
     const std::string id = extractUrl(address, "id");
     const std::string showId = extractUrl(address, "showId");

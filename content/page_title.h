@@ -5,7 +5,7 @@
 
 namespace zarvel {
 struct Schema;
-struct ViewerState;
+struct FillState;
 namespace db {
 class Database;
 }
@@ -18,10 +18,10 @@ namespace zarvel::content {
 // a list after its first ("، صفحه 2 از 5"); nothing on the latest questions, which are the
 // collection's own page. `filled` is the state after the fill, `address` the page's address;
 // `searchPhrase` is the phrase of a results page, null on any other.
-std::string pageTitle(const db::Database& db, const Schema& schema, const ViewerState& filled,
+std::string pageTitle(const db::Database& db, const Schema& schema, const FillState& filled,
                       std::string_view address, const std::string* searchPhrase);
 
 // ", page 2 of 5" for the later pages of a list; nothing on its first.
-std::string pageOfList(const ViewerState& filled);
+std::string pageOfList(const FillState& filled);
 
 }  // namespace zarvel::content

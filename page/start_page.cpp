@@ -67,33 +67,35 @@ std::string startPageBytes(std::string_view menu, std::string_view appDir,
 
 }  // namespace
 
-void createBaseContent(ViewerState& state) {
+void createBaseContent(const ViewerPaths& paths, PageTexts& pages) {
     std::string bytes;
-    if (isPlainAddress(state.dataDir) && isPlainAddress(state.indexPath)) {
+    if (isPlainAddress(paths.dataDir) && isPlainAddress(paths.indexPath)) {
         bytes =
-            startPageBytes(LoadBytesFromFile(state.menuPagePath), state.dataDir, state.indexPath);
+            startPageBytes(LoadBytesFromFile(paths.menuPagePath), paths.dataDir, paths.indexPath);
     } else {
-        std::string html = LoadFromFile(state.menuPagePath);
-        html = text::replaceAll(html, kAppDirPlaceholder, state.dataDir);
-        html = text::replaceAll(html, kIndexPathPlaceholder, state.indexPath);
+        std::string html = LoadFromFile(paths.menuPagePath);
+        html = text::replaceAll(html, kAppDirPlaceholder, paths.dataDir);
+        html = text::replaceAll(html, kIndexPathPlaceholder, paths.indexPath);
         html = text::replaceAll(html, "\\", "/");
         bytes = text::encodeCp1256(html);
     }
-    state.baseHtml = text::decodeCp1256(bytes);
-    SaveBytesToFile(state.indexFile, bytes);
+    pages.baseHtml = text::decodeCp1256(bytes);
+    SaveBytesToFile(paths.indexFile, bytes);
 }
 
-bool ensureMenuPage(const db::Database& db, const Schema& schema, ViewerState& state) {
+bool ensureMenuPage(const db::Database& db, const Schema& schema, const ViewerPaths& paths,
+                    PageTexts& pages) {
     std::error_code ec;
-    if (std::filesystem::exists(state.menuPagePath, ec)) return false;
-    writeMenuPage(db, schema, state);
+    if (std::filesystem::exists(paths.menuPagePath, ec)) return false;
+    writeMenuPage(db, schema, paths, pages);
     return true;
 }
 
-void writeMenuPage(const db::Database& db, const Schema& schema, ViewerState& state) {
-    MenuGenerator generator(db, schema, state);
+void writeMenuPage(const db::Database& db, const Schema& schema, const ViewerPaths& paths,
+                   PageTexts& pages) {
+    MenuGenerator generator(db, schema, paths, pages);
     generator.createMenu();
-    SaveToFile(state.menuPagePath, state.menuHtml);
+    SaveToFile(paths.menuPagePath, pages.menuHtml);
 }
 
 std::vector<ScopeEntry> scopeEntries(const db::Database& db, const Schema& schema) {

@@ -38,8 +38,8 @@ bool readRow(const db::Database& db, const std::string& table, const std::string
     return true;
 }
 
-PageMeta subjectMeta(const db::Database& db, const Schema& sc, const ViewerState& s,
-                     std::int32_t id, std::string_view collection) {
+PageMeta subjectMeta(const db::Database& db, const Schema& sc, const FillState& s, std::int32_t id,
+                     std::string_view collection) {
     PageMeta m;
     const bool found = readRow(db, sc.subjectsTable, sc.subjectIdCol, id, [&](db::Query& q) {
         const std::string title = content::plainText(q.fieldAsText(sc.subjectTitleCol));
@@ -64,7 +64,7 @@ PageMeta questionMeta(const db::Database& db, const Schema& sc, std::int32_t id,
 
 }  // namespace
 
-PageMeta pageMeta(const db::Database& db, const Schema& schema, const ViewerState& filled,
+PageMeta pageMeta(const db::Database& db, const Schema& schema, const FillState& filled,
                   std::string_view address, const WebQuery& query, std::string_view collection) {
     const std::string id = content::extractUrl(address, "id");
     const std::string showId = content::extractUrl(address, "showId");

@@ -5,7 +5,7 @@
 
 namespace zarvel {
 struct Schema;
-struct ViewerState;
+struct FillState;
 namespace db {
 class Database;
 }
@@ -28,9 +28,9 @@ struct PageMeta {
     int refreshAfter = 0;
 };
 
-// The title and description of a page just filled: `filled` is the state after its fill (the
-// page number and counts), `address` the page's address.
-PageMeta pageMeta(const db::Database& db, const Schema& schema, const ViewerState& filled,
+// The title and description of a page just filled: `filled` is the fill part of the state after it
+// (the page number and counts), `address` the page's address.
+PageMeta pageMeta(const db::Database& db, const Schema& schema, const FillState& filled,
                   std::string_view address, const WebQuery& query, std::string_view collection);
 
 // A page that shows a message instead, such as a link that cannot be read.

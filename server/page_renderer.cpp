@@ -96,23 +96,26 @@ PageCells PageRenderer::cells(const WebQuery& query, const std::function<bool()>
     }
     ViewerState state = base_;
     state.searchLinkSuffix = searchLinkSuffix(query);
-    content::ContentBuilder builder(db, schema_, settings_, state);
+    content::ContentBuilder builder(db, schema_, settings_, state, state.fill());
     CellDocument document(paths_.base() + query.parameters);
     const content::SearchBox box{query.phrase.value_or(""), query.exact};
 
     if (query.phrase && !query.hasId) {
         // The search form: the search command as the window runs it.
-        search::runSearch(db, schema_, state, document, query.scope,
-                          [&] { browser::insertHtml(state, builder, box, settings_, document); });
+        search::runSearch(db, schema_, state.fill(), state.search(), document, query.scope, [&] {
+            browser::insertHtml(state.search(), state.fill(), state.history(), builder, box,
+                                settings_, document);
+        });
     } else {
         // A later page of results reads the scope again; the window keeps it from its search.
         if (query.phrase && query.id == -1) {
-            state.scopeIds = search::getAllChilds(db, schema_, state, query.scope);
+            state.scopeIds = search::getAllChilds(db, schema_, state.search(), query.scope);
         }
-        browser::insertHtml(state, builder, box, settings_, document);
+        browser::insertHtml(state.search(), state.fill(), state.history(), builder, box, settings_,
+                            document);
     }
     return {document.pageContent(), document.google(),
-            pageMeta(db, schema_, state, document.address(), query, shell_->collection())};
+            pageMeta(db, schema_, state.fill(), document.address(), query, shell_->collection())};
 }
 
 std::string PageRenderer::page(const WebQuery& query, const PageCells& cells,

@@ -14,21 +14,25 @@ std::string cacheKey(const WebQuery& q) {
     return key;
 }
 
-std::optional<PageCells> ResultCache::find(const std::string& key) {
+std::shared_ptr<const MadePage> ResultCache::find(const std::string& key) {
     const std::lock_guard lock(mutex_);
     const auto it = index_.find(key);
-    if (it == index_.end()) return std::nullopt;
+    if (it == index_.end()) return nullptr;
     order_.splice(order_.begin(), order_, it->second);
-    return it->second->cells;
+    return it->second->page;
 }
 
-void ResultCache::put(const std::string& key, const PageCells& cells) {
-    const std::size_t bytes = key.size() * 2 + cells.pageContent.size() + cells.google.size() +
-                              cells.meta.title.size() + cells.meta.description.size() + 64;
+bool ResultCache::contains(const std::string& key) {
+    const std::lock_guard lock(mutex_);
+    return index_.count(key) != 0;
+}
+
+void ResultCache::put(const std::string& key, std::shared_ptr<const MadePage> page) {
+    const std::size_t bytes = key.size() * 2 + page->html.size() + 64;
     if (bytes > budget_) return;
     const std::lock_guard lock(mutex_);
     if (index_.count(key) != 0) return;
-    order_.push_front({key, cells, bytes});
+    order_.push_front({key, std::move(page), bytes});
     index_[key] = order_.begin();
     used_ += bytes;
     while (used_ > budget_) {

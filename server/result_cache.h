@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -11,21 +12,28 @@
 
 namespace zarvel::server {
 
-// The cells of recent search pages, by their query, within a byte budget, the least recently
-// used going first. The collection is read-only while the server runs, so an entry never goes
-// stale; a search asked for again (a shared link, the next reader of a popular phrase) costs
-// what a page costs.
+// A page as it is sent, once made.
+struct MadePage {
+    std::string html;
+    bool exists = true;  // false: a 404 (see PageMeta)
+};
+
+// Recent pages, by their query, within a byte budget, the least recently used going first. An
+// edition's collection does not change under it, so an entry never goes stale; a page or search
+// asked for again (a shared link, the next reader of a popular phrase) costs a copy.
 class ResultCache {
 public:
     explicit ResultCache(std::size_t budgetBytes) : budget_(budgetBytes) {}
 
-    std::optional<PageCells> find(const std::string& key);
-    void put(const std::string& key, const PageCells& cells);
+    // Shared, so that a page is never copied under the lock.
+    std::shared_ptr<const MadePage> find(const std::string& key);
+    bool contains(const std::string& key);
+    void put(const std::string& key, std::shared_ptr<const MadePage> page);
 
 private:
     struct Entry {
         std::string key;
-        PageCells cells;
+        std::shared_ptr<const MadePage> page;
         std::size_t bytes;
     };
     std::mutex mutex_;

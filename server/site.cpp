@@ -44,7 +44,7 @@ private:
 
 }  // namespace
 
-std::filesystem::path pageFilesFolder(const ViewerState& state) {
+std::filesystem::path pageFilesFolder(const ViewerPaths& state) {
     // The pages' own form of it, percent-encoded; its files may come from the shared ones.
     std::string folder = percentDecode(state.dataDir, false).value_or(state.dataFolder);
     return folder;
@@ -64,13 +64,16 @@ bool matchesEntityTag(std::string_view ifNoneMatch, std::string_view tag) {
 }
 
 Site::Site(const engine::Reader::Options& reader, const Options& options)
-    : collection_({reader,
-                   {options.connections, options.resultCacheBytes, options.paths},
-                   options.indexProgress,
-                   options.checkEvery}),
-      assets_(pageFilesFolder(collection_.current()->reader()->state()), options.fontFolder),
+    : collection_(
+          {reader,
+           {options.connections + options.searchThreads, options.resultCacheBytes, options.paths},
+           options.indexProgress,
+           options.checkEvery}),
+      assets_(pageFilesFolder(collection_.current()->reader()->state().paths()),
+              options.fontFolder),
       policy_(contentSecurityPolicy()),
-      scanSlots_(options.scanSlots) {}
+      scanSlots_(options.scanSlots),
+      searches_(std::make_unique<WorkPool>(options.searchThreads, options.searchQueue)) {}
 
 void Site::secure(HttpResponse& response, bool html) const {
     response.headers.emplace_back("X-Content-Type-Options", "nosniff");
@@ -134,11 +137,11 @@ HttpResponse Site::pageResponse(const HttpRequest& request) {
 
 HttpResponse Site::renderPage(const std::shared_ptr<Edition>& first, const WebQuery& query,
                               const std::string& target) {
-    // Only searches are kept: a page costs less than its copy would.
-    const std::string key = query.phrase ? cacheKey(query) : std::string();
+    // Every page is kept: its queries cost a hundred times what a copy costs.
+    const std::string key = cacheKey(query);
     std::shared_ptr<Edition> edition = first;
     for (bool retried = false;; retried = true) {
-        std::optional<PageCells> cells = query.phrase ? edition->results().find(key) : std::nullopt;
+        std::shared_ptr<const MadePage> made = edition->results().find(key);
         std::optional<ScanSlot> slot;
         // Only what really reads every question waits its turn; a search that lost its index
         // on the way scans at once.
@@ -147,15 +150,17 @@ HttpResponse Site::renderPage(const std::shared_ptr<Edition>& first, const WebQu
             return slot->taken();
         };
         try {
-            if (!cells) {
-                cells = edition->renderer().cells(
+            if (!made) {
+                const PageCells cells = edition->renderer().cells(
                     query, retried ? std::function<bool()>() : std::function<bool()>(takeSlot));
-                if (query.phrase) edition->results().put(key, *cells);
+                made = std::make_shared<const MadePage>(
+                    MadePage{edition->renderer().page(query, cells), cells.meta.exists});
+                edition->results().put(key, made);
             }
             HttpResponse r;
             r.contentType = kHtmlType;
-            r.body = edition->renderer().page(query, *cells);
-            if (cells->meta.exists) {
+            r.body = made->html;
+            if (made->exists) {
                 r.headers.emplace_back("ETag", edition->tag());
                 r.headers.emplace_back("Cache-Control", kPageCaching);
             } else {
@@ -185,7 +190,31 @@ HttpResponse Site::renderPage(const std::shared_ptr<Edition>& first, const WebQu
     }
 }
 
-HttpResponse Site::handle(const HttpRequest& request) {
+void Site::handle(const HttpRequest& request, const HttpServer::Respond& respond) {
+    if (pathOf(request.target) == PageRenderer::kStartPath) {
+        std::optional<WebQuery> query;
+        try {
+            query = parseWebQuery(request.target);
+        } catch (const Failure&) {
+            // Answered at once, with its message.
+        }
+        const std::shared_ptr<Edition> edition = collection_.current();
+        if (query && PageRenderer::isSearch(*query) &&
+            !edition->results().contains(cacheKey(*query))) {
+            const bool queued =
+                searches_->submit([this, request, respond] { respond(answer(request)); });
+            if (!queued) respond(busyPage(*edition, *query, kBusyMessage, 2));
+            return;
+        }
+    }
+    respond(answer(request));
+}
+
+void Site::finishSearches() {
+    searches_.reset();
+}
+
+HttpResponse Site::answer(const HttpRequest& request) {
     const std::string_view path = pathOf(request.target);
     HttpResponse r;
     const std::shared_ptr<Edition> edition = collection_.current();

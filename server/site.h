@@ -11,9 +11,11 @@
 #include "app/engine/reader.h"
 #include "server/asset_list.h"
 #include "server/http_message.h"
+#include "server/http_server.h"
 #include "server/live_collection.h"
 #include "server/web_paths.h"
 #include "server/web_query.h"
+#include "server/work_pool.h"
 
 namespace zarvel::server {
 
@@ -24,8 +26,10 @@ public:
     struct Options {
         std::size_t connections = 4;  // one per thread that serves requests
         std::size_t scanSlots = 2;    // searches that read every question, at most at once
-        std::size_t resultCacheBytes = 32 << 20;  // recent search pages
+        std::size_t resultCacheBytes = 32 << 20;  // recent pages
         std::filesystem::path fontFolder = defaultFontFolder();
+        std::size_t searchThreads = 2;  // that run searches, beside the threads of the connections
+        std::size_t searchQueue = 256;  // searches that wait for one; more get a 503 at once
         std::chrono::milliseconds checkEvery{5000};  // how often the collection's stamp is read
         db::IndexProgress indexProgress;             // while the first index is built
         WebPaths paths;                              // where the pages' addresses begin
@@ -34,7 +38,16 @@ public:
     // Opens the collection (its copy and index built first when missing) and keeps it current.
     Site(const engine::Reader::Options& reader, const Options& options);
 
-    HttpResponse handle(const HttpRequest& request);
+    // The answer, made on the calling thread.
+    HttpResponse answer(const HttpRequest& request);
+
+    // The same for the server: a search that must run goes to the search threads, and
+    // `respond` is called from there; the rest is answered at once.
+    void handle(const HttpRequest& request, const HttpServer::Respond& respond);
+
+    // Lets the searches under way finish and refuses new ones: once the server has stopped,
+    // before it goes (their answers go to its connections).
+    void finishSearches();
 
     const AssetList& assets() const { return assets_; }
     LiveCollection& collection() { return collection_; }
@@ -67,10 +80,11 @@ private:
     std::string policy_;
     std::size_t scanSlots_;
     std::atomic<std::size_t> scansRunning_{0};
+    std::unique_ptr<WorkPool> searches_;  // last: it ends before what its jobs use
 };
 
 // The folder the pages' scripts, font map and pictures come from.
-std::filesystem::path pageFilesFolder(const ViewerState& state);
+std::filesystem::path pageFilesFolder(const ViewerPaths& state);
 
 // Whether an If-None-Match header names this entity tag (or is "*").
 bool matchesEntityTag(std::string_view ifNoneMatch, std::string_view tag);

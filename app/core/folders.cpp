@@ -151,7 +151,7 @@ std::string hashName(std::string_view s) {
     return out;
 }
 
-void setFixedPaths(ViewerState& state, const fs::path& dataFolder,
+void setFixedPaths(ViewerPaths& state, const fs::path& dataFolder,
                    const fs::path& startPageFolder) {
     const fs::path data = fs::absolute(dataFolder).lexically_normal();
     state.dataFolder = withSlash(data.string());

@@ -134,7 +134,7 @@ Reader::Reader(const Options& options) {
         pages = privateFolderOrTemporary(pages.parent_path(), "pages") / pages.filename();
     }
     makePrivateFolder(pages);
-    setFixedPaths(state_, options.dataFolder, pages);
+    setFixedPaths(state_.paths(), options.dataFolder, pages);
 
     const fs::path settingsFile = fs::path(state_.dataFolder) / "settings.ini";
     if (!fs::exists(settingsFile, ec)) {
@@ -176,7 +176,8 @@ void Reader::checkSchema() {
 
 void Reader::openDatabase() {
     db_ = db::Database::open(connectionString(schema_, state_.dataFolder), dbOptions_);
-    builder_ = std::make_unique<content::ContentBuilder>(*db_, schema_, settings_, state_);
+    builder_ =
+        std::make_unique<content::ContentBuilder>(*db_, schema_, settings_, state_, state_.fill());
 }
 
 void Reader::openSearchIndex() {
@@ -210,12 +211,16 @@ void Reader::adoptSearchIndex() {
     indexBuild_.reset();
 }
 
+bool Reader::buildSearchIndex(const db::IndexProgress& progress) {
+    return answering([&] { return indexFile_->build(progress); });
+}
+
 std::vector<page::ScopeEntry> Reader::activate() {
     return answering([&] {
         std::vector<page::ScopeEntry> entries = page::scopeEntries(*db_, schema_);
         state_.currentPage = 1;
         state_.pageCount = 1;
-        page::ensureMenuPage(*db_, schema_, state_);
+        page::ensureMenuPage(*db_, schema_, state_.paths(), state_.pages());
         return entries;
     });
 }
@@ -232,7 +237,7 @@ std::string Reader::startPageAddress() const {
 }
 
 std::string Reader::showBaseContent() {
-    page::createBaseContent(state_);
+    page::createBaseContent(state_.paths(), state_.pages());
     return startPageAddress();
 }
 
@@ -254,7 +259,7 @@ void Reader::fill(content::PageDocument& document, const content::SearchBox& box
         // A results page says what was searched; its address is the page it replaced, or one
         // of id -1.
         pageTitle_ = answering([&] {
-            return content::pageTitle(*db_, schema_, state_, document.address(),
+            return content::pageTitle(*db_, schema_, state_.fill(), document.address(),
                                       state_.currentId == -1 ? &phrase : nullptr);
         });
         if (eachFill_) eachFill_();
@@ -263,7 +268,8 @@ void Reader::fill(content::PageDocument& document, const content::SearchBox& box
         firstFilled_ = nullptr;
         once();
     };
-    browser::insertHtml(state_, *builder_, box, settings_, document, std::move(end));
+    browser::insertHtml(state_.search(), state_.fill(), state_.history(), *builder_, box, settings_,
+                        document, std::move(end));
 }
 
 void Reader::fillAfterLoad(content::PageDocument& document, const content::SearchBox& box) {
@@ -275,16 +281,17 @@ bool Reader::search(content::PageDocument& document, const content::SearchBox& b
                     std::int32_t scopeId) {
     if (!search::isSearchablePhrase(box.text)) return false;
     answering([&] {
-        search::runSearch(*db_, schema_, state_, document, scopeId, [&] { fill(document, box); });
+        search::runSearch(*db_, schema_, state_.fill(), state_.search(), document, scopeId,
+                          [&] { fill(document, box); });
     });
     return true;
 }
 
 std::optional<std::string> Reader::back() {
-    return browser::historyBack(state_);
+    return browser::historyBack(state_.history());
 }
 std::optional<std::string> Reader::forward() {
-    return browser::historyForward(state_);
+    return browser::historyForward(state_.history());
 }
 
 void Reader::loadStarted() {
@@ -292,7 +299,7 @@ void Reader::loadStarted() {
 }
 
 std::string Reader::returnAfterBadLink() {
-    if (std::optional<std::string> entry = browser::historyReturn(state_)) return *entry;
+    if (std::optional<std::string> entry = browser::historyReturn(state_.history())) return *entry;
     return startPageAddress();
 }
 

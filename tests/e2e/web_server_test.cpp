@@ -39,7 +39,7 @@ public:
         o.startPageFolder = root / "pages";
         site_ = std::make_unique<server::Site>(o, server::Site::Options{});
         http_ = std::make_unique<server::HttpServer>(
-            [this](const server::HttpRequest& r) { return site_->handle(r); }, "127.0.0.1", 0,
+            [this](const server::HttpRequest& r) { return site_->answer(r); }, "127.0.0.1", 0,
             server::HttpServer::Limits{});
         thread_ = std::thread([this] { http_->run(4); });
     }

@@ -6,19 +6,21 @@
 namespace zarvel::server {
 namespace {
 
-TEST(ResultCache, KeepsRecentSearchesWithinItsBudget) {
-    const PageCells big{std::string(400, 'a'), "strip", {}};
+TEST(ResultCache, KeepsRecentPagesWithinItsBudget) {
+    const auto page = [](std::size_t bytes, char c) {
+        return std::make_shared<const MadePage>(MadePage{std::string(bytes, c), true});
+    };
     ResultCache cache(1000);  // room for two
-    cache.put("one", big);
-    cache.put("two", big);
-    ASSERT_TRUE(cache.find("one").has_value());  // now the most recent
-    cache.put("three", big);
-    EXPECT_TRUE(cache.find("one").has_value());
-    EXPECT_FALSE(cache.find("two").has_value());
-    EXPECT_EQ(cache.find("three")->google, "strip");
-    cache.put("huge", {std::string(2000, 'b'), {}, {}});  // larger than the budget: not kept
-    EXPECT_FALSE(cache.find("huge").has_value());
-    EXPECT_TRUE(cache.find("three").has_value());
+    cache.put("one", page(400, 'a'));
+    cache.put("two", page(400, 'b'));
+    ASSERT_NE(cache.find("one"), nullptr);  // now the most recent
+    cache.put("three", page(400, 'c'));
+    EXPECT_NE(cache.find("one"), nullptr);
+    EXPECT_EQ(cache.find("two"), nullptr);
+    EXPECT_EQ(cache.find("three")->html, std::string(400, 'c'));
+    cache.put("huge", page(2000, 'd'));  // larger than the budget: not kept
+    EXPECT_EQ(cache.find("huge"), nullptr);
+    EXPECT_NE(cache.find("three"), nullptr);
 }
 
 TEST(ResultCache, KeysTellApartEverythingTheCellsDependOn) {

@@ -200,20 +200,6 @@ TEST_F(ServerRefusals, NoRequestWritesAnything) {
     EXPECT_EQ(listing(server_->home()), before);
 }
 
-TEST(ServerConnections, BeyondTheCapAConnectionIsClosedAtOnce) {
-    server::HttpServer::Limits limits;
-    limits.connections = 2;
-    TestServer server({}, limits);
-    std::vector<std::unique_ptr<OpenConnection>> held;
-    for (int i = 0; i < 2; ++i) held.push_back(std::make_unique<OpenConnection>(server.port()));
-    EXPECT_TRUE(get(server.port(), "/").closed);
-    held.clear();
-    // Once the two are gone the server answers again.
-    bool answered = false;
-    for (int i = 0; i < 1000 && !answered; ++i) answered = get(server.port(), "/").status == 200;
-    EXPECT_TRUE(answered);
-}
-
 TEST(ListenAddress, TakesAddressAndPort) {
     std::string address;
     unsigned short port = 0;

@@ -21,9 +21,12 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace fs = std::filesystem;
 
-HttpReply exchange(unsigned short port, const std::string& bytes, bool head) {
+HttpReply exchange(unsigned short port, const std::string& bytes, bool head,
+                   const std::string& from) {
     net::io_context ioc;
     net::ip::tcp::socket socket(ioc);
+    socket.open(net::ip::tcp::v4());
+    socket.bind({net::ip::make_address(from), 0});
     socket.connect({net::ip::make_address("127.0.0.1"), port});
     beast::error_code ec;
     net::write(socket, net::buffer(bytes), ec);
@@ -66,6 +69,10 @@ OpenConnection::OpenConnection(unsigned short port) : impl_(std::make_unique<Imp
 
 OpenConnection::~OpenConnection() = default;
 
+void OpenConnection::send(const std::string& bytes) {
+    net::write(impl_->socket, net::buffer(bytes));
+}
+
 bool OpenConnection::closedWithin(std::chrono::milliseconds wait) {
     pollfd p{impl_->socket.native_handle(), POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(wait.count())) <= 0) return false;
@@ -103,13 +110,17 @@ TestServer::TestServer(server::Site::Options options, server::HttpServer::Limits
     reader_ = std::make_unique<engine::Reader>(o);
     reader_->activate();
     http_ = std::make_unique<server::HttpServer>(
-        [this](const server::HttpRequest& r) { return site_->handle(r); }, "127.0.0.1", 0, limits);
+        [this](const server::HttpRequest& r, server::HttpServer::Respond respond) {
+            site_->handle(r, respond);
+        },
+        "127.0.0.1", 0, limits);
     thread_ = std::thread([this] { http_->run(4); });
 }
 
 TestServer::~TestServer() {
     http_->stop();
     thread_.join();
+    site_->finishSearches();
 }
 
 std::map<std::string, std::string> renderedCells(const TestServer& server,

@@ -29,8 +29,10 @@ struct HttpReply {
     }
 };
 
-// Sends these bytes to 127.0.0.1:port as they are and reads the one answer (or the close).
-HttpReply exchange(unsigned short port, const std::string& bytes, bool head = false);
+// Sends these bytes to 127.0.0.1:port as they are and reads the one answer (or the close),
+// from the client address `from`.
+HttpReply exchange(unsigned short port, const std::string& bytes, bool head = false,
+                   const std::string& from = "127.0.0.1");
 
 // A GET (or HEAD) of this target, with extra header lines ("Name: value\r\n").
 HttpReply get(unsigned short port, const std::string& target, const std::string& headers = {},
@@ -44,6 +46,9 @@ class OpenConnection {
 public:
     explicit OpenConnection(unsigned short port);
     ~OpenConnection();
+
+    // Sends these bytes (the start of a request, say) and nothing more.
+    void send(const std::string& bytes);
 
     // Whether the server closes it within this time.
     bool closedWithin(std::chrono::milliseconds wait);
