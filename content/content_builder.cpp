@@ -100,14 +100,14 @@ ContentBuilder::ContentBuilder(const db::Database& db, const Schema& schema,
 
 // Every page is the same frame: the alphabet bar, the title bar with the header of its kind,
 // the back link to the search results, the subject grid of a list and the question rows.
-std::string ContentBuilder::createContent(std::int32_t currentId, const SearchBox& box,
-                                          PageDocument& document) {
-    const Request request = readRequest(currentId, box, document);
-    const std::int64_t offset = openQuestions(request, document);
+std::string ContentBuilder::createContent(const PageParameters& parameters, std::int32_t currentId,
+                                          const SearchBox& box, PageDocument& document) {
+    const Request request = readRequest(currentId, box, parameters);
+    const std::int64_t offset = openQuestions(request, parameters);
     std::string page;
     page.reserve(16384);
-    appendFrameStart(page, headerOf(request, document));
-    appendBackLink(page, document);
+    appendFrameStart(page, headerOf(request, parameters));
+    appendBackLink(page, parameters);
     if (request.showId == "0") appendSubjectGrid(page, request);
     appendQuestionRows(page, request, offset);
     appendFrameEnd(page);
@@ -116,12 +116,12 @@ std::string ContentBuilder::createContent(std::int32_t currentId, const SearchBo
 }
 
 ContentBuilder::Request ContentBuilder::readRequest(std::int32_t currentId, const SearchBox& box,
-                                                    const PageDocument& document) const {
+                                                    const PageParameters& parameters) const {
     Request r;
     r.currentId = currentId;
     r.phrase = getSearchPhrase(box.text, box.exact);
-    r.alphabet = extractUrl(document, "alphabet");
-    r.showId = extractUrl(document, "showId");
+    r.alphabet = parameters.alphabet;
+    r.showId = parameters.showId;
     if (r.alphabet == "1" && currentId != -1) {
         r.kind = PageKind::Letter;
     } else if (r.showId != "0" && !state_.searchMode) {
@@ -136,7 +136,7 @@ ContentBuilder::Request ContentBuilder::readRequest(std::int32_t currentId, cons
     return r;
 }
 
-void ContentBuilder::setQuestionQuery(const Request& r, const PageDocument& document) {
+void ContentBuilder::setQuestionQuery(const Request& r, const PageParameters& parameters) {
     const Schema& sc = schema_;
     switch (r.kind) {
         case PageKind::Letter:
@@ -145,7 +145,7 @@ void ContentBuilder::setQuestionQuery(const Request& r, const PageDocument& docu
         case PageKind::Question:
             questionQuery_.setSql("Select * from " + sc.questionsTable + " Where " +
                                   sc.questionIdCol + "=" +
-                                  std::to_string(extractNumber(document, "showId")));
+                                  std::to_string(parameters.showIdNumber()));
             break;
         case PageKind::SearchResults:
             setSearchResultsQuery(questionQuery_, sc, state_.scopeIds, r.phrase);
@@ -162,17 +162,17 @@ void ContentBuilder::setQuestionQuery(const Request& r, const PageDocument& docu
 }
 
 // A page number below 1 from an edited address shows page 1.
-std::int64_t ContentBuilder::openQuestions(const Request& r, const PageDocument& document) {
+std::int64_t ContentBuilder::openQuestions(const Request& r, const PageParameters& parameters) {
     FillState& f = fill_;
     const std::int32_t size = state_.pageSize;
-    setQuestionQuery(r, document);
+    setQuestionQuery(r, parameters);
     questionQuery_.open();
     f.recordCount = questionQuery_.recordCount();
     f.pageCount = size > 0 ? (f.recordCount + size - 1) / size : 0;
     if (state_.searchMode) {
         f.currentPage = 1;
     } else {
-        f.currentPage = std::max(extractNumber(document, "page"), 1);
+        f.currentPage = std::max(parameters.pageNumber(), 1);
     }
     const std::int64_t offset = (std::int64_t{f.currentPage} - 1) * size;
     questionQuery_.moveBy(static_cast<std::int32_t>(
@@ -180,12 +180,12 @@ std::int64_t ContentBuilder::openQuestions(const Request& r, const PageDocument&
     return offset;
 }
 
-std::string ContentBuilder::headerOf(const Request& r, const PageDocument& document) const {
+std::string ContentBuilder::headerOf(const Request& r, const PageParameters& parameters) const {
     switch (r.kind) {
         case PageKind::Letter:
             return letterHeader(r.currentId);
         case PageKind::Question:
-            return createNavigation(db_, schema_, state_, fill_, extractNumber(document, "id"));
+            return createNavigation(db_, schema_, state_, fill_, parameters.idNumber());
         case PageKind::SearchResults:
             return searchHeader(r.phrase, state_);
         case PageKind::Latest:
@@ -260,8 +260,8 @@ void ContentBuilder::appendTitleBar(std::string& page, const std::string& header
 }
 
 // A question opened from the search results links back to their page.
-void ContentBuilder::appendBackLink(std::string& page, const PageDocument& document) const {
-    const std::string backPage = extractUrl(document, "backPage");
+void ContentBuilder::appendBackLink(std::string& page, const PageParameters& parameters) const {
+    const std::string& backPage = parameters.backPage;
     if (backPage == "0") return;
     page +=
         "<tr><td colspan=\"3\" align=\"left\" valign=\"top\" class=\"Title\" nowrap "

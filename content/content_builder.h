@@ -15,6 +15,7 @@ struct ViewerState;
 namespace zarvel::content {
 
 class PageDocument;
+struct PageParameters;
 
 // What the search controls of the window hold when a page is built.
 struct SearchBox {
@@ -31,7 +32,9 @@ public:
     ContentBuilder(const db::Database& db, const Schema& schema, const ReaderSettings& settings,
                    const ViewerState& state, FillState& fill);
 
-    std::string createContent(std::int32_t currentId, const SearchBox& box, PageDocument& document);
+    // The page's parameters, read from its address once; `document` takes the page strip.
+    std::string createContent(const PageParameters& parameters, std::int32_t currentId,
+                              const SearchBox& box, PageDocument& document);
 
 private:
     enum class PageKind { Letter, Question, SearchResults, Latest, Subject };
@@ -46,17 +49,17 @@ private:
     };
 
     Request readRequest(std::int32_t currentId, const SearchBox& box,
-                        const PageDocument& document) const;
+                        const PageParameters& parameters) const;
     // Opens the question query of the page and sets the paging fields of the state; gives the
     // number of rows before the page's first.
-    std::int64_t openQuestions(const Request& request, const PageDocument& document);
-    void setQuestionQuery(const Request& request, const PageDocument& document);
-    std::string headerOf(const Request& request, const PageDocument& document) const;
+    std::int64_t openQuestions(const Request& request, const PageParameters& parameters);
+    void setQuestionQuery(const Request& request, const PageParameters& parameters);
+    std::string headerOf(const Request& request, const PageParameters& parameters) const;
 
     void appendFrameStart(std::string& page, const std::string& header) const;
     void appendAlphabetBar(std::string& page) const;
     void appendTitleBar(std::string& page, const std::string& header) const;
-    void appendBackLink(std::string& page, const PageDocument& document) const;
+    void appendBackLink(std::string& page, const PageParameters& parameters) const;
     void appendSubjectGrid(std::string& page, const Request& request);
     void setSubjectQuery(const Request& request);
     void appendQuestionRows(std::string& page, const Request& request, std::int64_t offset);

@@ -29,13 +29,13 @@ std::string pageOfList(const FillState& s) {
 }
 
 std::string pageTitle(const db::Database& db, const Schema& sc, const FillState& filled,
-                      std::string_view address, const std::string* searchPhrase) {
-    const std::string id = extractUrl(address, "id");
-    const std::string showId = extractUrl(address, "showId");
+                      const PageParameters& parameters, const std::string* searchPhrase) {
+    const std::string& id = parameters.id;
+    const std::string& showId = parameters.showId;
     std::int32_t number = 0;
     if (searchPhrase)
         return "جستجوي " + std::string(text::trim(*searchPhrase)) + pageOfList(filled);
-    if (extractUrl(address, "alphabet") == "1" && id != "-1") {
+    if (parameters.alphabet == "1" && id != "-1") {
         const std::string_view letter =
             text::tryToInt32(id, number) ? letterAt(number) : std::string_view{};
         return letter.empty() ? std::string() : "حرف " + std::string(letter);

@@ -41,7 +41,7 @@ void makeMissingFolders(const fs::path& folder) {
     }
 }
 
-// This run's temporary folder, and whether the run's end should remove it.
+// This run's temporary folder: empty until it is first needed, then removed when the run ends.
 std::mutex temporaryMutex;
 fs::path temporary;
 

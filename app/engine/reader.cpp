@@ -14,6 +14,7 @@
 #include "app/db/sqlite_handle.h"
 #include "browser/fill_cycle.h"
 #include "browser/history.h"
+#include "content/page_address.h"
 #include "content/page_document.h"
 #include "content/page_title.h"
 #include "search/search_command.h"
@@ -253,13 +254,14 @@ void Reader::insertHtml(content::PageDocument& document, const content::SearchBo
 
 void Reader::fill(content::PageDocument& document, const content::SearchBox& box) {
     adoptSearchIndex();
+    const content::PageParameters parameters = content::readPageParameters(document.address());
     browser::FillEnd end;
     end.pageStillShown = [this, load = loads_] { return load == loads_; };
-    end.recorded = [this, &document, phrase = std::string(text::trim(box.text))] {
+    end.recorded = [this, parameters, phrase = std::string(text::trim(box.text))] {
         // A results page says what was searched; its address is the page it replaced, or one
         // of id -1.
         pageTitle_ = answering([&] {
-            return content::pageTitle(*db_, schema_, state_.fill(), document.address(),
+            return content::pageTitle(*db_, schema_, state_.fill(), parameters,
                                       state_.currentId == -1 ? &phrase : nullptr);
         });
         if (eachFill_) eachFill_();
@@ -268,8 +270,8 @@ void Reader::fill(content::PageDocument& document, const content::SearchBox& box
         firstFilled_ = nullptr;
         once();
     };
-    browser::insertHtml(state_.search(), state_.fill(), state_.history(), *builder_, box, settings_,
-                        document, std::move(end));
+    browser::insertHtml(parameters, state_.search(), state_.fill(), state_.history(), *builder_,
+                        box, settings_, document, std::move(end));
 }
 
 void Reader::fillAfterLoad(content::PageDocument& document, const content::SearchBox& box) {

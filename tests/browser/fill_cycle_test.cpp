@@ -48,8 +48,8 @@ protected:
     void fill(content::PageDocument& page, const std::string& box, bool search) {
         sample_.state().searchMode = search;
         ViewerState& s = sample_.state();
-        insertHtml(s.search(), s.fill(), s.history(), builder_, {box, false},
-                   sample_.reader().settings(), page);
+        insertHtml(content::readPageParameters(page.address()), s.search(), s.fill(), s.history(),
+                   builder_, {box, false}, sample_.reader().settings(), page);
         sample_.state().searchMode = false;
     }
 
