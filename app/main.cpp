@@ -36,6 +36,7 @@
 #include "app/window/start_up.h"
 #include "app/window/window_handoff.h"
 #include "app/window/window_pictures.h"
+#include "browser/web_engine_start.h"
 
 namespace {
 
@@ -268,6 +269,8 @@ int run(int argc, char** argv, std::optional<Restart>& restart) {
         const std::optional<fs::path> named = args.dataOption ? args.dataOption : args.collection;
         if (const std::optional<int> status = app::takeOrHandOff(display, named)) return *status;
     }
+    // Before the reader's threads, which read the environment that this sets for a moment.
+    browser::startWebEngine();
     app::StartedReader started;
     std::optional<fs::path> openWhenShown;
     const std::unique_ptr<app::HandoffServer> server =

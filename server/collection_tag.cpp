@@ -7,7 +7,7 @@
 
 #include "app/core/build_info.h"
 #include "app/core/failure.h"
-#include "app/db/index_tables.h"
+#include "app/db/search_index/index_tables.h"
 
 namespace zarvel::server {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <thread>
 
-#include "app/db/index_build.h"
+#include "app/db/search_index/index_build.h"
 #include "app/engine/reader.h"
 #include "server/edition.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/db/index_build.h"
+#include "app/db/search_index/index_build.h"
 #include "app/engine/reader.h"
 #include "server/asset_list.h"
 #include "server/compression.h"

@@ -1,4 +1,4 @@
-#include "app/db/index_part_plan.h"
+#include "app/db/search_index/index_part_plan.h"
 
 #include <algorithm>
 #include <map>

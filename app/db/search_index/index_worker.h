@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/db/index_part_plan.h"
-#include "app/db/index_words.h"
-#include "app/db/search_columns.h"
+#include "app/db/search_index/index_part_plan.h"
+#include "app/db/search_index/index_words.h"
+#include "app/db/search_index/search_columns.h"
 
 namespace zarvel::db {
 

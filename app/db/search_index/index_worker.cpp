@@ -1,4 +1,4 @@
-#include "app/db/index_worker.h"
+#include "app/db/search_index/index_worker.h"
 
 #include <array>
 #include <string>
@@ -7,8 +7,8 @@
 #include "app/core/persian_fold.h"
 #include "app/db/cache_file.h"
 #include "app/db/collection_file.h"
-#include "app/db/index_phrase.h"
-#include "app/db/index_tables.h"
+#include "app/db/search_index/index_phrase.h"
+#include "app/db/search_index/index_tables.h"
 #include "app/db/sqlite_handle.h"
 
 namespace zarvel::db {

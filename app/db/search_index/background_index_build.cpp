@@ -1,4 +1,4 @@
-#include "app/db/background_index_build.h"
+#include "app/db/search_index/background_index_build.h"
 
 #include <algorithm>
 #include <exception>

@@ -4,7 +4,7 @@
 #include <string>
 #include <thread>
 
-#include "app/db/search_index_file.h"
+#include "app/db/search_index/search_index_file.h"
 
 namespace zarvel::db {
 

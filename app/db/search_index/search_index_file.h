@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/db/index_build.h"
-#include "app/db/search_columns.h"
-#include "app/db/search_index_layout.h"
+#include "app/db/search_index/index_build.h"
+#include "app/db/search_index/search_columns.h"
+#include "app/db/search_index/search_index_layout.h"
 
 namespace zarvel::db {
 

@@ -1,4 +1,4 @@
-#include "app/db/index_phrase.h"
+#include "app/db/search_index/index_phrase.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "app/db/word_lists.h"
+#include "app/db/search_index/word_lists.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,9 +11,9 @@
 #include "app/core/failure.h"
 #include "app/core/persian_fold.h"
 #include "app/db/cache_file.h"
-#include "app/db/index_tables.h"
-#include "app/db/index_words.h"
-#include "app/db/row_list.h"
+#include "app/db/search_index/index_tables.h"
+#include "app/db/search_index/index_words.h"
+#include "app/db/search_index/row_list.h"
 #include "app/db/sqlite_handle.h"
 
 namespace zarvel::db {
@@ -30,31 +30,14 @@ constexpr std::uint64_t kMaxPlacesRead = 4 << 20;
 // Rows so few that the places of each step decide faster than the rows of all of them.
 constexpr std::size_t kFewRows = 64;
 
-std::string_view blobAt(sqlite3_stmt* stmt, int column) {
-    const void* data = sqlite3_column_blob(stmt, column);
-    const int size = sqlite3_column_bytes(stmt, column);
-    return data == nullptr ? std::string_view()
-                           : std::string_view(static_cast<const char*>(data), std::size_t(size));
-}
-
 [[noreturn]] void damaged(const char* what) {
     throw DamagedDatabase(std::string("the search index's word lists are damaged: ") + what);
 }
 
-// Where a run of the phrase may sit in a run of the text.
-enum class Fit { Inside, Ends, Begins, Whole };
-
-// For run `i` of a phrase of several: the first ends a run of the text, the last begins one,
-// the others are whole runs.
-Fit fitOfRun(std::size_t i, std::size_t runs) {
-    return i == 0 ? Fit::Ends : i + 1 == runs ? Fit::Begins : Fit::Whole;
-}
-
-// The numbers of the runs of a chunk that hold `run` as `fit` says; `run` holds no zero byte.
-void fitIn(const std::string& runs, std::int64_t first, std::string_view run, Fit fit,
-           std::vector<std::int64_t>& out) {
-    const bool atEnd = fit == Fit::Ends || fit == Fit::Whole;
-    const bool atStart = fit == Fit::Begins || fit == Fit::Whole;
+// The numbers of the runs of a chunk that hold `run`, ending with it when `atEnd`, beginning
+// with it when `atStart`; `run` holds no zero byte.
+void fitIn(const std::string& runs, std::int64_t first, std::string_view run, bool atEnd,
+           bool atStart, std::vector<std::int64_t>& out) {
     std::string needle(run);
     if (atEnd) needle += '\0';
     const char* begin = runs.data();
@@ -347,10 +330,16 @@ void WordLists::load() {
     loaded_ = true;
 }
 
-std::vector<std::int64_t> WordLists::runsFitting(std::string_view run, int fit) const {
+WordLists::Fit WordLists::fitOfRun(std::size_t i, std::size_t runs) {
+    return i == 0 ? Fit::Ends : i + 1 == runs ? Fit::Begins : Fit::Whole;
+}
+
+std::vector<std::int64_t> WordLists::runsFitting(std::string_view run, Fit fit) const {
     std::vector<std::int64_t> ids;
-    if (Fit(fit) != Fit::Whole) {
-        for (const Chunk& c : chunks_) fitIn(c.runs, c.first, run, Fit(fit), ids);
+    if (fit != Fit::Whole) {
+        const bool atEnd = fit == Fit::Ends;
+        const bool atStart = fit == Fit::Begins;
+        for (const Chunk& c : chunks_) fitIn(c.runs, c.first, run, atEnd, atStart, ids);
         return ids;
     }
     // The runs are sorted: a whole one can only be in the last chunk that begins at or before it.
@@ -360,7 +349,7 @@ std::vector<std::int64_t> WordLists::runsFitting(std::string_view run, int fit) 
         });
     if (after != chunks_.begin()) {
         const Chunk& c = *std::prev(after);
-        fitIn(c.runs, c.first, run, Fit::Whole, ids);
+        fitIn(c.runs, c.first, run, true, true, ids);
     }
     return ids;
 }
@@ -391,7 +380,7 @@ const WordLists::Plan& WordLists::plan(const std::string& needle) {
             step.places = p.steps[found->second].places;
             step.first = found->second;
         } else {
-            step.ids = runsFitting(runs[i], int(fit));
+            step.ids = runsFitting(runs[i], fit);
             step.first = p.steps.size();
             seen.emplace(std::make_pair(runs[i], fit), step.first);
             if (step.ids.empty()) {
@@ -422,6 +411,15 @@ const WordLists::Plan& WordLists::plan(const std::string& needle) {
     return *plan_;
 }
 
+std::vector<const WordLists::Plan::Step*> WordLists::byPlaces(const Plan& p) {
+    std::vector<const Plan::Step*> steps;
+    for (const Plan::Step& step : p.steps) steps.push_back(&step);
+    std::stable_sort(steps.begin(), steps.end(), [](const Plan::Step* a, const Plan::Step* b) {
+        return a->places < b->places;
+    });
+    return steps;
+}
+
 bool WordLists::answers(std::string_view phrase) {
     const std::lock_guard<std::mutex> lock(mutex_);
     const std::string needle = text::foldForSearch(phrase);
@@ -431,17 +429,9 @@ bool WordLists::answers(std::string_view phrase) {
     if (p.tooManyRuns) return false;
     // The two steps with the fewest places are read in every row that holds them all; the
     // others only where those stand in their places, few rows.
-    std::uint64_t fewest = UINT64_MAX;
-    std::uint64_t next = UINT64_MAX;
-    for (const Plan::Step& step : p.steps) {
-        if (step.places < fewest) {
-            next = fewest;
-            fewest = step.places;
-        } else if (step.places < next) {
-            next = step.places;
-        }
-    }
-    return fewest <= kMaxPlacesRead && next <= kMaxPlacesRead - fewest;
+    const std::vector<const Plan::Step*> order = byPlaces(p);
+    const std::uint64_t fewest = order[0]->places;
+    return fewest <= kMaxPlacesRead && order[1]->places <= kMaxPlacesRead - fewest;
 }
 
 WordLists::Rows WordLists::rowsHolding(std::string_view phrase) {
@@ -462,13 +452,16 @@ std::vector<std::int64_t> WordLists::find(const std::string& needle) {
     Statement rowsQuery =
         prepare(db, "SELECT rows FROM " + std::string(kWordRowsTable) + " WHERE word = ?");
 
-    // One run: the rows of every run of the text that holds it.
-    if (runs.size() == 1) {
+    // The rows that hold any of these runs of the text.
+    const auto rowsOfRuns = [&](const std::vector<std::int64_t>& ids) {
         std::vector<std::vector<std::int64_t>> lists;
-        for (const std::int64_t id : runsFitting(runs[0], int(Fit::Inside)))
+        for (const std::int64_t id : ids)
             lists.push_back(decodeRowList(rowListOf(rowsQuery.get(), id)));
         return unionOfRows(lists);
-    }
+    };
+
+    // One run: the rows of every run of the text that holds it.
+    if (runs.size() == 1) return rowsOfRuns(runsFitting(runs[0], Fit::Inside));
 
     // Several: the rows where the runs stand one after the other. Each step (a run of the
     // phrase) is taken in the order of its places, the fewest first, and each run of the text
@@ -477,26 +470,16 @@ std::vector<std::int64_t> WordLists::find(const std::string& needle) {
     const Plan& p = plan(needle);
     if (p.nowhere) return {};
     if (p.tooManyRuns) throw Failure("The word lists cannot answer this phrase");
-    std::vector<const Plan::Step*> steps;
-    for (const Plan::Step& step : p.steps) steps.push_back(&step);
-    std::stable_sort(steps.begin(), steps.end(), [](const Plan::Step* a, const Plan::Step* b) {
-        return a->places < b->places;
-    });
+    const std::vector<const Plan::Step*> steps = byPlaces(p);
 
     // The rows that hold a run of every step; once few are left, the places alone decide.
-    const auto rowsOfStep = [&](const Plan::Step& step) {
-        std::vector<std::vector<std::int64_t>> lists;
-        for (const std::int64_t id : step.ids)
-            lists.push_back(decodeRowList(rowListOf(rowsQuery.get(), id)));
-        return unionOfRows(lists);
-    };
-    std::vector<std::int64_t> rows = rowsOfStep(*steps[0]);
+    std::vector<std::int64_t> rows = rowsOfRuns(steps[0]->ids);
     std::vector<bool> intersected(p.steps.size(), false);
     intersected[steps[0]->first] = true;
     for (std::size_t s = 1; s < steps.size() && rows.size() > kFewRows; ++s) {
         if (intersected[steps[s]->first]) continue;
         intersected[steps[s]->first] = true;
-        const std::vector<std::int64_t> more = rowsOfStep(*steps[s]);
+        const std::vector<std::int64_t> more = rowsOfRuns(steps[s]->ids);
         std::vector<std::int64_t> both;
         std::set_intersection(rows.begin(), rows.end(), more.begin(), more.end(),
                               std::back_inserter(both));

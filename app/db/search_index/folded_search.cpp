@@ -1,4 +1,4 @@
-#include "app/db/folded_search.h"
+#include "app/db/search_index/folded_search.h"
 
 #include <cstring>
 

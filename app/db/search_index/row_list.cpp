@@ -1,4 +1,4 @@
-#include "app/db/row_list.h"
+#include "app/db/search_index/row_list.h"
 
 #include <algorithm>
 

@@ -1,15 +1,15 @@
-#include "app/db/search_sql.h"
+#include "app/db/search_index/search_sql.h"
 
 #include <algorithm>
 #include <iterator>
 
 #include "app/core/scope_list.h"
 #include "app/db/database.h"
-#include "app/db/found_rows.h"
-#include "app/db/index_phrase.h"
-#include "app/db/index_tables.h"
-#include "app/db/match_counter.h"
 #include "app/db/query.h"
+#include "app/db/search_index/found_rows.h"
+#include "app/db/search_index/index_phrase.h"
+#include "app/db/search_index/index_tables.h"
+#include "app/db/search_index/match_counter.h"
 
 namespace zarvel::db {
 

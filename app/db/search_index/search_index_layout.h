@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/db/search_columns.h"
+#include "app/db/search_index/search_columns.h"
 
 namespace zarvel::db {
 

@@ -1,4 +1,4 @@
-#include "app/db/match_counter.h"
+#include "app/db/search_index/match_counter.h"
 
 #include <algorithm>
 #include <atomic>
@@ -17,7 +17,7 @@
 #include "app/core/scope_list.h"
 #include "app/db/cache_file.h"
 #include "app/db/collection_file.h"
-#include "app/db/index_tables.h"
+#include "app/db/search_index/index_tables.h"
 #include "app/db/sql_functions.h"
 #include "app/db/sqlite_handle.h"
 
@@ -38,6 +38,28 @@ struct CountJob {
     std::vector<std::string> texts;
     bool ranged = false;
 };
+
+// Of the threads' failures, the damage one saw in a file, so that the caller puts that file
+// aside; else one about a file's contents; else the first. Nothing when none failed.
+void rethrowWorst(const std::vector<std::exception_ptr>& failures) {
+    std::exception_ptr contents;
+    std::exception_ptr first;
+    for (const std::exception_ptr& f : failures) {
+        if (!f) continue;
+        if (!first) first = f;
+        try {
+            std::rethrow_exception(f);
+        } catch (const DamagedDatabase&) {
+            throw;
+        } catch (const SqliteFailure& e) {
+            if (!contents && isAboutContents(e)) contents = f;
+        } catch (...) {
+            // kept as the first, if it is
+        }
+    }
+    if (contents) std::rethrow_exception(contents);
+    if (first) std::rethrow_exception(first);
+}
 
 class ParallelCounter {
 public:
@@ -133,20 +155,15 @@ public:
         for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(run, t);
         run(0);
         for (std::thread& h : helpers) h.join();
-        // As thrown, a damaged file first: it stays one.
-        std::exception_ptr first;
-        for (const std::exception_ptr& f : failures) {
-            if (!f) continue;
-            try {
-                std::rethrow_exception(f);
-            } catch (const DamagedDatabase&) {
-                throw;
-            } catch (...) {
-                if (!first) first = f;
-            }
-        }
-        if (first) std::rethrow_exception(first);
+        rethrowWorst(failures);
         return total.load();
+    }
+
+    // The first and last rowid of the questions (the first is greater without any).
+    std::pair<std::int64_t, std::int64_t> span() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (connections_.empty()) connections_.push_back(connect());
+        return rowidSpan();
     }
 
 private:
@@ -161,15 +178,6 @@ private:
 
     std::string questions() const { return "main." + quotedName(columns_.questionsTable); }
 
-public:
-    // The first and last rowid of the questions (the first is greater without any).
-    std::pair<std::int64_t, std::int64_t> span() {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        if (connections_.empty()) connections_.push_back(connect());
-        return rowidSpan();
-    }
-
-private:
     // Each end on its own: SQLite reads one end of the table for a lone min() or max(), but
     // every row for both at once.
     std::pair<std::int64_t, std::int64_t> rowidSpan() {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "app/db/search_index_layout.h"
+#include "app/db/search_index/search_index_layout.h"
 
 struct sqlite3;
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/db/search_columns.h"
-#include "app/db/search_index_layout.h"
+#include "app/db/search_index/search_columns.h"
+#include "app/db/search_index/search_index_layout.h"
 
 namespace zarvel::db {
 

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "app/db/cache_key.h"
-#include "app/db/search_columns.h"
+#include "app/db/search_index/search_columns.h"
 
 namespace zarvel::db {
 

@@ -1,4 +1,4 @@
-#include "app/db/search_index_file.h"
+#include "app/db/search_index/search_index_file.h"
 
 #include <map>
 #include <string>
@@ -9,7 +9,7 @@
 #include "app/db/cache_file.h"
 #include "app/db/cache_key.h"
 #include "app/db/damage_report.h"
-#include "app/db/index_tables.h"
+#include "app/db/search_index/index_tables.h"
 #include "app/db/sqlite_handle.h"
 
 namespace zarvel::db {

@@ -1,4 +1,4 @@
-#include "app/db/search_columns.h"
+#include "app/db/search_index/search_columns.h"
 
 #include "app/core/schema.h"
 

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/db/search_columns.h"
+#include "app/db/search_index/search_columns.h"
 
 struct sqlite3;
 

@@ -51,8 +51,17 @@ private:
         bool tooManyRuns = false;  // a run ends or begins too many runs of the text
     };
 
+    // Where a run of the phrase may sit in a run of the text.
+    enum class Fit { Inside, Ends, Begins, Whole };
+    // For run `i` of a phrase of several: the first ends a run of the text, the last begins
+    // one, the others are whole runs.
+    static Fit fitOfRun(std::size_t i, std::size_t runs);
+
+    // The steps of a plan, the fewest places first.
+    static std::vector<const Plan::Step*> byPlaces(const Plan& p);
+
     void load();
-    std::vector<std::int64_t> runsFitting(std::string_view run, int fit) const;
+    std::vector<std::int64_t> runsFitting(std::string_view run, Fit fit) const;
     // The plan of a folded phrase; the last one is kept, for its rows asked for next.
     const Plan& plan(const std::string& needle);
     std::vector<std::int64_t> find(const std::string& needle);

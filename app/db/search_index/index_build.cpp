@@ -1,4 +1,4 @@
-#include "app/db/index_build.h"
+#include "app/db/search_index/index_build.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,10 +10,10 @@
 #include "app/core/failure.h"
 #include "app/db/cache_file.h"
 #include "app/db/collection_file.h"
-#include "app/db/index_part_plan.h"
-#include "app/db/index_tables.h"
-#include "app/db/index_words.h"
-#include "app/db/index_worker.h"
+#include "app/db/search_index/index_part_plan.h"
+#include "app/db/search_index/index_tables.h"
+#include "app/db/search_index/index_words.h"
+#include "app/db/search_index/index_worker.h"
 #include "app/db/sqlite_handle.h"
 
 namespace zarvel::db {

@@ -1,11 +1,11 @@
-#include "app/db/found_rows.h"
+#include "app/db/search_index/found_rows.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/db/search_index/word_lists.h"
 #include "app/db/sqlite_handle.h"
-#include "app/db/word_lists.h"
 
 namespace zarvel::db {
 

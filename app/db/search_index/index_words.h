@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/db/row_list.h"
+#include "app/db/search_index/row_list.h"
 
 struct sqlite3;
 

@@ -1,9 +1,9 @@
-#include "app/db/index_words.h"
+#include "app/db/search_index/index_words.h"
 
 #include <algorithm>
 
-#include "app/db/index_phrase.h"
-#include "app/db/index_tables.h"
+#include "app/db/search_index/index_phrase.h"
+#include "app/db/search_index/index_tables.h"
 #include "app/db/sqlite_handle.h"
 
 namespace zarvel::db {
