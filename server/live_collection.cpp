@@ -71,7 +71,10 @@ void LiveCollection::publish(std::shared_ptr<Edition> edition) {
         retiredScriptPath_ = old->renderer().menuScriptPath();
         retiredScript_ = old->menuScript();
     }
-    if (damaged_ == old) damaged_.reset();
+    if (damaged_ == old) {
+        damaged_.reset();
+        answers_ = true;
+    }
 }
 
 std::shared_ptr<Edition> LiveCollection::makeEdition(std::shared_ptr<engine::Reader> reader,
@@ -123,6 +126,7 @@ LiveCollection::Recovery LiveCollection::afterDamage(const std::shared_ptr<Editi
         want = Want::Index;
     } else {
         damaged_ = edition;
+        answers_ = false;
         damagedRebuilding_ = damage.file == db::DamagedFile::Copy;
         recovery.rebuilding = damagedRebuilding_;
         if (damagedRebuilding_) {

@@ -105,10 +105,10 @@ PageCells PageRenderer::cells(const WebQuery& query, const std::function<bool()>
 
     if (query.phrase && !query.hasId) {
         // The search form: the search command as the window runs it.
-        search::runSearch(db, schema_, state.fill(), state.search(), document, query.scope, [&] {
-            browser::insertHtml(parameters, state.search(), state.fill(), state.history(), builder,
-                                box, settings_, document);
-        });
+        const search::SearchFlag searching =
+            search::startSearch(db, schema_, state.fill(), state.search(), document, query.scope);
+        browser::insertHtml(parameters, state.search(), state.fill(), state.history(), builder, box,
+                            settings_, document);
     } else {
         // A later page of results reads the scope again; the window keeps it from its search.
         if (query.phrase && query.id == -1) {

@@ -234,10 +234,17 @@ HttpResponse Site::answer(const HttpRequest& request) {
         return r;
     }
     if (path == "/healthz") {
-        // Answered only once the collection and its index are open.
+        // The server listens once the collection and its index are open; later, only a
+        // damaged collection with nothing else to answer from makes it unready.
         r.contentType = "text/plain; charset=utf-8";
-        r.body = "ok\n";
         r.headers.emplace_back("Cache-Control", kMessageCaching);
+        if (collection_.answers()) {
+            r.body = "ok\n";
+        } else {
+            r.status = 503;
+            r.body = "unavailable\n";
+            r.headers.emplace_back("Retry-After", "5");
+        }
         secure(r, false);
         return r;
     }

@@ -283,8 +283,9 @@ bool Reader::search(content::PageDocument& document, const content::SearchBox& b
                     std::int32_t scopeId) {
     if (!search::isSearchablePhrase(box.text)) return false;
     answering([&] {
-        search::runSearch(*db_, schema_, state_.fill(), state_.search(), document, scopeId,
-                          [&] { fill(document, box); });
+        const search::SearchFlag searching =
+            search::startSearch(*db_, schema_, state_.fill(), state_.search(), document, scopeId);
+        fill(document, box);
     });
     return true;
 }
