@@ -1,5 +1,7 @@
 #include "app/window/collection_chooser.h"
 
+#include <utility>
+
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -31,7 +33,7 @@ QString fromPath(const std::filesystem::path& p) {
 
 void sayNotACollection(QWidget* parent, const QString& path, std::exception_ptr failure) {
     // Said in Persian; the failure's own words, which name the file, are the details.
-    const FailureText text = failureText(failure);
+    const FailureText text = failureText(std::move(failure));
     QMessageBox box(QMessageBox::Warning, chooserTitle(), text.reason, QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("notACollection"));
     box.setInformativeText(path + QStringLiteral("\n\n") + text.remedy);
