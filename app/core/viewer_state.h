@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "app/core/page_elements.h"
+
 namespace zarvel {
 
 // The one record through which the reader's handlers pass what they know to each other.
@@ -35,8 +37,8 @@ struct ViewerState {
 
     std::string breadcrumb;
     std::string menuHtml;
-    // The start page's text as the browser reads it from its file.
-    std::string baseHtml;
+    // What the browser finds by id in the start page.
+    PageElements startPageElements;
 
     // Every filled page's address, in the order of the fills; a log, never shortened.
     std::vector<std::string> historyUrls;
