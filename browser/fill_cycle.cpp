@@ -33,26 +33,28 @@ std::string authorCredits(const ReaderSettings& r) {
                       content::escapeHtml(hostOf(r.creditSite)) + "</a>");
 }
 
-void insertHtml(ViewerState& state, content::ContentBuilder& builder, const content::SearchBox& box,
-                const ReaderSettings& settings, content::PageDocument& document, FillEnd end) {
+void insertHtml(const content::PageParameters& parameters, const SearchState& search,
+                FillState& fill, HistoryState& history, content::ContentBuilder& builder,
+                const content::SearchBox& box, const ReaderSettings& settings,
+                content::PageDocument& document, FillEnd end) {
     // The page strip and the content reach the page together.
     const content::HeldWrites held(document);
     std::string html;
-    if (state.searchMode) {
-        state.currentId = -1;
-        html = builder.createContent(state.currentId, box, document);
+    if (search.searchMode) {
+        fill.currentId = -1;
+        html = builder.createContent(parameters, fill.currentId, box, document);
         if (box.text == kCreditsTrigger) html += authorCredits(settings);
     } else {
-        state.currentId = content::extractNumber(document, "id");
-        html = builder.createContent(state.currentId, box, document);
+        fill.currentId = parameters.idNumber();
+        html = builder.createContent(parameters, fill.currentId, box, document);
     }
     // The address is recorded once the content is in, found or not; a failure of the
     // injection ends the fill without an entry, and so does a load that began meanwhile: the
     // fill belonged to the page it left.
     document.setInnerHtml("page_content", std::move(html),
-                          [&state, &document, end = std::move(end)](bool) {
+                          [&history, &document, end = std::move(end)](bool) {
                               if (end.pageStillShown && !end.pageStillShown()) return;
-                              recordHistory(state, document.address());
+                              recordHistory(history, document.address());
                               if (end.recorded) end.recorded();
                           });
 }

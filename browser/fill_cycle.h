@@ -6,9 +6,12 @@
 
 namespace zarvel {
 struct ReaderSettings;
-struct ViewerState;
+struct FillState;
+struct HistoryState;
+struct SearchState;
 namespace content {
 class ContentBuilder;
+struct PageParameters;
 class PageDocument;
 struct SearchBox;
 }  // namespace content
@@ -30,8 +33,11 @@ struct FillEnd {
 
 // Fills the shown page: builds the content for the page's "id" (or the search results while
 // the search runs), writes it into "page_content" and records the address in the history.
-void insertHtml(ViewerState& state, content::ContentBuilder& builder, const content::SearchBox& box,
-                const ReaderSettings& settings, content::PageDocument& document, FillEnd end = {});
+// `parameters` are those of the page's address, read once by the caller.
+void insertHtml(const content::PageParameters& parameters, const SearchState& search,
+                FillState& fill, HistoryState& history, content::ContentBuilder& builder,
+                const content::SearchBox& box, const ReaderSettings& settings,
+                content::PageDocument& document, FillEnd end = {});
 
 // The three author credit lines.
 std::string authorCredits(const ReaderSettings& settings);

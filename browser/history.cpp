@@ -7,7 +7,7 @@
 
 namespace zarvel::browser {
 
-void recordHistory(ViewerState& state, std::string address) {
+void recordHistory(HistoryState& state, std::string address) {
     state.historyUrls.push_back(std::move(address));
     if (state.historyJump) {
         state.historyJump = false;
@@ -16,14 +16,14 @@ void recordHistory(ViewerState& state, std::string address) {
     }
 }
 
-std::optional<std::string> historyBack(ViewerState& state) {
+std::optional<std::string> historyBack(HistoryState& state) {
     if (state.historyIndex < 1) return std::nullopt;
     state.historyJump = true;
     --state.historyIndex;
     return state.historyUrls[static_cast<std::size_t>(state.historyIndex)];
 }
 
-std::optional<std::string> historyForward(ViewerState& state) {
+std::optional<std::string> historyForward(HistoryState& state) {
     if (state.historyIndex >= static_cast<std::int32_t>(state.historyUrls.size()) - 1) {
         return std::nullopt;
     }
@@ -32,7 +32,7 @@ std::optional<std::string> historyForward(ViewerState& state) {
     return state.historyUrls[static_cast<std::size_t>(state.historyIndex)];
 }
 
-std::optional<std::string> historyReturn(ViewerState& state) {
+std::optional<std::string> historyReturn(HistoryState& state) {
     const auto last = static_cast<std::int32_t>(state.historyUrls.size()) - 1;
     for (std::int32_t i = std::min(state.historyIndex, last); i >= 0; --i) {
         const std::string& entry = state.historyUrls[static_cast<std::size_t>(i)];

@@ -9,14 +9,14 @@
 
 namespace zarvel::content {
 
-std::string createNavigation(const db::Database& db, const Schema& schema, ViewerState& state,
-                             std::int32_t subjectId) {
+std::string createNavigation(const db::Database& db, const Schema& schema, const ViewerPaths& paths,
+                             FillState& fill, std::int32_t subjectId) {
     // Upwards one level at a time; a subject met a second time means the parent ids cycle.
     std::unordered_set<std::int32_t> visited;
     for (std::int32_t id = subjectId; visited.insert(id).second;) {
         const std::string separator =
-            state.breadcrumb.empty() ? std::string{}
-                                     : "&nbsp; <img src=\"" + state.dataDir + "images/sep.gif\"> ";
+            fill.breadcrumb.empty() ? std::string{}
+                                    : "&nbsp; <img src=\"" + paths.dataDir + "images/sep.gif\"> ";
         db::Query q(db);
         q.setSql("Select * from " + schema.subjectsTable + " Where " + schema.subjectIdCol + " = " +
                  std::to_string(id));
@@ -25,14 +25,14 @@ std::string createNavigation(const db::Database& db, const Schema& schema, Viewe
         const std::string idText = q.valueAsText(schema.subjectIdCol);
         const std::string parent = q.valueAsText(schema.subjectParentCol);
         const std::string title = q.valueAsText(schema.subjectTitleCol);
-        state.breadcrumb = "<a class=\"abcd\" href=\"" + state.indexPath + "?id=" + idText + "\">" +
-                           title + "</a>" + separator + state.breadcrumb;
+        fill.breadcrumb = "<a class=\"abcd\" href=\"" + paths.indexPath + "?id=" + idText + "\">" +
+                          title + "</a>" + separator + fill.breadcrumb;
         id = text::toInt32(parent);
         if (id <= 0) break;
     }
     return "<table height=\"100%\" dir=\"rtl\" class=\"h4\" border=\"0\">  <tr>    <td "
            "align=\"right\" width=\"100%\">" +
-           state.breadcrumb + "</td></tr></table>";
+           fill.breadcrumb + "</td></tr></table>";
 }
 
 }  // namespace zarvel::content

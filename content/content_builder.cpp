@@ -34,7 +34,7 @@ std::string letterHeader(std::int32_t letter) {
     return h;
 }
 
-std::string searchHeader(const std::string& phrase, const ViewerState& s) {
+std::string searchHeader(const std::string& phrase, const FillState& s) {
     std::string h =
         "<table height=\"100%\" dir=\"rtl\" class=\"h4\">  <tr>    <td align=\"right\" "
         "width=\"100%\" > جستجوي عبارت ";
@@ -55,7 +55,7 @@ std::string searchHeader(const std::string& phrase, const ViewerState& s) {
     return h;
 }
 
-std::string latestHeader(const ViewerState& s) {
+std::string latestHeader(const FillState& s) {
     std::string h =
         "<table height=\"100%\" dir=\"rtl\" class=\"h4\">  <tr>    <td align=\"right\" "
         "width=\"100%\" >  آخرين سوالات</td>    <td align=\"left\" nowrap> تعداد ";
@@ -88,24 +88,26 @@ std::string letterCondition(const std::string& titleCol, std::int32_t letter) {
 }  // namespace
 
 ContentBuilder::ContentBuilder(const db::Database& db, const Schema& schema,
-                               const ReaderSettings& settings, ViewerState& state)
+                               const ReaderSettings& settings, const ViewerState& state,
+                               FillState& fill)
     : db_(db),
       schema_(schema),
       settings_(settings),
       state_(state),
+      fill_(fill),
       questionQuery_(db),
       subjectQuery_(db) {}
 
 // Every page is the same frame: the alphabet bar, the title bar with the header of its kind,
 // the back link to the search results, the subject grid of a list and the question rows.
-std::string ContentBuilder::createContent(std::int32_t currentId, const SearchBox& box,
-                                          PageDocument& document) {
-    const Request request = readRequest(currentId, box, document);
-    const std::int64_t offset = openQuestions(request, document);
+std::string ContentBuilder::createContent(const PageParameters& parameters, std::int32_t currentId,
+                                          const SearchBox& box, PageDocument& document) {
+    const Request request = readRequest(currentId, box, parameters);
+    const std::int64_t offset = openQuestions(request, parameters);
     std::string page;
     page.reserve(16384);
-    appendFrameStart(page, headerOf(request, document));
-    appendBackLink(page, document);
+    appendFrameStart(page, headerOf(request, parameters));
+    appendBackLink(page, parameters);
     if (request.showId == "0") appendSubjectGrid(page, request);
     appendQuestionRows(page, request, offset);
     appendFrameEnd(page);
@@ -114,12 +116,12 @@ std::string ContentBuilder::createContent(std::int32_t currentId, const SearchBo
 }
 
 ContentBuilder::Request ContentBuilder::readRequest(std::int32_t currentId, const SearchBox& box,
-                                                    const PageDocument& document) const {
+                                                    const PageParameters& parameters) const {
     Request r;
     r.currentId = currentId;
     r.phrase = getSearchPhrase(box.text, box.exact);
-    r.alphabet = extractUrl(document, "alphabet");
-    r.showId = extractUrl(document, "showId");
+    r.alphabet = parameters.alphabet;
+    r.showId = parameters.showId;
     if (r.alphabet == "1" && currentId != -1) {
         r.kind = PageKind::Letter;
     } else if (r.showId != "0" && !state_.searchMode) {
@@ -134,7 +136,7 @@ ContentBuilder::Request ContentBuilder::readRequest(std::int32_t currentId, cons
     return r;
 }
 
-void ContentBuilder::setQuestionQuery(const Request& r, const PageDocument& document) {
+void ContentBuilder::setQuestionQuery(const Request& r, const PageParameters& parameters) {
     const Schema& sc = schema_;
     switch (r.kind) {
         case PageKind::Letter:
@@ -143,7 +145,7 @@ void ContentBuilder::setQuestionQuery(const Request& r, const PageDocument& docu
         case PageKind::Question:
             questionQuery_.setSql("Select * from " + sc.questionsTable + " Where " +
                                   sc.questionIdCol + "=" +
-                                  std::to_string(extractNumber(document, "showId")));
+                                  std::to_string(parameters.showIdNumber()));
             break;
         case PageKind::SearchResults:
             setSearchResultsQuery(questionQuery_, sc, state_.scopeIds, r.phrase);
@@ -160,35 +162,36 @@ void ContentBuilder::setQuestionQuery(const Request& r, const PageDocument& docu
 }
 
 // A page number below 1 from an edited address shows page 1.
-std::int64_t ContentBuilder::openQuestions(const Request& r, const PageDocument& document) {
-    ViewerState& s = state_;
-    setQuestionQuery(r, document);
+std::int64_t ContentBuilder::openQuestions(const Request& r, const PageParameters& parameters) {
+    FillState& f = fill_;
+    const std::int32_t size = state_.pageSize;
+    setQuestionQuery(r, parameters);
     questionQuery_.open();
-    s.recordCount = questionQuery_.recordCount();
-    s.pageCount = s.pageSize > 0 ? (s.recordCount + s.pageSize - 1) / s.pageSize : 0;
-    if (s.searchMode) {
-        s.currentPage = 1;
+    f.recordCount = questionQuery_.recordCount();
+    f.pageCount = size > 0 ? (f.recordCount + size - 1) / size : 0;
+    if (state_.searchMode) {
+        f.currentPage = 1;
     } else {
-        s.currentPage = std::max(extractNumber(document, "page"), 1);
+        f.currentPage = std::max(parameters.pageNumber(), 1);
     }
-    const std::int64_t offset = (std::int64_t{s.currentPage} - 1) * s.pageSize;
+    const std::int64_t offset = (std::int64_t{f.currentPage} - 1) * size;
     questionQuery_.moveBy(static_cast<std::int32_t>(
         std::min<std::int64_t>(offset, std::numeric_limits<std::int32_t>::max())));
     return offset;
 }
 
-std::string ContentBuilder::headerOf(const Request& r, const PageDocument& document) const {
+std::string ContentBuilder::headerOf(const Request& r, const PageParameters& parameters) const {
     switch (r.kind) {
         case PageKind::Letter:
             return letterHeader(r.currentId);
         case PageKind::Question:
-            return createNavigation(db_, schema_, state_, extractNumber(document, "id"));
+            return createNavigation(db_, schema_, state_, fill_, parameters.idNumber());
         case PageKind::SearchResults:
             return searchHeader(r.phrase, state_);
         case PageKind::Latest:
             return latestHeader(state_);
         case PageKind::Subject:
-            return createNavigation(db_, schema_, state_, r.currentId);
+            return createNavigation(db_, schema_, state_, fill_, r.currentId);
     }
     return {};
 }
@@ -257,8 +260,8 @@ void ContentBuilder::appendTitleBar(std::string& page, const std::string& header
 }
 
 // A question opened from the search results links back to their page.
-void ContentBuilder::appendBackLink(std::string& page, const PageDocument& document) const {
-    const std::string backPage = extractUrl(document, "backPage");
+void ContentBuilder::appendBackLink(std::string& page, const PageParameters& parameters) const {
+    const std::string& backPage = parameters.backPage;
     if (backPage == "0") return;
     page +=
         "<tr><td colspan=\"3\" align=\"left\" valign=\"top\" class=\"Title\" nowrap "

@@ -8,12 +8,14 @@
 namespace zarvel {
 struct ReaderSettings;
 struct Schema;
+struct FillState;
 struct ViewerState;
 }  // namespace zarvel
 
 namespace zarvel::content {
 
 class PageDocument;
+struct PageParameters;
 
 // What the search controls of the window hold when a page is built.
 struct SearchBox {
@@ -26,10 +28,13 @@ struct SearchBox {
 // the page strip into "google".
 class ContentBuilder {
 public:
+    // Reads the state; writes only its fill part, `fill`.
     ContentBuilder(const db::Database& db, const Schema& schema, const ReaderSettings& settings,
-                   ViewerState& state);
+                   const ViewerState& state, FillState& fill);
 
-    std::string createContent(std::int32_t currentId, const SearchBox& box, PageDocument& document);
+    // The page's parameters, read from its address once; `document` takes the page strip.
+    std::string createContent(const PageParameters& parameters, std::int32_t currentId,
+                              const SearchBox& box, PageDocument& document);
 
 private:
     enum class PageKind { Letter, Question, SearchResults, Latest, Subject };
@@ -44,17 +49,17 @@ private:
     };
 
     Request readRequest(std::int32_t currentId, const SearchBox& box,
-                        const PageDocument& document) const;
+                        const PageParameters& parameters) const;
     // Opens the question query of the page and sets the paging fields of the state; gives the
     // number of rows before the page's first.
-    std::int64_t openQuestions(const Request& request, const PageDocument& document);
-    void setQuestionQuery(const Request& request, const PageDocument& document);
-    std::string headerOf(const Request& request, const PageDocument& document) const;
+    std::int64_t openQuestions(const Request& request, const PageParameters& parameters);
+    void setQuestionQuery(const Request& request, const PageParameters& parameters);
+    std::string headerOf(const Request& request, const PageParameters& parameters) const;
 
     void appendFrameStart(std::string& page, const std::string& header) const;
     void appendAlphabetBar(std::string& page) const;
     void appendTitleBar(std::string& page, const std::string& header) const;
-    void appendBackLink(std::string& page, const PageDocument& document) const;
+    void appendBackLink(std::string& page, const PageParameters& parameters) const;
     void appendSubjectGrid(std::string& page, const Request& request);
     void setSubjectQuery(const Request& request);
     void appendQuestionRows(std::string& page, const Request& request, std::int64_t offset);
@@ -63,7 +68,8 @@ private:
     const db::Database& db_;
     const Schema& schema_;
     const ReaderSettings& settings_;
-    ViewerState& state_;
+    const ViewerState& state_;
+    FillState& fill_;
     db::Query questionQuery_;  // the rows of the page
     db::Query subjectQuery_;   // the subject grid
 };

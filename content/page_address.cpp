@@ -1,7 +1,6 @@
 #include "content/page_address.h"
 
 #include "app/core/text_rules.h"
-#include "content/page_document.h"
 
 namespace zarvel::content {
 
@@ -22,27 +21,50 @@ std::string extractUrl(std::string_view address, std::string_view name) {
     return cleaned.empty() ? "0" : cleaned;
 }
 
-std::string extractUrl(const PageDocument& document, std::string_view name) {
-    return extractUrl(document.address(), name);
-}
+namespace {
 
-bool hasWholeNumbers(std::string_view address) {
-    for (const std::string_view name : {"id", "page", "showId"}) {
-        std::int32_t n = 0;
-        if (!text::tryToInt32(extractUrl(address, name), n)) return false;
-    }
-    return true;
-}
-
-std::int32_t extractNumber(const PageDocument& document, std::string_view name) {
-    const std::string address = document.address();
-    const std::string value = extractUrl(address, name);
+std::int32_t wholeNumber(const PageParameters& p, std::string_view name, const std::string& value) {
     std::int32_t n = 0;
     if (!text::tryToInt32(value, n)) {
-        throw BadAddress("The address " + address + " has \"" + std::string(name) + "=" + value +
+        throw BadAddress("The address " + p.address + " has \"" + std::string(name) + "=" + value +
                          "\", which is not a whole number");
     }
     return n;
+}
+
+}  // namespace
+
+std::int32_t PageParameters::idNumber() const {
+    return wholeNumber(*this, "id", id);
+}
+
+std::int32_t PageParameters::pageNumber() const {
+    return wholeNumber(*this, "page", page);
+}
+
+std::int32_t PageParameters::showIdNumber() const {
+    return wholeNumber(*this, "showId", showId);
+}
+
+PageParameters readPageParameters(std::string address) {
+    PageParameters p;
+    p.id = extractUrl(address, "id");
+    p.page = extractUrl(address, "page");
+    p.showId = extractUrl(address, "showId");
+    p.alphabet = extractUrl(address, "alphabet");
+    p.backPage = extractUrl(address, "backPage");
+    p.address = std::move(address);
+    return p;
+}
+
+bool hasWholeNumbers(const PageParameters& p) {
+    std::int32_t n = 0;
+    return text::tryToInt32(p.id, n) && text::tryToInt32(p.page, n) &&
+           text::tryToInt32(p.showId, n);
+}
+
+bool hasWholeNumbers(std::string_view address) {
+    return hasWholeNumbers(readPageParameters(std::string(address)));
 }
 
 }  // namespace zarvel::content

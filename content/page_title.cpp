@@ -23,19 +23,19 @@ std::string titleOf(const db::Database& db, const std::string& table, const std:
 
 }  // namespace
 
-std::string pageOfList(const ViewerState& s) {
+std::string pageOfList(const FillState& s) {
     if (s.currentPage <= 1 || s.pageCount <= 1) return {};
     return "، صفحه " + std::to_string(s.currentPage) + " از " + std::to_string(s.pageCount);
 }
 
-std::string pageTitle(const db::Database& db, const Schema& sc, const ViewerState& filled,
-                      std::string_view address, const std::string* searchPhrase) {
-    const std::string id = extractUrl(address, "id");
-    const std::string showId = extractUrl(address, "showId");
+std::string pageTitle(const db::Database& db, const Schema& sc, const FillState& filled,
+                      const PageParameters& parameters, const std::string* searchPhrase) {
+    const std::string& id = parameters.id;
+    const std::string& showId = parameters.showId;
     std::int32_t number = 0;
     if (searchPhrase)
         return "جستجوي " + std::string(text::trim(*searchPhrase)) + pageOfList(filled);
-    if (extractUrl(address, "alphabet") == "1" && id != "-1") {
+    if (parameters.alphabet == "1" && id != "-1") {
         const std::string_view letter =
             text::tryToInt32(id, number) ? letterAt(number) : std::string_view{};
         return letter.empty() ? std::string() : "حرف " + std::string(letter);

@@ -28,10 +28,12 @@ std::string menuItemText(std::string_view title) {
     return t;
 }
 
-MenuGenerator::MenuGenerator(const db::Database& db, const Schema& schema, ViewerState& state)
+MenuGenerator::MenuGenerator(const db::Database& db, const Schema& schema, const ViewerPaths& paths,
+                             PageTexts& pages)
     : db_(db),
       schema_(schema),
-      state_(state),
+      paths_(paths),
+      pages_(pages),
       childSql_(db.reusableSql("Select " + schema.subjectIdCol + ", " + schema.subjectTitleCol +
                                " from " + schema.subjectsTable + " Where " +
                                schema.subjectParentCol + " = ?")
@@ -187,15 +189,15 @@ void MenuGenerator::createMenu() {
     readAtOnce_ = allLists_;
 
     // Written in place, the template around it: the page is some hundreds of kilobytes.
-    std::string& html = state_.menuHtml;
+    std::string& html = pages_.menuHtml;
     html.clear();
     html.reserve(std::size_t(3) << 17);
     html += templateHead();
     html += "<script>\nwith(milonic=new menuname(\"Main Menu\")){position='relative';bgimage=\"";
-    html += state_.dataDir;
+    html += paths_.dataDir;
     html += "images\\menu_bg.jpg\";";
     html += "overbgimage=\"";
-    html += state_.dataDir;
+    html += paths_.dataDir;
     html += "images\\menu-over.jpg\";";
     html += "onclass=\"myMenu\";";
     html += "offclass=\"myMenu\";";

@@ -11,7 +11,8 @@
 
 namespace zarvel {
 struct Schema;
-struct ViewerState;
+struct PageTexts;
+struct ViewerPaths;
 }  // namespace zarvel
 
 namespace zarvel::page {
@@ -21,7 +22,8 @@ namespace zarvel::page {
 // template's tail.
 class MenuGenerator {
 public:
-    MenuGenerator(const db::Database& db, const Schema& schema, ViewerState& state);
+    MenuGenerator(const db::Database& db, const Schema& schema, const ViewerPaths& paths,
+                  PageTexts& pages);
 
     // Sets state.menuHtml to the whole page.
     void createMenu();
@@ -54,7 +56,8 @@ private:
 
     const db::Database& db_;
     const Schema& schema_;
-    ViewerState& state_;
+    const ViewerPaths& paths_;
+    PageTexts& pages_;
     std::string childSql_;
     db::Statement child_;
     std::map<std::int64_t, ChildList> lists_;

@@ -152,58 +152,61 @@ std::optional<std::string> readStamp(const std::filesystem::path& file) {
 
 // The start page as its stamp says it was made, when the menu page, the start page and the
 // paths are all as they were then.
-bool startPageHolds(ViewerState& state, const std::filesystem::path& stampFile) {
+bool startPageHolds(const ViewerPaths& paths, PageTexts& pages,
+                    const std::filesystem::path& stampFile) {
     const std::optional<std::string> text = readStamp(stampFile);
     if (!text) return false;
     std::optional<StartPageMaking> made = parseStartPageStamp(*text);
-    if (!made || made->dataDir != state.dataDir || made->indexPath != state.indexPath) return false;
-    if (stampOfFile(state.menuPagePath) != made->menu) return false;
+    if (!made || made->dataDir != paths.dataDir || made->indexPath != paths.indexPath) return false;
+    if (stampOfFile(paths.menuPagePath) != made->menu) return false;
     struct stat st {};
-    if (::lstat(state.indexFile.c_str(), &st) != 0 || stampOf(st) != made->page) return false;
-    state.startPageElements = std::move(made->elements);
+    if (::lstat(paths.indexFile.c_str(), &st) != 0 || stampOf(st) != made->page) return false;
+    pages.startPageElements = std::move(made->elements);
     return true;
 }
 
 }  // namespace
 
-bool createBaseContent(ViewerState& state) {
-    const std::filesystem::path stampFile = startPageStampFile(state.indexFile);
-    if (startPageHolds(state, stampFile)) return false;
+bool createBaseContent(const ViewerPaths& paths, PageTexts& pages) {
+    const std::filesystem::path stampFile = startPageStampFile(paths.indexFile);
+    if (startPageHolds(paths, pages, stampFile)) return false;
 
     PendingStamp stamp(stampFile);
     FileStamp menu;
-    std::string bytes = LoadBytesFromFile(state.menuPagePath, &menu);
-    if (isPlainAddress(state.dataDir) && isPlainAddress(state.indexPath)) {
-        bytes = startPageBytes(bytes, state.dataDir, state.indexPath);
+    std::string bytes = LoadBytesFromFile(paths.menuPagePath, &menu);
+    if (isPlainAddress(paths.dataDir) && isPlainAddress(paths.indexPath)) {
+        bytes = startPageBytes(bytes, paths.dataDir, paths.indexPath);
     } else {
         std::string html = text::decodeCp1256(bytes);
-        html = text::replaceAll(html, kAppDirPlaceholder, state.dataDir);
-        html = text::replaceAll(html, kIndexPathPlaceholder, state.indexPath);
+        html = text::replaceAll(html, kAppDirPlaceholder, paths.dataDir);
+        html = text::replaceAll(html, kIndexPathPlaceholder, paths.indexPath);
         html = text::replaceAll(html, "\\", "/");
         bytes = text::encodeCp1256(html);
     }
-    state.startPageElements = pageElementsOfCp1256(bytes);
-    const std::optional<FileStamp> page = SaveBytesToFile(state.indexFile, bytes);
+    pages.startPageElements = pageElementsOfCp1256(bytes);
+    const std::optional<FileStamp> page = SaveBytesToFile(paths.indexFile, bytes);
     // The start page is ours, in a folder of our own; the menu page may be on a file system
     // that keeps times to two seconds.
     if (page && stamp.settled(menu, 2) && stamp.settled(*page, 0)) {
         stamp.commit(startPageStampText(
-            {menu, *page, state.dataDir, state.indexPath, state.startPageElements}));
+            {menu, *page, paths.dataDir, paths.indexPath, pages.startPageElements}));
     }
     return true;
 }
 
-bool ensureMenuPage(const db::Database& db, const Schema& schema, ViewerState& state) {
+bool ensureMenuPage(const db::Database& db, const Schema& schema, const ViewerPaths& paths,
+                    PageTexts& pages) {
     std::error_code ec;
-    if (std::filesystem::exists(state.menuPagePath, ec)) return false;
-    writeMenuPage(db, schema, state);
+    if (std::filesystem::exists(paths.menuPagePath, ec)) return false;
+    writeMenuPage(db, schema, paths, pages);
     return true;
 }
 
-void writeMenuPage(const db::Database& db, const Schema& schema, ViewerState& state) {
-    MenuGenerator generator(db, schema, state);
+void writeMenuPage(const db::Database& db, const Schema& schema, const ViewerPaths& paths,
+                   PageTexts& pages) {
+    MenuGenerator generator(db, schema, paths, pages);
     generator.createMenu();
-    SaveToFile(state.menuPagePath, state.menuHtml);
+    SaveToFile(paths.menuPagePath, pages.menuHtml);
 }
 
 std::vector<ScopeEntry> scopeEntries(const db::Database& db, const Schema& schema) {

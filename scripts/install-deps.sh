@@ -9,7 +9,7 @@ packages=(
     libsqlite3-dev sqlite3
     mdbtools mdbtools-dev libglib2.0-dev
     libicu-dev libcli11-dev
-    libboost-dev libssl-dev
+    libboost-dev libssl-dev zlib1g-dev libbrotli-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth poppler-utils openbox
     wrk curl

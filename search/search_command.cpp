@@ -16,21 +16,21 @@ bool fitsSearchBox(std::string_view boxText) {
     return text::characterCount(boxText) <= kMaxPhraseCharacters;
 }
 
-void runSearch(const db::Database& db, const Schema& schema, ViewerState& state,
+void runSearch(const db::Database& db, const Schema& schema, FillState& paging, SearchState& search,
                content::PageDocument& document, std::int32_t scopeId,
                const std::function<void()>& fill) {
     document.scrollToOrigin();
     document.setInnerHtml("google", {});
-    state.currentPage = 1;
-    state.pageCount = 1;
-    state.recordCount = 0;
-    state.scopeIds.clear();
-    state.searchMode = true;
+    paging.currentPage = 1;
+    paging.pageCount = 1;
+    paging.recordCount = 0;
+    search.scopeIds.clear();
+    search.searchMode = true;
     struct ClearFlag {
-        ViewerState& s;
+        SearchState& s;
         ~ClearFlag() { s.searchMode = false; }
-    } clearFlag{state};
-    state.scopeIds = getAllChilds(db, schema, state, scopeId);
+    } clearFlag{search};
+    search.scopeIds = getAllChilds(db, schema, search, scopeId);
     fill();
 }
 

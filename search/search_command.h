@@ -7,7 +7,8 @@
 
 namespace zarvel {
 struct Schema;
-struct ViewerState;
+struct FillState;
+struct SearchState;
 namespace db {
 class Database;
 }
@@ -39,7 +40,7 @@ bool fitsSearchBox(std::string_view boxText);
 // The search command once the phrase has passed: scrolls the page to its top, empties the page
 // strip, resets the paging, collects the scope below `scopeId` (-1: all subjects) and runs
 // `fill` with the search flag set, which is cleared again afterwards.
-void runSearch(const db::Database& db, const Schema& schema, ViewerState& state,
+void runSearch(const db::Database& db, const Schema& schema, FillState& paging, SearchState& search,
                content::PageDocument& document, std::int32_t scopeId,
                const std::function<void()>& fill);
 

@@ -9,7 +9,7 @@
 
 namespace zarvel::search {
 
-std::string findAllChilds(const db::Database& db, const Schema& schema, ViewerState& state,
+std::string findAllChilds(const db::Database& db, const Schema& schema, SearchState& state,
                           std::int32_t subjectId) {
     // An explicit stack instead of recursion: a deep tree cannot exhaust the call stack.
     std::vector<std::int32_t> pending = {subjectId};
@@ -34,7 +34,7 @@ std::string findAllChilds(const db::Database& db, const Schema& schema, ViewerSt
     return state.scopeIds;
 }
 
-std::string getAllChilds(const db::Database& db, const Schema& schema, ViewerState& state,
+std::string getAllChilds(const db::Database& db, const Schema& schema, SearchState& state,
                          std::int32_t subjectId) {
     return findAllChilds(db, schema, state, subjectId).substr(1);
 }

@@ -7,6 +7,7 @@
 #include "app/core/failure.h"
 #include "app/core/folders.h"
 #include "app/core/text_rules.h"
+#include "server/compression.h"
 
 namespace zarvel::resources {
 extern const std::string_view kWebFramePicture;
@@ -124,10 +125,20 @@ fs::path defaultFontFolder() {
     return "/usr/share/fonts/truetype/noto";
 }
 
+Asset makeAsset(std::string contentType, std::string bytes, bool immutable) {
+    Asset asset{std::move(contentType), std::move(bytes), {}, immutable, {}, {}};
+    asset.etag = entityTag(asset.bytes);
+    if (isCompressible(asset.contentType)) {
+        std::string gzip = compress(asset.bytes, Coding::Gzip, true);
+        std::string brotli = compress(asset.bytes, Coding::Brotli, true);
+        if (gzip.size() < asset.bytes.size()) asset.gzip = std::move(gzip);
+        if (brotli.size() < asset.bytes.size()) asset.brotli = std::move(brotli);
+    }
+    return asset;
+}
+
 void AssetList::add(std::string path, std::string contentType, std::string bytes, bool immutable) {
-    std::string etag = entityTag(bytes);
-    assets_[std::move(path)] = {std::move(contentType), std::move(bytes), std::move(etag),
-                                immutable};
+    assets_[std::move(path)] = makeAsset(std::move(contentType), std::move(bytes), immutable);
 }
 
 AssetList::AssetList(const fs::path& dataFolder, const fs::path& fontFolder) {

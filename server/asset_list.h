@@ -13,6 +13,9 @@ struct Asset {
     std::string bytes;
     std::string etag;        // quoted, as the header carries it
     bool immutable = false;  // named by its content: it never changes at its path
+    // Compressed once, for clients that ask; empty where compressing saves nothing.
+    std::string gzip;
+    std::string brotli;
 };
 
 // The files the pages load, read once at start-up: the menu scripts, fonts.css and the
@@ -42,6 +45,9 @@ private:
 
 // The font folder of Debian's fonts-noto-core.
 std::filesystem::path defaultFontFolder();
+
+// A file to serve: its entity tag, and its compressed forms where they are smaller.
+Asset makeAsset(std::string contentType, std::string bytes, bool immutable = false);
 
 // An icon file (.ico) of these PNG pictures, the sizes of one icon.
 std::string iconFile(const std::vector<std::string_view>& pngs);

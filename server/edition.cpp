@@ -10,9 +10,8 @@ Edition::Edition(std::shared_ptr<engine::Reader> reader, std::string stamp, bool
       renderer_(*reader_, options.connections, options.paths, useIndex),
       results_(options.resultCacheBytes),
       tag_(renderer_.tag()),
-      menuScript_(
-          std::make_shared<Asset>(Asset{"text/javascript; charset=utf-8", renderer_.menuScript(),
-                                        entityTag(renderer_.menuScript()), true})),
+      menuScript_(std::make_shared<Asset>(
+          makeAsset("text/javascript; charset=utf-8", renderer_.menuScript(), true))),
       stamp_(std::move(stamp)) {}
 
 }  // namespace zarvel::server

@@ -457,7 +457,7 @@ HttpServer::HttpServer(Handler handler, const std::string& address, unsigned sho
 HttpServer::HttpServer(SyncHandler handler, const std::string& address, unsigned short port,
                        const Limits& limits)
     : HttpServer([h = std::move(handler)](const HttpRequest& request,
-                                          Respond respond) { respond(h(request)); },
+                                          const Respond& respond) { respond(h(request)); },
                  address, port, limits) {}
 
 HttpServer::~HttpServer() = default;

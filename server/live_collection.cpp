@@ -96,7 +96,10 @@ std::shared_ptr<Edition> LiveCollection::readAgain(std::string stamp, bool chang
     buildIndex(*reader, {});
     const std::lock_guard lock(making_);
     // The menu page follows the subject tree as it stands now.
-    if (changed) page::writeMenuPage(reader->database(), reader->schema(), reader->state());
+    if (changed) {
+        page::writeMenuPage(reader->database(), reader->schema(), reader->state().paths(),
+                            reader->state().pages());
+    }
     reader->activate();
     return makeEdition(std::move(reader), std::move(stamp), true);
 }

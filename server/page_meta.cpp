@@ -38,8 +38,8 @@ bool readRow(const db::Database& db, const std::string& table, const std::string
     return true;
 }
 
-PageMeta subjectMeta(const db::Database& db, const Schema& sc, const ViewerState& s,
-                     std::int32_t id, std::string_view collection) {
+PageMeta subjectMeta(const db::Database& db, const Schema& sc, const FillState& s, std::int32_t id,
+                     std::string_view collection) {
     PageMeta m;
     const bool found = readRow(db, sc.subjectsTable, sc.subjectIdCol, id, [&](db::Query& q) {
         const std::string title = content::plainText(q.fieldAsText(sc.subjectTitleCol));
@@ -64,10 +64,11 @@ PageMeta questionMeta(const db::Database& db, const Schema& sc, std::int32_t id,
 
 }  // namespace
 
-PageMeta pageMeta(const db::Database& db, const Schema& schema, const ViewerState& filled,
-                  std::string_view address, const WebQuery& query, std::string_view collection) {
-    const std::string id = content::extractUrl(address, "id");
-    const std::string showId = content::extractUrl(address, "showId");
+PageMeta pageMeta(const db::Database& db, const Schema& schema, const FillState& filled,
+                  const content::PageParameters& parameters, const WebQuery& query,
+                  std::string_view collection) {
+    const std::string& id = parameters.id;
+    const std::string& showId = parameters.showId;
     std::int32_t number = 0;
     PageMeta m;
     // A list's pages run from 1 to the last (one, when it is empty).
@@ -78,7 +79,7 @@ PageMeta pageMeta(const db::Database& db, const Schema& schema, const ViewerStat
         m.description = "نتايج جستجوي «" + phrase + "» در " + std::string(collection) + ": " +
                         std::to_string(filled.recordCount) + " سوال" + content::pageOfList(filled);
         m.exists = pageInRange;
-    } else if (content::extractUrl(address, "alphabet") == "1" && id != "-1") {
+    } else if (parameters.alphabet == "1" && id != "-1") {
         const std::string_view letter =
             text::tryToInt32(id, number) ? content::letterAt(number) : std::string_view{};
         m.description = "موضوعات " + std::string(collection) + " که با حرف " + std::string(letter) +
@@ -95,7 +96,7 @@ PageMeta pageMeta(const db::Database& db, const Schema& schema, const ViewerStat
         m.exists = pageInRange;
     }
     const std::string what =
-        content::pageTitle(db, schema, filled, address, results ? &phrase : nullptr);
+        content::pageTitle(db, schema, filled, parameters, results ? &phrase : nullptr);
     // The latest questions are the collection's own page.
     m.title = what.empty() ? std::string(collection) + content::pageOfList(filled)
                            : titled(what, collection);

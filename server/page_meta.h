@@ -5,7 +5,10 @@
 
 namespace zarvel {
 struct Schema;
-struct ViewerState;
+struct FillState;
+namespace content {
+struct PageParameters;
+}
 namespace db {
 class Database;
 }
@@ -28,10 +31,11 @@ struct PageMeta {
     int refreshAfter = 0;
 };
 
-// The title and description of a page just filled: `filled` is the state after its fill (the
-// page number and counts), `address` the page's address.
-PageMeta pageMeta(const db::Database& db, const Schema& schema, const ViewerState& filled,
-                  std::string_view address, const WebQuery& query, std::string_view collection);
+// The title and description of a page just filled: `filled` is the fill part of the state after it
+// (the page number and counts), `parameters` those of the page's address.
+PageMeta pageMeta(const db::Database& db, const Schema& schema, const FillState& filled,
+                  const content::PageParameters& parameters, const WebQuery& query,
+                  std::string_view collection);
 
 // A page that shows a message instead, such as a link that cannot be read.
 PageMeta messageMeta(std::string_view message, std::string_view collection);

@@ -96,23 +96,29 @@ PageCells PageRenderer::cells(const WebQuery& query, const std::function<bool()>
     }
     ViewerState state = base_;
     state.searchLinkSuffix = searchLinkSuffix(query);
-    content::ContentBuilder builder(db, schema_, settings_, state);
-    CellDocument document(paths_.base() + query.parameters);
+    content::ContentBuilder builder(db, schema_, settings_, state, state.fill());
+    // The request's parameters, read once; the page's address holds them as the window's does.
+    content::PageParameters parameters = query.page;
+    parameters.address = paths_.base() + query.parameters;
+    CellDocument document(parameters.address);
     const content::SearchBox box{query.phrase.value_or(""), query.exact};
 
     if (query.phrase && !query.hasId) {
         // The search form: the search command as the window runs it.
-        search::runSearch(db, schema_, state, document, query.scope,
-                          [&] { browser::insertHtml(state, builder, box, settings_, document); });
+        search::runSearch(db, schema_, state.fill(), state.search(), document, query.scope, [&] {
+            browser::insertHtml(parameters, state.search(), state.fill(), state.history(), builder,
+                                box, settings_, document);
+        });
     } else {
         // A later page of results reads the scope again; the window keeps it from its search.
         if (query.phrase && query.id == -1) {
-            state.scopeIds = search::getAllChilds(db, schema_, state, query.scope);
+            state.scopeIds = search::getAllChilds(db, schema_, state.search(), query.scope);
         }
-        browser::insertHtml(state, builder, box, settings_, document);
+        browser::insertHtml(parameters, state.search(), state.fill(), state.history(), builder, box,
+                            settings_, document);
     }
     return {document.pageContent(), document.google(),
-            pageMeta(db, schema_, state, document.address(), query, shell_->collection())};
+            pageMeta(db, schema_, state.fill(), parameters, query, shell_->collection())};
 }
 
 std::string PageRenderer::page(const WebQuery& query, const PageCells& cells,

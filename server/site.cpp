@@ -6,6 +6,7 @@
 #include "app/db/sqlite_handle.h"
 #include "content/page_address.h"
 #include "search/search_command.h"
+#include "server/compression.h"
 #include "server/content_policy.h"
 #include "server/open_search.h"
 #include "server/web_query.h"
@@ -44,10 +45,17 @@ private:
 
 }  // namespace
 
-std::filesystem::path pageFilesFolder(const ViewerState& state) {
+std::filesystem::path pageFilesFolder(const ViewerPaths& state) {
     // The pages' own form of it, percent-encoded; its files may come from the shared ones.
     std::string folder = percentDecode(state.dataDir, false).value_or(state.dataFolder);
     return folder;
+}
+
+std::string codedTag(std::string_view tag, Coding coding) {
+    std::string out(tag);
+    if (coding == Coding::Identity || out.size() < 2 || out.back() != '"') return out;
+    out.insert(out.size() - 1, coding == Coding::Gzip ? "-gz" : "-br");
+    return out;
 }
 
 bool matchesEntityTag(std::string_view ifNoneMatch, std::string_view tag) {
@@ -69,7 +77,8 @@ Site::Site(const engine::Reader::Options& reader, const Options& options)
            {options.connections + options.searchThreads, options.resultCacheBytes, options.paths},
            options.indexProgress,
            options.checkEvery}),
-      assets_(pageFilesFolder(collection_.current()->reader()->state()), options.fontFolder),
+      assets_(pageFilesFolder(collection_.current()->reader()->state().paths()),
+              options.fontFolder),
       policy_(contentSecurityPolicy()),
       scanSlots_(options.scanSlots),
       searches_(std::make_unique<WorkPool>(options.searchThreads, options.searchQueue)) {}
@@ -110,7 +119,7 @@ HttpResponse Site::busyPage(const Edition& edition, const WebQuery& query, std::
     return r;
 }
 
-HttpResponse Site::pageResponse(const HttpRequest& request) {
+HttpResponse Site::pageResponse(const HttpRequest& request, Coding coding) {
     const std::shared_ptr<Edition> edition = collection_.current();
     WebQuery query;
     try {
@@ -123,19 +132,20 @@ HttpResponse Site::pageResponse(const HttpRequest& request) {
     if (query.phrase && !query.hasId && !search::isSearchablePhrase(*query.phrase)) {
         return messagePage(*edition, 200, query, search::kShortPhraseMessage);
     }
-    if (!request.ifNoneMatch.empty() && matchesEntityTag(request.ifNoneMatch, edition->tag())) {
+    const std::string tag = codedTag(edition->tag(), coding);
+    if (!request.ifNoneMatch.empty() && matchesEntityTag(request.ifNoneMatch, tag)) {
         HttpResponse r;
         r.status = 304;
-        r.headers.emplace_back("ETag", edition->tag());
+        r.headers.emplace_back("ETag", tag);
         r.headers.emplace_back("Cache-Control", kPageCaching);
         secure(r, true);
         return r;
     }
-    return renderPage(edition, query, request.target);
+    return renderPage(edition, query, request.target, coding);
 }
 
 HttpResponse Site::renderPage(const std::shared_ptr<Edition>& first, const WebQuery& query,
-                              const std::string& target) {
+                              const std::string& target, Coding coding) {
     // Every page is kept: its queries cost a hundred times what a copy costs.
     const std::string key = cacheKey(query);
     std::shared_ptr<Edition> edition = first;
@@ -160,7 +170,7 @@ HttpResponse Site::renderPage(const std::shared_ptr<Edition>& first, const WebQu
             r.contentType = kHtmlType;
             r.body = made->html;
             if (made->exists) {
-                r.headers.emplace_back("ETag", edition->tag());
+                r.headers.emplace_back("ETag", codedTag(edition->tag(), coding));
                 r.headers.emplace_back("Cache-Control", kPageCaching);
             } else {
                 // The same page, for what the collection does not hold (yet).
@@ -215,9 +225,14 @@ void Site::finishSearches() {
 
 HttpResponse Site::answer(const HttpRequest& request) {
     const std::string_view path = pathOf(request.target);
+    const Coding coding = chooseCoding(request.acceptEncoding);
     HttpResponse r;
     const std::shared_ptr<Edition> edition = collection_.current();
-    if (path == PageRenderer::kStartPath) return pageResponse(request);
+    if (path == PageRenderer::kStartPath) {
+        r = pageResponse(request, coding);
+        encode(r, coding);
+        return r;
+    }
     if (path == "/healthz") {
         // Answered only once the collection and its index are open.
         r.contentType = "text/plain; charset=utf-8";
@@ -233,6 +248,7 @@ HttpResponse Site::answer(const HttpRequest& request) {
                                        edition->renderer().paths());
         r.headers.emplace_back("Cache-Control", kAssetCaching);
         r.headers.emplace_back("Vary", "Host, X-Forwarded-Proto");
+        encode(r, coding);
         secure(r, false);
         return r;
     }
@@ -244,14 +260,31 @@ HttpResponse Site::answer(const HttpRequest& request) {
         asset = script.get();
     }
     if (asset != nullptr) {
-        r.headers.emplace_back("ETag", asset->etag);
+        // The file compressed once, in the coding asked for when it has that one.
+        const std::string* bytes = &asset->bytes;
+        Coding sent = Coding::Identity;
+        if (coding == Coding::Brotli && !asset->brotli.empty()) {
+            bytes = &asset->brotli;
+            sent = coding;
+        } else if (coding != Coding::Identity && !asset->gzip.empty()) {
+            bytes = &asset->gzip;
+            sent = Coding::Gzip;
+        }
+        const std::string tag = codedTag(asset->etag, sent);
+        r.headers.emplace_back("ETag", tag);
         r.headers.emplace_back("Cache-Control",
                                asset->immutable ? kImmutableCaching : kAssetCaching);
-        if (!request.ifNoneMatch.empty() && matchesEntityTag(request.ifNoneMatch, asset->etag)) {
+        if (!asset->gzip.empty() || !asset->brotli.empty()) {
+            r.headers.emplace_back("Vary", "Accept-Encoding");
+        }
+        if (!request.ifNoneMatch.empty() && matchesEntityTag(request.ifNoneMatch, tag)) {
             r.status = 304;
         } else {
             r.contentType = asset->contentType;
-            r.body = asset->bytes;
+            r.body = *bytes;
+            if (sent != Coding::Identity) {
+                r.headers.emplace_back("Content-Encoding", std::string(codingName(sent)));
+            }
         }
         secure(r, false);
         return r;
@@ -261,6 +294,15 @@ HttpResponse Site::answer(const HttpRequest& request) {
     r.body = "Not found\n";
     secure(r, false);
     return r;
+}
+
+// A page or description made for this request, compressed as the client asked; a 304 says
+// only that the answer depends on the coding.
+void Site::encode(HttpResponse& r, Coding coding) const {
+    r.headers.emplace_back("Vary", "Accept-Encoding");
+    if (coding == Coding::Identity || r.body.empty()) return;
+    r.body = compress(r.body, coding, false);
+    r.headers.emplace_back("Content-Encoding", std::string(codingName(coding)));
 }
 
 }  // namespace zarvel::server

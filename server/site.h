@@ -10,6 +10,7 @@
 #include "app/db/index_build.h"
 #include "app/engine/reader.h"
 #include "server/asset_list.h"
+#include "server/compression.h"
 #include "server/http_message.h"
 #include "server/http_server.h"
 #include "server/live_collection.h"
@@ -64,10 +65,11 @@ public:
         "مجموعه در حال آماده شدن است؛ چند لحظه ديگر دوباره امتحان کنيد";
 
 private:
-    HttpResponse pageResponse(const HttpRequest& request);
+    HttpResponse pageResponse(const HttpRequest& request, Coding coding);
     // The page of `edition` for the query; a file found damaged meanwhile is recovered from.
     HttpResponse renderPage(const std::shared_ptr<Edition>& edition, const WebQuery& query,
-                            const std::string& target);
+                            const std::string& target, Coding coding);
+    void encode(HttpResponse& response, Coding coding) const;
     HttpResponse messagePage(const Edition& edition, int status, const WebQuery& query,
                              std::string_view message) const;
     // A 503 page that loads itself again after `seconds`.
@@ -84,7 +86,11 @@ private:
 };
 
 // The folder the pages' scripts, font map and pictures come from.
-std::filesystem::path pageFilesFolder(const ViewerState& state);
+std::filesystem::path pageFilesFolder(const ViewerPaths& state);
+
+// The entity tag of a representation in a coding: `"abc"` sent as gzip is `"abc-gz"`, so
+// that a cache never takes one coding's bytes for another's.
+std::string codedTag(std::string_view tag, Coding coding);
 
 // Whether an If-None-Match header names this entity tag (or is "*").
 bool matchesEntityTag(std::string_view ifNoneMatch, std::string_view tag);

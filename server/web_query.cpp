@@ -105,13 +105,15 @@ WebQuery parseWebQuery(std::string_view target) {
     if (!decoded || !text::isValidUtf8(*decoded)) {
         throw BadLink("The page's parameters are not readable text");
     }
-    if (!content::hasWholeNumbers(*decoded)) {
+    content::PageParameters page = content::readPageParameters(*decoded);
+    if (!content::hasWholeNumbers(page)) {
         throw BadLink("A page parameter of " + *decoded + " is not a whole number");
     }
     q.parameters = std::move(*decoded);
     q.hasId = q.parameters.find("?id") != std::string::npos;
-    q.id = text::toInt32(content::extractUrl(q.parameters, "id"));
-    q.hasShowId = text::toInt32(content::extractUrl(q.parameters, "showId")) != 0;
+    q.id = page.idNumber();
+    q.hasShowId = page.showIdNumber() != 0;
+    q.page = std::move(page);
     return q;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/core/failure.h"
+#include "content/page_address.h"
 #include "search/search_command.h"
 
 namespace zarvel::server {
@@ -20,6 +21,9 @@ struct WebQuery {
     // The page's address from its first "?" on, without the search's parameters, as the
     // engine reads it: "?id=17?page=2". Its "id", "page" and "showId" read as whole numbers.
     std::string parameters;
+    // The same, read once as the engine reads them; their `address` is `parameters` alone, for the
+    // caller to put the start page's path before.
+    content::PageParameters page;
     bool hasId = false;
     std::int32_t id = 0;
     bool hasShowId = false;

@@ -28,28 +28,30 @@ int import(const ImportOptions& o) {
         if (!o.quiet) messages::note(line);
     };
     engine::Reader reader(readerOptions(dataFolderOf(o.data)));
-    const db::Database& db = reader.database();
-    say((db.snapshotRebuilt() ? "Built " : "Up to date: ") + db.engineFile().string());
+    say((reader.database().snapshotRebuilt() ? "Built " : "Up to date: ") +
+        reader.database().engineFile().string());
 
-    const db::SearchIndexFile& index = reader.searchIndexFile();
     const auto start = std::chrono::steady_clock::now();
     try {
-        const bool built = index.build(indexProgressOnStderr);
+        // A damaged copy is read again on the way: the database and the index are others then.
+        const bool built = reader.buildSearchIndex(indexProgressOnStderr);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        const std::string index = reader.searchIndexFile().file().string();
         if (built) {
             char seconds[32];
             std::snprintf(seconds, sizeof seconds, "%.1f", took.count());
-            say("Built the search index " + index.file().string() + " in " + seconds + " s");
+            say("Built the search index " + index + " in " + seconds + " s");
         } else {
-            say("Up to date: " + index.file().string());
+            say("Up to date: " + index);
         }
-    } catch (const db::DamagedDatabase& e) {
-        throw db::reportDamage(db, e.what());
     } catch (const Failure& e) {
+        if (e.kind() == Failure::Kind::Damaged || e.kind() == Failure::Kind::DamagedCache) throw;
         // The import is the snapshot and the index; a snapshot already in place is whole and
         // stays.
-        throw Failure("Cannot build the search index " + index.file().string() + ": " + e.what());
+        throw Failure("Cannot build the search index " + reader.searchIndexFile().file().string() +
+                      ": " + e.what());
     }
+    const db::Database& db = reader.database();
     for (const std::string& table :
          {reader.schema().subjectsTable, reader.schema().questionsTable}) {
         db::Query q(db);

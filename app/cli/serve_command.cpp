@@ -68,7 +68,7 @@ int serve(const ServeOptions& o) {
     options.indexProgress = indexProgressOnStderr;
     server::Site site(readerOptions(dataFolderOf(o.data)), options);
     server::HttpServer http(
-        [&site](const server::HttpRequest& r, server::HttpServer::Respond respond) {
+        [&site](const server::HttpRequest& r, const server::HttpServer::Respond& respond) {
             site.handle(r, respond);
         },
         address, port, limits);

@@ -41,7 +41,7 @@ void makeMissingFolders(const fs::path& folder) {
     }
 }
 
-// This run's temporary folder, and whether the run's end should remove it.
+// This run's temporary folder: empty until it is first needed, then removed when the run ends.
 std::mutex temporaryMutex;
 fs::path temporary;
 
@@ -151,7 +151,7 @@ std::string hashName(std::string_view s) {
     return out;
 }
 
-void setFixedPaths(ViewerState& state, const fs::path& dataFolder,
+void setFixedPaths(ViewerPaths& state, const fs::path& dataFolder,
                    const fs::path& startPageFolder) {
     const fs::path data = fs::absolute(dataFolder).lexically_normal();
     state.dataFolder = withSlash(data.string());

@@ -6,7 +6,7 @@
 
 namespace zarvel {
 
-struct ViewerState;
+struct ViewerPaths;
 
 // The folder that holds the running program.
 std::filesystem::path programFolder();
@@ -41,7 +41,7 @@ std::string addressForm(const std::filesystem::path& path);
 std::string hashName(std::string_view s);
 
 // Start-up's fixed paths: data folder, start page, menu page, page size.
-void setFixedPaths(ViewerState& state, const std::filesystem::path& dataFolder,
+void setFixedPaths(ViewerPaths& state, const std::filesystem::path& dataFolder,
                    const std::filesystem::path& startPageFolder);
 
 }  // namespace zarvel

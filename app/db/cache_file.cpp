@@ -113,17 +113,20 @@ void attachCacheFile(sqlite3* db, const fs::path& file, std::string_view schema,
           "Cannot attach the " + std::string(what) + " " + file.string());
 }
 
-CacheFileMake cacheFileMake(const fs::path& file) {
+bool madeWithPageChecks(const fs::path& file) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return CacheFileMake::Damaged;
+    if (fd < 0) {
+        throw SqliteFailure("Cannot read " + file.string() + ": " + std::strerror(errno),
+                            SQLITE_CANTOPEN);
+    }
     unsigned char header[100] = {};
     const ssize_t n = ::pread(fd, header, sizeof header, 0);
     ::close(fd);
-    if (n != ssize_t(sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0)
-        return CacheFileMake::Damaged;
     // Byte 20: the bytes each page reserves.
-    if (header[20] == kPageCheckBytes) return CacheFileMake::Checked;
-    return header[20] == 0 ? CacheFileMake::Older : CacheFileMake::Damaged;
+    if (n == ssize_t(sizeof header) && std::memcmp(header, "SQLite format 3", 16) == 0 &&
+        (header[20] == kPageCheckBytes || header[20] == 0))
+        return header[20] == kPageCheckBytes;
+    throw DamagedDatabase("its header is not a SQLite file's");
 }
 
 void setBuildPragmas(sqlite3* db, int cacheKiB) {

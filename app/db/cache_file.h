@@ -38,11 +38,10 @@ SqliteHandle openCacheFile(const std::filesystem::path& file, int flags = SQLITE
 void attachCacheFile(sqlite3* db, const std::filesystem::path& file, std::string_view schema,
                      std::string_view what);
 
-// What the header of a complete cache file says of it: made with the page checks, made by a
-// reader from before them (a SQLite file without the room for the sums: stale, built again), or
-// neither (damaged).
-enum class CacheFileMake { Checked, Older, Damaged };
-CacheFileMake cacheFileMake(const std::filesystem::path& file);
+// Whether the header of a complete cache file says that it was made with the page checks;
+// false for one made by a reader from before them (a SQLite file without the room for the
+// sums: stale, built again). A header that is neither is damage, a DamagedDatabase.
+bool madeWithPageChecks(const std::filesystem::path& file);
 
 // The settings of a connection that builds a file: a half-built file is thrown away, never
 // repaired, so it needs no journal and no syncing until the end; nothing deleted in it needs

@@ -87,9 +87,9 @@ Damage findDamage(const DamageSite& site, std::string_view message) {
 
 Failure reportDamage(const Database& db, std::string_view message) {
     Damage damage = findDamage(db, message);
-    return Failure(std::move(damage.message), damage.file == DamagedFile::Collection
-                                                  ? Failure::Kind::Damaged
-                                                  : Failure::Kind::DamagedCache);
+    return Failure(damage.message, damage.file == DamagedFile::Collection
+                                       ? Failure::Kind::Damaged
+                                       : Failure::Kind::DamagedCache);
 }
 
 std::string dropDamagedIndex(const fs::path& index, std::string_view why) {

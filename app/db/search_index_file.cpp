@@ -78,14 +78,7 @@ std::optional<SearchIndexLayout> SearchIndexFile::current() const {
     std::error_code ec;
     if (!fs::is_regular_file(file_, ec)) return std::nullopt;
     try {
-        switch (cacheFileMake(file_)) {
-            case CacheFileMake::Checked:
-                break;
-            case CacheFileMake::Older:
-                return std::nullopt;
-            case CacheFileMake::Damaged:
-                throw DamagedDatabase("its header is not a SQLite file's");
-        }
+        if (!madeWithPageChecks(file_)) return std::nullopt;
         const CacheKey key = keyOf(database_, columns_);
         SqliteHandle db = openCacheFile(file_, SQLITE_OPEN_NOMUTEX);
         if (!storedKeyIs(db.get(), kIndexKeyTable, key)) return std::nullopt;

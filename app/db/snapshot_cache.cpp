@@ -51,14 +51,7 @@ bool isCurrent(const fs::path& snapshot, const fs::path& access, const CacheKey&
     std::error_code ec;
     if (!fs::is_regular_file(snapshot, ec)) return false;
     try {
-        switch (cacheFileMake(snapshot)) {
-            case CacheFileMake::Checked:
-                break;
-            case CacheFileMake::Older:
-                return false;
-            case CacheFileMake::Damaged:
-                throw DamagedDatabase("its header is not a SQLite file's");
-        }
+        if (!madeWithPageChecks(snapshot)) return false;
         SqliteHandle db = openCacheFile(snapshot);
         return storedKeyIs(db.get(), kKeyTable, key);
     } catch (const SqliteFailure& e) {

@@ -42,8 +42,13 @@ bool isAboutContents(const SqliteFailure& failure) {
         case SQLITE_READONLY:
         case SQLITE_AUTH:
             return false;
+        case SQLITE_IOERR:
+            // What was read; a failure to write or sync is the disk's.
+            return failure.code() == SQLITE_IOERR_READ ||
+                   failure.code() == SQLITE_IOERR_SHORT_READ ||
+                   failure.code() == SQLITE_IOERR_DATA || failure.code() == SQLITE_IOERR_CORRUPTFS;
         default:
-            return failure.code() != SQLITE_IOERR_NOMEM;
+            return true;
     }
 }
 

@@ -32,8 +32,9 @@ private:
     int code_;
 };
 
-// Whether a failure speaks of what a file holds, rather than of the machine (memory, open
-// files, room on the disk) or of another program that holds the file.
+// Whether a failure speaks of what a file holds (what was read of it), rather than of the
+// machine (memory, open files, room on the disk, a failed write) or of another program that
+// holds the file.
 bool isAboutContents(const SqliteFailure& failure);
 
 // The engine found a file damaged ("database disk image is malformed", "file is not a

@@ -14,6 +14,7 @@
 #include "app/db/sqlite_handle.h"
 #include "browser/fill_cycle.h"
 #include "browser/history.h"
+#include "content/page_address.h"
 #include "content/page_document.h"
 #include "content/page_title.h"
 #include "search/search_command.h"
@@ -134,7 +135,7 @@ Reader::Reader(const Options& options) {
         pages = privateFolderOrTemporary(pages.parent_path(), "pages") / pages.filename();
     }
     makePrivateFolder(pages);
-    setFixedPaths(state_, options.dataFolder, pages);
+    setFixedPaths(state_.paths(), options.dataFolder, pages);
 
     const fs::path settingsFile = fs::path(state_.dataFolder) / "settings.ini";
     if (!fs::exists(settingsFile, ec)) {
@@ -177,7 +178,8 @@ void Reader::checkSchema() {
 
 void Reader::openDatabase() {
     db_ = db::Database::open(connectionString(schema_, state_.dataFolder), dbOptions_);
-    builder_ = std::make_unique<content::ContentBuilder>(*db_, schema_, settings_, state_);
+    builder_ =
+        std::make_unique<content::ContentBuilder>(*db_, schema_, settings_, state_, state_.fill());
 }
 
 void Reader::openSearchIndex() {
@@ -217,12 +219,16 @@ void Reader::adoptSearchIndex() {
     indexBuild_.reset();
 }
 
+bool Reader::buildSearchIndex(const db::IndexProgress& progress) {
+    return answering([&] { return indexFile_->build(progress); });
+}
+
 std::vector<page::ScopeEntry> Reader::activate() {
     return answering([&] {
         std::vector<page::ScopeEntry> entries = page::scopeEntries(*db_, schema_);
         state_.currentPage = 1;
         state_.pageCount = 1;
-        page::ensureMenuPage(*db_, schema_, state_);
+        page::ensureMenuPage(*db_, schema_, state_.paths(), state_.pages());
         return entries;
     });
 }
@@ -239,7 +245,7 @@ std::string Reader::startPageAddress() const {
 }
 
 std::string Reader::showBaseContent() {
-    page::createBaseContent(state_);
+    page::createBaseContent(state_.paths(), state_.pages());
     return startPageAddress();
 }
 
@@ -257,13 +263,14 @@ void Reader::fill(content::PageDocument& document, const content::SearchBox& box
     // A page of results searches for the box's phrase.
     if (!indexLookedFor_ && !text::trim(box.text).empty()) lookForSearchIndex();
     adoptSearchIndex();
+    const content::PageParameters parameters = content::readPageParameters(document.address());
     browser::FillEnd end;
     end.pageStillShown = [this, load = loads_] { return load == loads_; };
-    end.recorded = [this, &document, phrase = std::string(text::trim(box.text))] {
+    end.recorded = [this, parameters, phrase = std::string(text::trim(box.text))] {
         // A results page says what was searched; its address is the page it replaced, or one
         // of id -1.
         pageTitle_ = answering([&] {
-            return content::pageTitle(*db_, schema_, state_, document.address(),
+            return content::pageTitle(*db_, schema_, state_.fill(), parameters,
                                       state_.currentId == -1 ? &phrase : nullptr);
         });
         if (eachFill_) eachFill_();
@@ -272,7 +279,8 @@ void Reader::fill(content::PageDocument& document, const content::SearchBox& box
         firstFilled_ = nullptr;
         once();
     };
-    browser::insertHtml(state_, *builder_, box, settings_, document, std::move(end));
+    browser::insertHtml(parameters, state_.search(), state_.fill(), state_.history(), *builder_,
+                        box, settings_, document, std::move(end));
 }
 
 void Reader::fillAfterLoad(content::PageDocument& document, const content::SearchBox& box) {
@@ -285,16 +293,17 @@ bool Reader::search(content::PageDocument& document, const content::SearchBox& b
     if (!search::isSearchablePhrase(box.text)) return false;
     answering([&] {
         if (!indexLookedFor_) lookForSearchIndex();
-        search::runSearch(*db_, schema_, state_, document, scopeId, [&] { fill(document, box); });
+        search::runSearch(*db_, schema_, state_.fill(), state_.search(), document, scopeId,
+                          [&] { fill(document, box); });
     });
     return true;
 }
 
 std::optional<std::string> Reader::back() {
-    return browser::historyBack(state_);
+    return browser::historyBack(state_.history());
 }
 std::optional<std::string> Reader::forward() {
-    return browser::historyForward(state_);
+    return browser::historyForward(state_.history());
 }
 
 void Reader::loadStarted() {
@@ -302,7 +311,7 @@ void Reader::loadStarted() {
 }
 
 std::string Reader::returnAfterBadLink() {
-    if (std::optional<std::string> entry = browser::historyReturn(state_)) return *entry;
+    if (std::optional<std::string> entry = browser::historyReturn(state_.history())) return *entry;
     return startPageAddress();
 }
 

@@ -55,8 +55,14 @@ public:
     // The database; another one once a damaged copy of an Access file has been read again.
     const db::Database& database() const { return *db_; }
 
-    // The search index of this collection's database, built or not.
+    // The search index of this collection's database, built or not; another one once a
+    // damaged copy of an Access file has been read again.
     const db::SearchIndexFile& searchIndexFile() const { return *indexFile_; }
+
+    // Builds the search index now unless it is current (SearchIndexFile::build); a copy of an
+    // Access file found damaged meanwhile is read again from the Access file first. Returns
+    // whether it was built.
+    bool buildSearchIndex(const db::IndexProgress& progress);
 
     // Activation's file work: the scope list's entries, the paging reset, and the menu page
     // when it is missing. Returns the scope entries.

@@ -43,11 +43,13 @@ class FillCycle : public ::testing::Test {
 protected:
     FillCycle()
         : builder_(sample_.reader().database(), sample_.reader().schema(),
-                   sample_.reader().settings(), sample_.state()) {}
+                   sample_.reader().settings(), sample_.state(), sample_.state().fill()) {}
 
     void fill(content::PageDocument& page, const std::string& box, bool search) {
         sample_.state().searchMode = search;
-        insertHtml(sample_.state(), builder_, {box, false}, sample_.reader().settings(), page);
+        ViewerState& s = sample_.state();
+        insertHtml(content::readPageParameters(page.address()), s.search(), s.fill(), s.history(),
+                   builder_, {box, false}, sample_.reader().settings(), page);
         sample_.state().searchMode = false;
     }
 

@@ -93,20 +93,20 @@ TEST_F(DamagedCache, ACopyWithDamagedPagesIsReadAgainFromTheAccessFile) {
     EXPECT_EQ(readFile(data() / "sample.mdb"), access);
 }
 
-TEST_F(DamagedCache, ADamagedCopyFoundByTheIndexBuildIsRemovedAndBuiltAgain) {
+// The import reads a copy that its index build finds damaged again, and builds on that.
+TEST_F(DamagedCache, ADamagedCopyFoundByTheIndexBuildIsReadAgainAndIndexed) {
     const fs::path snapshot = only("snapshots");
     fs::remove(only("search"));
     overwritePages(snapshot, "qa");
+    const std::string damaged = readFile(snapshot);
     const CliRun r = run({"import", "--data", data().string()});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(contains(r.err, "The cached copy " + snapshot.string() + " ")) << r.err;
-    EXPECT_TRUE(contains(r.err, "built again at the next start")) << r.err;
-    EXPECT_FALSE(fs::exists(snapshot));
-
-    const CliRun again = run({"import", "--data", data().string()});
-    EXPECT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(again.out, "groups\t36\nqa\t110\n");
-    EXPECT_NE(again.err.find("Built the search index"), std::string::npos) << again.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "groups\t36\nqa\t110\n");
+    EXPECT_TRUE(contains(r.err, "the cached copy " + snapshot.string() + " ")) << r.err;
+    EXPECT_TRUE(contains(r.err, "read again from the Access database")) << r.err;
+    EXPECT_TRUE(contains(r.err, "Built the search index")) << r.err;
+    EXPECT_TRUE(readFile(snapshot) != damaged);
+    EXPECT_TRUE(fs::exists(only("search")));
 }
 
 // Whole pages overwritten: the trigram tables, read by a phrase of three characters within a

@@ -28,7 +28,8 @@ protected:
         : reader_(testing::openReader(testing::makeCollection(tmp_.path(), kTree), tmp_.path())) {}
 
     std::string trail(std::int32_t id) {
-        return createNavigation(reader_->database(), reader_->schema(), reader_->state(), id);
+        return createNavigation(reader_->database(), reader_->schema(), reader_->state().paths(),
+                                reader_->state().fill(), id);
     }
     std::string link(int id, const std::string& title) {
         return pieces::crumb(reader_->state().indexPath, id, title);
@@ -89,7 +90,7 @@ TEST(BreadcrumbOnTheSample, OneTwoAndThreeLevels) {
     for (const auto& [id, expected] : cases) {
         sample.state().breadcrumb.clear();
         EXPECT_EQ(createNavigation(sample.reader().database(), sample.reader().schema(),
-                                   sample.state(), id),
+                                   sample.state().paths(), sample.state().fill(), id),
                   pieces::trailTable(expected))
             << id;
     }

@@ -66,22 +66,31 @@ TEST(ExtractUrl, ARelativeLinkLeavesNothingOfTheOldAddress) {
     EXPECT_EQ(extractUrl(followed, "backPage"), "0");
 }
 
-TEST(ExtractNumber, ReadsTheShownPageAndRefusesWhatIsNoWholeNumber) {
-    browser::MemoryDocument page("<body><td id=\"page_content\"></td></body>", "c:/mTemp.html");
+TEST(PageParameters, NumbersReadAsWholeNumbersOrRefuseTheAddress) {
     const std::vector<std::pair<std::string, int>> good = {
         {"", 0}, {"?id=12", 12}, {"?id=-1", -1}, {"?id=", 0}, {"?id=2147483647", 2147483647}};
     for (const auto& [parameters, value] : good) {
-        page.setAddress("c:/mTemp.html" + parameters);
-        EXPECT_EQ(extractNumber(page, "id"), value) << parameters;
+        EXPECT_EQ(readPageParameters("c:/mTemp.html" + parameters).idNumber(), value) << parameters;
     }
     for (const char* parameters :
          {"?id=12#top", "?id=5&page=2", "?id=identity", "?id=1.5", "?id=2147483648", "?id=- 1"}) {
-        page.setAddress(std::string("c:/mTemp.html") + parameters);
-        EXPECT_THROW(extractNumber(page, "id"), BadAddress) << parameters;
+        EXPECT_THROW(readPageParameters(std::string("c:/mTemp.html") + parameters).idNumber(),
+                     BadAddress)
+            << parameters;
     }
-    // A bad address is a failure of its own kind, below the reader's general one.
-    page.setAddress("c:/mTemp.html?id=x");
-    EXPECT_THROW(extractNumber(page, "id"), Failure);
+    // A bad address is a failure of its own kind, below the reader's general one, and names
+    // the address and the parameter.
+    const PageParameters bad = readPageParameters("c:/mTemp.html?id=17?page=x?showId=y");
+    EXPECT_EQ(bad.idNumber(), 17);
+    try {
+        bad.pageNumber();
+        ADD_FAILURE() << "page=x read as a number";
+    } catch (const Failure& e) {
+        EXPECT_STREQ(e.what(),
+                     "The address c:/mTemp.html?id=17?page=x?showId=y has \"page=x\", which is not "
+                     "a whole number");
+    }
+    EXPECT_THROW(bad.showIdNumber(), BadAddress);
 }
 
 TEST(HasWholeNumbers, EveryNumberParameterMustReadAsOne) {

@@ -54,7 +54,7 @@ TEST(PageChecks, ACacheFileKeepsASumInEveryPageAndReadsBack) {
     const fs::path file = makeCacheFile(tmp.path());
     const std::string bytes = testing::readFile(file);
     EXPECT_EQ(static_cast<unsigned char>(bytes[20]), kPageCheckBytes);
-    EXPECT_EQ(cacheFileMake(file), CacheFileMake::Checked);
+    EXPECT_TRUE(madeWithPageChecks(file));
     ASSERT_EQ(bytes.size() % kPage, 0u);
     for (std::size_t page = 0; page < bytes.size() / kPage; ++page) {
         const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + page * kPage);
@@ -239,13 +239,13 @@ TEST(PageChecks, AFileWithoutTheRoomForTheSumsIsOlder) {
         SqliteHandle db = openSqlite(file.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         execute(db.get(), "CREATE TABLE t (n)");
     }
-    EXPECT_EQ(cacheFileMake(file), CacheFileMake::Older);
+    EXPECT_FALSE(madeWithPageChecks(file));
     SqliteHandle db = openCacheFile(file, SQLITE_OPEN_READWRITE);
     EXPECT_THROW(execute(db.get(), "INSERT INTO t VALUES (1)"), SqliteFailure);
     forgetPageDamage(file);
 
     testing::writeFile(tmp.path() / "short.sqlite", "SQLite format 3");
-    EXPECT_EQ(cacheFileMake(tmp.path() / "short.sqlite"), CacheFileMake::Damaged);
+    EXPECT_THROW(madeWithPageChecks(tmp.path() / "short.sqlite"), DamagedDatabase);
 }
 
 }  // namespace

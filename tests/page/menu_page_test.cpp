@@ -90,7 +90,8 @@ TEST(MenuPage, TheSampleTreePieceByPiece) {
 TEST(MenuPage, EveryListFromOneStatementWhenTheEngineListsThemInStoredOrder) {
     testing::TempFolder tmp;
     auto reader = testing::openReader(testing::copySample(tmp.path()), tmp.path());
-    MenuGenerator generator(reader->database(), reader->schema(), reader->state());
+    MenuGenerator generator(reader->database(), reader->schema(), reader->state().paths(),
+                            reader->state().pages());
     generator.createMenu();
     EXPECT_TRUE(generator.readEveryListAtOnce());
     EXPECT_EQ(reader->state().menuHtml, sampleMenuPage(reader->state().dataDir));
@@ -104,7 +105,8 @@ TEST(MenuPage, AListAtATimeWhenAnIndexOfTwoColumnsOrdersThem) {
         "INSERT INTO groups VALUES (1, 0, 'یک', 2, 1, 0), (2, 0, 'دو', 1, 0, 0),"
         " (3, 1, 'سه', 2, 0, 0), (4, 1, 'چهار', 1, 0, 0);");
     auto reader = testing::openReader(data, tmp.path());
-    MenuGenerator generator(reader->database(), reader->schema(), reader->state());
+    MenuGenerator generator(reader->database(), reader->schema(), reader->state().paths(),
+                            reader->state().pages());
     generator.createMenu();
     EXPECT_FALSE(generator.readEveryListAtOnce());
     // Children as the engine lists them: by the index, sort order first.
@@ -115,7 +117,8 @@ TEST(MenuPage, AListAtATimeWhenAnIndexOfTwoColumnsOrdersThem) {
 TEST(MenuPage, SubMenusOnlyForSubjectsWithChildren) {
     testing::TempFolder tmp;
     auto reader = testing::openReader(testing::copySample(tmp.path()), tmp.path());
-    MenuGenerator generator(reader->database(), reader->schema(), reader->state());
+    MenuGenerator generator(reader->database(), reader->schema(), reader->state().paths(),
+                            reader->state().pages());
     // Children in stored order; an item opens a submenu exactly when its subject has children.
     EXPECT_EQ(generator.createSubMenu(17),
               subMenuOpening(17) + item(18, "پایتون", false) + item(19, "جاوا", false) +

@@ -203,7 +203,7 @@ TEST(StartPageStamp, KeepsThePageUntilAnythingItWasMadeFromChanges) {
         run->reader = testing::openReader(testing::copySample(run->tmp.path()), run->tmp.path());
         run->reader->activate();
         ViewerState& s = run->reader->state();
-        ASSERT_TRUE(createBaseContent(s));
+        ASSERT_TRUE(createBaseContent(s, s));
         // Just made: not to be stamped yet.
         EXPECT_FALSE(fs::exists(startPageStampFile(s.indexFile)));
         runs.push_back(std::move(run));
@@ -214,20 +214,20 @@ TEST(StartPageStamp, KeepsThePageUntilAnythingItWasMadeFromChanges) {
         ViewerState& s = runs[i]->reader->state();
         const fs::path work = runs[i]->tmp.path();
         const std::string page = testing::readFile(s.indexFile);
-        ASSERT_TRUE(createBaseContent(s)) << c.name;  // no stamp yet: made, and stamped
+        ASSERT_TRUE(createBaseContent(s, s)) << c.name;  // no stamp yet: made, and stamped
         ASSERT_TRUE(fs::exists(startPageStampFile(s.indexFile))) << c.name;
-        EXPECT_FALSE(createBaseContent(s)) << c.name;
+        EXPECT_FALSE(createBaseContent(s, s)) << c.name;
         EXPECT_TRUE(testing::readFile(s.indexFile) == page) << c.name;
 
         c.change(s, work);
         s.startPageElements = {};
-        EXPECT_EQ(createBaseContent(s), c.madeAgain) << c.name;
+        EXPECT_EQ(createBaseContent(s, s), c.madeAgain) << c.name;
         // As the page made without any stamp.
         const std::string made = testing::readFile(s.indexFile);
         const PageElements elements = s.startPageElements;
         fs::remove(startPageStampFile(s.indexFile));
         fs::remove(s.indexFile);
-        ASSERT_TRUE(createBaseContent(s)) << c.name;
+        ASSERT_TRUE(createBaseContent(s, s)) << c.name;
         EXPECT_TRUE(made == testing::readFile(s.indexFile)) << c.name;
         EXPECT_EQ(elements, s.startPageElements) << c.name;
     }

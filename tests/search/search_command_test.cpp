@@ -26,8 +26,8 @@ protected:
     SearchCommand() : page_(sample_.fill("?id=17?page=2")) {}
 
     void run(std::int32_t scope, const std::function<void()>& fill) {
-        runSearch(sample_.reader().database(), sample_.reader().schema(), sample_.state(), page_,
-                  scope, fill);
+        runSearch(sample_.reader().database(), sample_.reader().schema(), sample_.state().fill(),
+                  sample_.state().search(), page_, scope, fill);
     }
 
     testing::SampleReader sample_;

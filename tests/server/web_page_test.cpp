@@ -229,7 +229,8 @@ TEST(WebPagePrefix, EveryAddressAPageNamesStartsWithThePrefix) {
 }
 
 // A collection of the size of the largest real archives: the pages stay small, since the
-// subject tree goes out once as its own file.
+// subject tree goes out once as its own file. A letter's page lists every subject that starts
+// with it (about 300 under alef), which only its compressed form keeps under the mark.
 TEST(WebPageWeight, NoPageOfThreeThousandSubjectsWeighsOverAHundredKilobytes) {
     bench::CollectionFacts facts;
     TestServer server({}, {}, [&](const fs::path& tmp) {
@@ -259,6 +260,9 @@ TEST(WebPageWeight, NoPageOfThreeThousandSubjectsWeighsOverAHundredKilobytes) {
         EXPECT_EQ(reply.status, 200);
         EXPECT_LT(reply.body.size(), 100u * 1024);
     }
+    const HttpReply letter = get(server.port(), "/?id=1?alphabet=1", "Accept-Encoding: gzip\r\n");
+    EXPECT_EQ(letter.header("content-encoding"), "gzip");
+    EXPECT_LT(letter.body.size(), 100u * 1024);
 }
 
 }  // namespace
