@@ -96,7 +96,7 @@ std::optional<SearchIndexLayout> SearchIndexFile::current() const {
 }
 
 bool SearchIndexFile::build(const IndexProgress& progress, const std::atomic<bool>* cancel,
-                            std::size_t threads) const {
+                            std::size_t threads, std::size_t wordListBytes) const {
     if (current()) return false;
     makePrivateFolder(file_.parent_path());
     const BuildLock lock(file_, "search index", cancel);
@@ -105,7 +105,8 @@ bool SearchIndexFile::build(const IndexProgress& progress, const std::atomic<boo
     const fs::path building = startBuild(file_, "search index");
     const CacheKey key = keyOf(database_, columns_);
     try {
-        buildIndexFile(database_, cacheCopy_, columns_, building, key, progress, cancel, threads);
+        buildIndexFile(database_, cacheCopy_, columns_, building, key, progress, cancel, threads,
+                       wordListBytes);
         finishBuild(building, file_, "search index");
     } catch (...) {
         std::error_code ec;

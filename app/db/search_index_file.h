@@ -41,9 +41,9 @@ public:
 
     // Builds the file when it is not current, on up to `threads` threads (0: one a core).
     // `cancel`, when given and set, stops the build (which then fails and leaves nothing
-    // behind). Returns whether it was built.
+    // behind). `wordListBytes`: see buildIndexFile. Returns whether it was built.
     bool build(const IndexProgress& progress, const std::atomic<bool>* cancel = nullptr,
-               std::size_t threads = 0) const;
+               std::size_t threads = 0, std::size_t wordListBytes = 0) const;
 
 private:
     std::filesystem::path database_;
