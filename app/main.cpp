@@ -30,6 +30,7 @@
 #include "app/window/reader_application.h"
 #include "app/window/start_up.h"
 #include "app/window/window_pictures.h"
+#include "browser/web_engine_start.h"
 
 namespace {
 
@@ -192,6 +193,8 @@ int run(int argc, char** argv, std::optional<std::string>& reopen) {
     Arguments args;
     if (const std::optional<int> status = parse(QCoreApplication::arguments(), args))
         return *status;
+    // Before the reader's threads, which read the environment that this sets for a moment.
+    browser::startWebEngine();
 
     std::optional<RecentCollections> recent = loadRecent();
     if (recent) app::offerCollections(recent->entries());

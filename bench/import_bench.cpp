@@ -20,7 +20,7 @@
 #include "app/core/ini_file.h"
 #include "app/core/schema.h"
 #include "app/db/database.h"
-#include "app/db/search_index_file.h"
+#include "app/db/search_index/search_index_file.h"
 #include "app/db/snapshot_cache.h"
 #include "app/db/sqlite_handle.h"
 #include "bench/support/bench_support.h"

@@ -1,59 +1,79 @@
 #include "browser/reader_page.h"
 
+#include <QPointer>
+#include <QVariant>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+
+#include "browser/page_guards.h"
+
 namespace zarvel::browser {
 
-namespace {
+ReaderPage::ReaderPage(PageFiles files, QObject* parent)
+    : QWebEnginePage(parent), files_(files), filter_(std::move(files)) {
+    QWebEngineSettings& s = *settings();
+    // The page's own scripts, pictures and style sheets are files; the filter keeps to them.
+    s.setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    s.setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    s.setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
+    s.setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+    // Without the reader's click a script opens no window at all. The blank one it may open
+    // during a click lives a moment, with the page's policy, its loads through the same filter.
+    s.setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    profile()->setUrlRequestInterceptor(&filter_);
+    scripts().insert(contentPolicyScript());
+    scripts().insert(linkActivationScript());
+    // No window is kept: its address goes the way of a link's.
+    connect(this, &QWebEnginePage::newWindowRequested, this,
+            [this](QWebEngineNewWindowRequest& request) { follow(request.requestedUrl()); });
+}
 
-// Stands in for a new window: takes the first address asked of it to the reader's page and
-// goes away.
-class NewWindowCatcher : public QWebEnginePage {
-public:
-    explicit NewWindowCatcher(ReaderPage& target) : QWebEnginePage(&target), target_(target) {}
+ReaderPage::~ReaderPage() {
+    profile()->setUrlRequestInterceptor(nullptr);
+}
 
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
-        if (isMainFrame && !done_) {
-            done_ = true;
-            target_.follow(url);
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    ReaderPage& target_;
-    bool done_ = false;
-};
-
-}  // namespace
-
-ReaderPage::ReaderPage(QObject* parent) : QWebEnginePage(parent) {}
-
-bool ReaderPage::isReaderAddress(const QUrl& url) {
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("file") || scheme == QLatin1String("about");
+bool ReaderPage::isReaderAddress(const QUrl& url) const {
+    return files_.isStartPage(localFile(url));
 }
 
 void ReaderPage::follow(const QUrl& url) {
+    if (!isReaderAddress(url)) {
+        followIfClicked(url);
+        return;
+    }
     QMetaObject::invokeMethod(
-        this,
-        [this, url] {
-            if (isReaderAddress(url))
-                load(url);
-            else
-                emit externalLinkRequested(url);
-        },
-        Qt::QueuedConnection);
+        this, [this, url] { load(url); }, Qt::QueuedConnection);
 }
 
-bool ReaderPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) {
-    if (!isMainFrame || isReaderAddress(url)) return true;
-    follow(url);
+void ReaderPage::followIfClicked(const QUrl& url) {
+    runJavaScript(takeActivatedLinkScript(url), kGuardWorld,
+                  [page = QPointer<ReaderPage>(this), url](const QVariant& clicked) {
+                      // No answer: the page went away, and its click with it.
+                      if (!page || !clicked.toBool()) return;
+                      QMetaObject::invokeMethod(
+                          page,
+                          [page, url] {
+                              if (url.isLocalFile())
+                                  emit page->linkRefused(url);
+                              else
+                                  emit page->externalLinkRequested(url);
+                          },
+                          Qt::QueuedConnection);
+                  });
+}
+
+bool ReaderPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+    // The reader's pages have no frames; a blank one a script makes stays blank.
+    if (!isMainFrame) return url.scheme() == QLatin1String("about");
+    if (isReaderAddress(url)) return true;
+    if (type == NavigationTypeLinkClicked) followIfClicked(url);
     return false;
 }
 
 QWebEnginePage* ReaderPage::createWindow(WebWindowType) {
-    return new NewWindowCatcher(*this);
+    return nullptr;
 }
 
 }  // namespace zarvel::browser

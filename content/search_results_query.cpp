@@ -8,10 +8,10 @@
 #include "app/core/schema.h"
 #include "app/core/scope_list.h"
 #include "app/db/database.h"
-#include "app/db/index_phrase.h"
 #include "app/db/query.h"
-#include "app/db/search_sql.h"
-#include "app/db/word_lists.h"
+#include "app/db/search_index/index_phrase.h"
+#include "app/db/search_index/search_sql.h"
+#include "app/db/search_index/word_lists.h"
 
 namespace zarvel::content {
 

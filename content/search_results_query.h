@@ -24,7 +24,7 @@ SearchWay searchWay(const db::Database& db, std::string_view scopeIds, const std
 // the subjects of `scopeIds` ("-1": every subject), in stored order. The phrase is a bound
 // value: "%" and "_" in it are plain characters; yeh and kaf forms and Latin letter case match
 // each other. The search index answers
-// when it can; the SQL of both ways is in app/db/search_sql.h.
+// when it can; the SQL of both ways is in app/db/search_index/search_sql.h.
 void setSearchResultsQuery(db::Query& query, const Schema& schema, std::string_view scopeIds,
                            const std::string& phrase);
 

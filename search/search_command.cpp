@@ -16,22 +16,24 @@ bool fitsSearchBox(std::string_view boxText) {
     return text::characterCount(boxText) <= kMaxPhraseCharacters;
 }
 
-void runSearch(const db::Database& db, const Schema& schema, FillState& paging, SearchState& search,
-               content::PageDocument& document, std::int32_t scopeId,
-               const std::function<void()>& fill) {
+SearchFlag::SearchFlag(SearchState& search) : search_(search) {
+    search_.searchMode = true;
+}
+
+SearchFlag::~SearchFlag() {
+    search_.searchMode = false;
+}
+
+SearchFlag startSearch(const db::Database& db, const Schema& schema, FillState& paging,
+                       SearchState& search, content::PageDocument& document, std::int32_t scopeId) {
     document.scrollToOrigin();
     document.setInnerHtml("google", {});
     paging.currentPage = 1;
     paging.pageCount = 1;
     paging.recordCount = 0;
     search.scopeIds.clear();
-    search.searchMode = true;
-    struct ClearFlag {
-        SearchState& s;
-        ~ClearFlag() { s.searchMode = false; }
-    } clearFlag{search};
     search.scopeIds = getAllChilds(db, schema, search, scopeId);
-    fill();
+    return SearchFlag(search);
 }
 
 }  // namespace zarvel::search

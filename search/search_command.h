@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string_view>
 
 namespace zarvel {
@@ -37,11 +36,24 @@ inline constexpr std::string_view kLongPhraseMessage =
 // At most kMaxPhraseCharacters characters.
 bool fitsSearchBox(std::string_view boxText);
 
-// The search command once the phrase has passed: scrolls the page to its top, empties the page
-// strip, resets the paging, collects the scope below `scopeId` (-1: all subjects) and runs
-// `fill` with the search flag set, which is cleared again afterwards.
-void runSearch(const db::Database& db, const Schema& schema, FillState& paging, SearchState& search,
-               content::PageDocument& document, std::int32_t scopeId,
-               const std::function<void()>& fill);
+// The search flag of the search command's own fill: set while this lives, cleared when it goes,
+// also when the fill fails.
+class SearchFlag {
+public:
+    explicit SearchFlag(SearchState& search);
+    ~SearchFlag();
+    SearchFlag(const SearchFlag&) = delete;
+    SearchFlag& operator=(const SearchFlag&) = delete;
+
+private:
+    SearchState& search_;
+};
+
+// The search command once the phrase has passed, up to its fill: scrolls the page to its top,
+// empties the page strip, resets the paging and collects the scope below `scopeId` (-1: all
+// subjects). The caller runs the fill while the flag it returns lives.
+[[nodiscard]] SearchFlag startSearch(const db::Database& db, const Schema& schema,
+                                     FillState& paging, SearchState& search,
+                                     content::PageDocument& document, std::int32_t scopeId);
 
 }  // namespace zarvel::search

@@ -6,7 +6,7 @@
 
 #include "app/core/build_info.h"
 #include "app/core/failure.h"
-#include "app/db/index_tables.h"
+#include "app/db/search_index/index_tables.h"
 #include "server/crypto_library.h"
 
 namespace zarvel::server {

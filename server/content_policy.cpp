@@ -4,8 +4,8 @@ namespace zarvel::server {
 
 std::string contentSecurityPolicy() {
     return "default-src 'none'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
-           "img-src 'self'; font-src 'self'; form-action 'self'; base-uri 'none'; "
-           "frame-ancestors 'none'";
+           "img-src 'self'; font-src 'self'; connect-src 'self'; form-action 'self'; "
+           "base-uri 'none'; frame-ancestors 'none'";
 }
 
 }  // namespace zarvel::server

@@ -1,6 +1,7 @@
 #include "server/live_collection.h"
 
 #include <algorithm>
+#include <malloc.h>
 
 #include "app/core/messages.h"
 #include "app/db/cache_key.h"
@@ -71,7 +72,10 @@ void LiveCollection::publish(std::shared_ptr<Edition> edition) {
         retiredScriptPath_ = old->renderer().menuScriptPath();
         retiredScript_ = old->menuScript();
     }
-    if (damaged_ == old) damaged_.reset();
+    if (damaged_ == old) {
+        damaged_.reset();
+        answers_ = true;
+    }
 }
 
 std::shared_ptr<Edition> LiveCollection::makeEdition(std::shared_ptr<engine::Reader> reader,
@@ -123,6 +127,7 @@ LiveCollection::Recovery LiveCollection::afterDamage(const std::shared_ptr<Editi
         want = Want::Index;
     } else {
         damaged_ = edition;
+        answers_ = false;
         damagedRebuilding_ = damage.file == db::DamagedFile::Copy;
         recovery.rebuilding = damagedRebuilding_;
         if (damagedRebuilding_) {
@@ -151,6 +156,8 @@ void LiveCollection::watch() {
         const Want want = std::exchange(wanted_, Want::Nothing);
         const std::string failed = failedStamp_;
         lock.unlock();
+        // What the threads freed goes back to the system, also while they stay busy.
+        malloc_trim(0);
 
         std::string failure;
         const std::string stamp = stampNow();

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <thread>
 
-#include "app/db/index_build.h"
+#include "app/db/search_index/index_build.h"
 #include "app/engine/reader.h"
 #include "server/edition.h"
 
@@ -53,6 +53,10 @@ public:
     // of which may still ask for it); null for another path.
     std::shared_ptr<const Asset> menuScript(std::string_view path) const;
 
+    // Whether the current edition can answer its pages: not while a damaged copy is read again,
+    // nor while the collection's own file is damaged, until it is replaced. From any thread.
+    bool answers() const { return answers_; }
+
     // The data folder, as the first reader found it.
     const std::string& dataFolder() const { return dataFolder_; }
 
@@ -81,6 +85,7 @@ private:
     std::mutex making_;
     std::shared_ptr<Edition> damaged_;  // an edition that cannot answer, until replaced
     bool damagedRebuilding_ = false;
+    std::atomic<bool> answers_{true};  // damaged_ is not the current edition
 
     std::mutex wakeMutex_;
     std::condition_variable wake_;

@@ -13,8 +13,8 @@
 #include "app/core/shared_files.h"
 #include "app/db/cache_file.h"
 #include "app/db/database.h"
-#include "app/db/search_columns.h"
-#include "app/db/search_index_file.h"
+#include "app/db/search_index/search_columns.h"
+#include "app/db/search_index/search_index_file.h"
 #include "app/db/snapshot_cache.h"
 #include "app/db/unfinished_builds.h"
 

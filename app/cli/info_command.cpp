@@ -12,8 +12,8 @@
 #include "app/db/access_child.h"
 #include "app/db/database.h"
 #include "app/db/query.h"
-#include "app/db/search_columns.h"
-#include "app/db/search_index_file.h"
+#include "app/db/search_index/search_columns.h"
+#include "app/db/search_index/search_index_file.h"
 #include "app/db/snapshot_cache.h"
 #include "app/db/unfinished_builds.h"
 

@@ -138,6 +138,18 @@ std::string addressForm(const fs::path& path) {
     return text::percentEncode(fs::absolute(path).lexically_normal().generic_string(), "/");
 }
 
+bool isWithin(const fs::path& inner, const fs::path& outer) {
+    std::error_code ec;
+    const fs::path a = fs::weakly_canonical(inner, ec);
+    const fs::path b = fs::weakly_canonical(outer, ec);
+    auto i = a.begin();
+    for (auto o = b.begin(); o != b.end(); ++o, ++i) {
+        if (o->empty()) continue;  // the trailing "/" of a folder
+        if (i == a.end() || *i != *o) return false;
+    }
+    return true;
+}
+
 std::string hashName(std::string_view s) {
     // FNV-1a, 64 bits.
     std::uint64_t h = 0xcbf29ce484222325ULL;

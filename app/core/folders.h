@@ -37,6 +37,10 @@ std::filesystem::path startPageFolder(const std::filesystem::path& dataFolder);
 // letters, digits, "-._~" and "/", so that any folder name survives inside an address.
 std::string addressForm(const std::filesystem::path& path);
 
+// Whether `inner` is `outer` or lies inside it, both made canonical where they exist (links
+// followed), so that a link inside `outer` to elsewhere is not inside it.
+bool isWithin(const std::filesystem::path& inner, const std::filesystem::path& outer);
+
 // A short stable name for a text, for cache file names.
 std::string hashName(std::string_view s);
 

@@ -21,19 +21,6 @@ bool present(const fs::path& p) {
     return fs::exists(p, ec);
 }
 
-// Whether `inner` is `outer` or lies inside it; both made canonical where they exist.
-bool within(const fs::path& inner, const fs::path& outer) {
-    std::error_code ec;
-    const fs::path a = fs::weakly_canonical(inner, ec);
-    const fs::path b = fs::weakly_canonical(outer, ec);
-    auto i = a.begin();
-    for (auto o = b.begin(); o != b.end(); ++o, ++i) {
-        if (o->empty()) continue;  // the trailing "/" of a folder
-        if (i == a.end() || *i != *o) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool hasPageFiles(const fs::path& folder) {
@@ -103,7 +90,7 @@ fs::path menuPageFile(const fs::path& dataFolder, const std::optional<fs::path>&
                       const fs::path& cacheFolder) {
     const fs::path own = dataFolder / "Tirmand.html";
     if (present(own)) return own;
-    const bool sharedFiles = shared && within(dataFolder, *shared);
+    const bool sharedFiles = shared && isWithin(dataFolder, *shared);
     if (!sharedFiles && ::access(dataFolder.c_str(), W_OK) == 0) return own;
     const fs::path file = cachedMenuPageFile(dataFolder, cacheFolder);
     makePrivateFolder(file.parent_path());

@@ -8,13 +8,13 @@
 #include "app/core/schema.h"
 #include "app/db/cache_file.h"
 #include "app/db/collection_file.h"
-#include "app/db/found_rows.h"
 #include "app/db/jet_sql.h"
-#include "app/db/match_counter.h"
-#include "app/db/search_index_file.h"
+#include "app/db/search_index/found_rows.h"
+#include "app/db/search_index/match_counter.h"
+#include "app/db/search_index/search_index_file.h"
+#include "app/db/search_index/word_lists.h"
 #include "app/db/snapshot_cache.h"
 #include "app/db/sql_functions.h"
-#include "app/db/word_lists.h"
 
 namespace zarvel::db {
 

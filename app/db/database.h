@@ -15,8 +15,8 @@
 #include "app/db/collection_file.h"
 #include "app/db/import_progress.h"
 #include "app/db/jet_sql.h"
-#include "app/db/search_columns.h"
-#include "app/db/search_index_layout.h"
+#include "app/db/search_index/search_columns.h"
+#include "app/db/search_index/search_index_layout.h"
 #include "app/db/sqlite_handle.h"
 
 namespace zarvel {

@@ -6,8 +6,8 @@
 #include "app/core/messages.h"
 #include "app/core/text_rules.h"
 #include "app/core/utf8.h"
-#include "app/db/folded_search.h"
 #include "app/db/icu_library.h"
+#include "app/db/search_index/folded_search.h"
 #include "app/db/sqlite_handle.h"
 
 namespace zarvel::db {

@@ -149,6 +149,13 @@ std::string_view columnText(sqlite3_stmt* stmt, int column) {
                : std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
 }
 
+std::string_view blobAt(sqlite3_stmt* stmt, int column) {
+    const void* data = sqlite3_column_blob(stmt, column);
+    const int size = sqlite3_column_bytes(stmt, column);
+    return data == nullptr ? std::string_view()
+                           : std::string_view(static_cast<const char*>(data), std::size_t(size));
+}
+
 bool integerAt(sqlite3_stmt* stmt, int column, std::int64_t& value) {
     if (sqlite3_column_type(stmt, column) != SQLITE_INTEGER) return false;
     value = sqlite3_column_int64(stmt, column);

@@ -76,6 +76,9 @@ void stepAndReset(sqlite3_stmt* stmt, sqlite3* db, std::string_view what);
 // A column of the current row as text, without copying it; empty for Null.
 std::string_view columnText(sqlite3_stmt* stmt, int column);
 
+// A column of the current row as bytes, without copying them; empty for Null.
+std::string_view blobAt(sqlite3_stmt* stmt, int column);
+
 // A column of the current row when it holds an integer.
 bool integerAt(sqlite3_stmt* stmt, int column, std::int64_t& value);
 

@@ -293,8 +293,9 @@ bool Reader::search(content::PageDocument& document, const content::SearchBox& b
     if (!search::isSearchablePhrase(box.text)) return false;
     answering([&] {
         if (!indexLookedFor_) lookForSearchIndex();
-        search::runSearch(*db_, schema_, state_.fill(), state_.search(), document, scopeId,
-                          [&] { fill(document, box); });
+        const search::SearchFlag searching =
+            search::startSearch(*db_, schema_, state_.fill(), state_.search(), document, scopeId);
+        fill(document, box);
     });
     return true;
 }

@@ -129,7 +129,7 @@ void TmainForm::createControls(std::chrono::milliseconds fillDelay) {
     JvImage4_ = imageButton("JvImage4", "forward.jpg", QStringLiteral("صفحه بعد"));
 
     WebBrowser1_ = place(new QWebEngineView(this), "WebBrowser1");
-    page_ = new browser::ReaderPage(WebBrowser1_);
+    page_ = new browser::ReaderPage(browser::pageFilesOf(reader_.state()), WebBrowser1_);
     WebBrowser1_->setPage(page_);
     // The reader offers its own menu over the page; the browser's never shows.
     WebBrowser1_->setContextMenuPolicy(Qt::NoContextMenu);
@@ -192,13 +192,18 @@ void TmainForm::connectHandlers() {
     on(JvImage4_, &ImageButton::clicked, &TmainForm::JvImage4Click);
     on(searchBtn_, &ImageButton::clicked, &TmainForm::searchBtnClick);
     // A document completes when its load ends in the page or in the browser's error page; a
-    // load that was stopped, or refused for another program, brought no new document.
+    // load that was stopped brought no new document. A load of another address than the
+    // reader's is refused, and leaves the shown page and its fill alone; but refused while the
+    // page still loads, it ends the browser's report of that load too, which then never says
+    // the page is done: the page is there, and completes then.
     connect(page_, &QWebEnginePage::loadingChanged, this,
             [this](const QWebEngineLoadingInfo& load) {
+                const bool ours = page_->isReaderAddress(load.url());
                 if (load.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
-                    handle([this] { loadStarted(); });
+                    if (ours) handle([this] { loadStarted(); });
                 } else if (load.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
-                           load.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
+                           load.status() == QWebEngineLoadingInfo::LoadFailedStatus ||
+                           (load.status() == QWebEngineLoadingInfo::LoadStoppedStatus && !ours)) {
                     handle([this] { WebBrowser1DocumentComplete(); });
                 }
             });
@@ -220,6 +225,8 @@ void TmainForm::connectHandlers() {
             [this](int key) { handle([&] { what_txtKeyUp(key); }); });
     connect(page_, &browser::ReaderPage::externalLinkRequested, this,
             [this](const QUrl& url) { handle([&] { openElsewhere(url); }); });
+    connect(page_, &browser::ReaderPage::linkRefused, this,
+            [this] { handle([this] { showBadLinkMessage(); }); });
 }
 
 void TmainForm::showEvent(QShowEvent* event) {
@@ -285,8 +292,10 @@ void TmainForm::what_txtKeyUp(int key) {
 }
 
 void TmainForm::WebBrowser1DocumentComplete() {
-    // A completion while the count runs does not start it again.
-    if (!Timer1_->isActive()) Timer1_->start();
+    // One fill for each document, once it has completed.
+    if (!documentPending_) return;
+    documentPending_ = false;
+    Timer1_->start();
 }
 
 void TmainForm::Timer1Timer() {
@@ -333,6 +342,7 @@ void TmainForm::loadStarted() {
     // The browser reports the new address at once: a fill still to come would build the new
     // page's content into the old one.
     Timer1_->stop();
+    documentPending_ = true;
     reader_.loadStarted();
 }
 
@@ -345,10 +355,14 @@ content::SearchBox TmainForm::searchBox() const {
     return {what_txt_->text().toStdString(), exact_chbox_->isChecked()};
 }
 
-void TmainForm::linkCannotBeShown() {
+void TmainForm::showBadLinkMessage() {
     QMessageBox message(QMessageBox::Warning, programName(), kBadLinkMessage, QMessageBox::Ok,
                         this);
     message.exec();
+}
+
+void TmainForm::linkCannotBeShown() {
+    showBadLinkMessage();
     navigate(reader_.returnAfterBadLink());
 }
 

@@ -98,6 +98,8 @@ private:
     void loadStarted();
     void navigate(const std::string& address);
     content::SearchBox searchBox() const;
+    // "This link cannot be shown"; the page stays.
+    void showBadLinkMessage();
     // A link whose address cannot be shown: says so and returns to the current history entry.
     void linkCannotBeShown();
 
@@ -127,6 +129,8 @@ private:
     QAction* Copy1_ = nullptr;
     std::unique_ptr<browser::WebPageDocument> document_;
     bool activated_ = false;
+    // A load of the reader's has started and its document has not completed yet.
+    bool documentPending_ = false;
 
     std::unique_ptr<WindowSettings> settings_;
     WindowPlacement* placement_ = nullptr;

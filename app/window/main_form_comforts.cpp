@@ -47,8 +47,13 @@ void TmainForm::createComforts() {
     connect(keys_, &WindowKeys::homeRequested, JvImage2_, &ImageButton::click);
     connect(keys_, &WindowKeys::subjectMenuRequested, this, &TmainForm::focusSubjectMenu);
 
-    // Before the handlers: a load or a search makes the reader busy.
-    connect(page_, &QWebEnginePage::loadStarted, this, [this] { busy_->setBusy(true); });
+    // Before the handlers: a load of the reader's or a search makes the reader busy.
+    connect(page_, &QWebEnginePage::loadingChanged, this,
+            [this](const QWebEngineLoadingInfo& load) {
+                if (load.status() == QWebEngineLoadingInfo::LoadStartedStatus &&
+                    page_->isReaderAddress(load.url()))
+                    busy_->setBusy(true);
+            });
     connect(searchBtn_, &ImageButton::clicked, this, [this] { busy_->setBusy(true); });
     connect(what_txt_, &SearchEdit::keyReleased, this, [this](int key) {
         if (key == Qt::Key_Return || key == Qt::Key_Enter) busy_->setBusy(true);
@@ -67,10 +72,11 @@ void TmainForm::followHandlers() {
     connect(what_txt_, &SearchEdit::keyReleased, this, [done](int key) {
         if (key == Qt::Key_Return || key == Qt::Key_Enter) done();
     });
-    // A load that was stopped, or refused for another program, brings no fill.
+    // A load of the reader's that was stopped brings no fill.
     connect(page_, &QWebEnginePage::loadingChanged, this,
             [this](const QWebEngineLoadingInfo& load) {
-                if (load.status() == QWebEngineLoadingInfo::LoadStoppedStatus)
+                if (load.status() == QWebEngineLoadingInfo::LoadStoppedStatus &&
+                    page_->isReaderAddress(load.url()))
                     busy_->setBusy(false);
             });
 }

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/persian_fold.h"
-#include "app/db/folded_search.h"
+#include "app/db/search_index/folded_search.h"
 
 namespace zarvel::db {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "app/core/ini_file.h"
 #include "app/core/schema.h"
-#include "app/db/search_index_file.h"
+#include "app/db/search_index/search_index_file.h"
 #include "tests/support/test_support.h"
 #include "tools/collection/large_collection.h"
 

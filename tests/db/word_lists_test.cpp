@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/db/index_words.h"
-#include "app/db/row_list.h"
+#include "app/db/search_index/index_words.h"
+#include "app/db/search_index/row_list.h"
 #include "app/db/sqlite_handle.h"
 
 namespace zarvel::db {

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -11,10 +12,12 @@
 #include <QWebEngineView>
 #include <QWindow>
 
+#include "app/core/shared_files.h"
 #include "app/core/viewer_state.h"
 #include "app/engine/reader.h"
 #include "app/window/browser_environment.h"
 #include "browser/memory_document.h"
+#include "browser/web_engine_start.h"
 #include "page/page_files.h"
 #include "tests/support/qt/page_waits.h"
 
@@ -93,6 +96,24 @@ BoxWatcher::BoxWatcher(std::function<void(QMessageBox&)> close)
 
 BoxWatcher::~BoxWatcher() = default;
 
+// ---- OpenedElsewhere
+
+namespace {
+
+constexpr const char* kElsewhereSchemes[] = {"http", "https", "mailto", "ftp"};
+
+}  // namespace
+
+OpenedElsewhere::OpenedElsewhere() {
+    for (const char* scheme : kElsewhereSchemes)
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+}
+
+OpenedElsewhere::~OpenedElsewhere() {
+    for (const char* scheme : kElsewhereSchemes)
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+}
+
 // ---- ReaderHarness
 
 namespace {
@@ -110,18 +131,22 @@ void copyFolder(const QString& from, const QString& to) {
     }
 }
 
+// As the program starts it: a data folder without page files takes the shared ones.
 engine::Reader::Options options(const QString& dataFolder) {
     engine::Reader::Options o;
     o.dataFolder = dataFolder.toStdString();
+    o.sharedFolder = sharedFolder();
     return o;
 }
 
 }  // namespace
 
-ReaderHarness::ReaderHarness(std::chrono::milliseconds fillDelay) : fillDelay_(fillDelay) {
+ReaderHarness::ReaderHarness(std::chrono::milliseconds fillDelay, const QString& collection)
+    : fillDelay_(fillDelay) {
+    browser::startWebEngine();
     if (!folder_.isValid()) qFatal("no temporary folder");
     const QDir root(folder_.path());
-    copyFolder(QStringLiteral(ZARVEL_SAMPLE_DATA), root.filePath(QStringLiteral("data")));
+    copyFolder(collection, root.filePath(QStringLiteral("data")));
     root.mkpath(QStringLiteral("cache"));
     root.mkpath(QStringLiteral("runtime"));
     QFile::setPermissions(root.filePath(QStringLiteral("runtime")),

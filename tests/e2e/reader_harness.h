@@ -14,6 +14,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <QVariant>
 
 #include "app/core/messages.h"
@@ -91,12 +92,27 @@ void whenShown(const std::function<void(Dialog&)>& act) {
     look->start(20);
 }
 
-// The reader started in this process on a fresh copy of the sample data folder, with cache and
-// start-page folders of its own, and a short fill delay. Beside it runs a second engine on the
-// same folder, with pages kept in memory, which says what each page must show.
+// Takes the desktop's place, while it lives, for the addresses the reader hands on to other
+// programs (web, e-mail and file-transfer addresses), and keeps them: no browser starts.
+class OpenedElsewhere : public QObject {
+    Q_OBJECT
+public:
+    OpenedElsewhere();
+    ~OpenedElsewhere() override;
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+// The reader started in this process on a fresh copy of a data folder (the sample's unless
+// told), with cache and start-page folders of its own, and a short fill delay; the first one
+// starts the browser engine as the program does. Beside it runs a second engine on the same
+// folder, with pages kept in memory, which says what each page must show.
 class ReaderHarness {
 public:
-    explicit ReaderHarness(std::chrono::milliseconds fillDelay = 30ms);
+    explicit ReaderHarness(std::chrono::milliseconds fillDelay = 30ms,
+                           const QString& collection = QStringLiteral(ZARVEL_SAMPLE_DATA));
     ~ReaderHarness();
 
     // Shows the window; true once the start page has been filled.

@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -98,28 +97,6 @@ void chooseScope(ReaderHarness& h, int index) {
 void click(ReaderHarness& h, const char* button) {
     h.mouse(ReaderHarness::Mouse::Click, h.control<app::ImageButton>(button));
 }
-
-// Receives what the reader hands to the desktop's programs.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
-
-// The catcher takes the desktop's place for web and e-mail addresses while this lives.
-struct HandlerScope {
-    explicit HandlerScope(UrlCatcher& catcher) {
-        for (const char* scheme : {"http", "https", "mailto"})
-            QDesktopServices::setUrlHandler(scheme, &catcher, "open");
-    }
-    ~HandlerScope() {
-        for (const char* scheme : {"http", "https", "mailto"})
-            QDesktopServices::unsetUrlHandler(scheme);
-    }
-};
 
 }  // namespace
 
@@ -794,8 +771,7 @@ private slots:
 
     void linksToOtherProgramsLeaveThePage() {
         QFETCH(QString, element);
-        UrlCatcher catcher;
-        const HandlerScope handlers(catcher);
+        OpenedElsewhere catcher;
         ReaderHarness h;
         QVERIFY(h.start());
         typeInSearchBox(h, u(browser::kCreditsTrigger));

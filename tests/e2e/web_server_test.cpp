@@ -131,23 +131,64 @@ struct Client {
         return tap(selector) && waitUntil([&] { return loads > before; });
     }
 
-    // What a reader on this screen could not use: a page wider than the screen, and on a
-    // phone, text under 14 px and controls or links of the navigation under 44 px (a check box
-    // counts with its label; links inside an answer's text are part of its lines).
+    // What a reader on this screen could not use: a page wider than the screen, text on a plain
+    // ground in too little contrast (under 4.5:1, 3:1 for large text; text on a picture is
+    // left to the eye), and on a phone, text under 14 px and controls or links of the
+    // navigation under 44 px (a check box counts with its label; links inside an answer's text
+    // are part of its lines).
     QString unusable(bool phone) {
         const QVariant found = js(qt_test::callScript(QStringLiteral(R"js(
             var phone = arguments[0], out = ['checked'];
             var de = document.documentElement;
             if (de.scrollWidth > de.clientWidth)
                 out.push('scrolls sideways: ' + de.scrollWidth + ' > ' + de.clientWidth);
-            if (!phone) return out.join(' | ');
+            function rgba(text) {
+                var v = (text.match(/[\d.]+/g) || [0, 0, 0, 0]).map(Number);
+                return v.length < 4 ? v.concat([1]) : v;
+            }
+            function over(top, under) {
+                return [0, 1, 2].map(function (k) {
+                    return top[k] * top[3] + under[k] * (1 - top[3]);
+                }).concat([1]);
+            }
+            // The plain colour behind an element, or null where a picture is behind it.
+            function ground(e) {
+                var layers = [];
+                for (var a = e; a; a = a.parentElement) {
+                    var style = getComputedStyle(a);
+                    if (style.backgroundImage !== 'none') return null;
+                    var c = rgba(style.backgroundColor);
+                    if (c[3] > 0) layers.push(c);
+                    if (c[3] >= 1) break;
+                }
+                return layers.reduceRight(function (under, c) { return over(c, under); },
+                                          [255, 255, 255, 1]);
+            }
+            function luminance(c) {
+                var v = c.slice(0, 3).map(function (x) {
+                    x /= 255;
+                    return x <= 0.03928 ? x / 12.92 : Math.pow((x + 0.055) / 1.055, 2.4);
+                });
+                return 0.2126 * v[0] + 0.7152 * v[1] + 0.0722 * v[2];
+            }
             var walk = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
             for (var n = walk.nextNode(); n; n = walk.nextNode()) {
                 var e = n.parentElement;
-                if (!n.textContent.trim() || !e.getClientRects().length) continue;
-                var size = parseFloat(getComputedStyle(e).fontSize);
-                if (size < 14) out.push(size + ' px: ' + n.textContent.trim().slice(0, 40));
+                var text = n.textContent.trim();
+                if (!text || !e.getClientRects().length) continue;
+                var style = getComputedStyle(e);
+                if (style.visibility === 'hidden') continue;
+                var size = parseFloat(style.fontSize);
+                if (phone && size < 14) out.push(size + ' px: ' + text.slice(0, 40));
+                var back = ground(e);
+                if (!back) continue;
+                var fore = luminance(over(rgba(style.color), back)), behind = luminance(back);
+                var ratio = (Math.max(fore, behind) + 0.05) / (Math.min(fore, behind) + 0.05);
+                var large = size >= 24 || (size >= 18.66 && Number(style.fontWeight) >= 700);
+                if (ratio < (large ? 3 : 4.5))
+                    out.push('contrast ' + ratio.toFixed(2) + ': ' + text.slice(0, 40));
             }
+            if (!phone) return out.join(' | ');
             document.querySelectorAll('a[href], button, input, select').forEach(function (e) {
                 if (e.id === 'skip-link' || e.closest('td.Answer')) return;
                 var r = e.getBoundingClientRect();
@@ -213,6 +254,12 @@ private slots:
         QCOMPARE(c.js(QStringLiteral("document.characterSet")).toString(), QStringLiteral("UTF-8"));
         QVERIFY(c.js(QStringLiteral("document.title")).toString() == QStringLiteral("Velmora"));
         QVERIFY(usable());
+        // The page's policy lets a tool on the page read robots.txt, as search tools do.
+        c.js(
+            QStringLiteral("fetch('robots.txt').then(function (r) { window.robots = r.status; },"
+                           " function (e) { window.robots = String(e); })"));
+        QVERIFY(waitUntil([&] { return !c.js(QStringLiteral("window.robots")).isNull(); }));
+        QCOMPARE(c.js(QStringLiteral("window.robots")).toInt(), 200);
         qt_test::grabSettled(c.view).save(shots + QStringLiteral("home.png"));
 
         if (phone) {

@@ -1,3 +1,4 @@
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,9 +26,12 @@ class SearchCommand : public ::testing::Test {
 protected:
     SearchCommand() : page_(sample_.fill("?id=17?page=2")) {}
 
+    // The command as its callers run it: set up, then the fill while the flag lives.
     void run(std::int32_t scope, const std::function<void()>& fill) {
-        runSearch(sample_.reader().database(), sample_.reader().schema(), sample_.state().fill(),
-                  sample_.state().search(), page_, scope, fill);
+        const SearchFlag searching =
+            startSearch(sample_.reader().database(), sample_.reader().schema(),
+                        sample_.state().fill(), sample_.state().search(), page_, scope);
+        fill();
     }
 
     testing::SampleReader sample_;

@@ -1,5 +1,5 @@
 // The server over its life: a stop that lets the answers under way finish, a search index
-// damaged while serving, a collection changed while it is served.
+// damaged while serving, a collection changed while it is served, and what /healthz says.
 
 #include <atomic>
 #include <boost/asio/connect.hpp>
@@ -224,6 +224,31 @@ TEST(ServerLife, ACollectionChangedInPlaceIsServedAgainOnceItsPagesAreReady) {
     EXPECT_NE(get(server.port(), script[0]).body.find("aI(\"text=تازه"), std::string::npos);
     EXPECT_NE(home.body.find("<option value=\"2\">تازه</option>"), std::string::npos);
     EXPECT_EQ(get(server.port(), "/", "If-None-Match: " + oldTag + "\r\n").status, 200);
+}
+
+// Ready while pages can be answered; not while the collection's own file is damaged, until it
+// is replaced.
+TEST(ServerLife, HealthSaysWhetherThePagesCanBeAnswered) {
+    server::Site::Options options;
+    options.checkEvery = 20ms;
+    TestServer server(options, {}, smallCollection);
+    EXPECT_EQ(get(server.port(), "/healthz").status, 200);
+    const fs::path file = server.data() / "collection.sqlite";
+    const std::string whole = readFile(file);
+    {
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.write(std::string(whole.size(), '\x5a').data(),
+                static_cast<std::streamsize>(whole.size()));
+    }
+    EXPECT_TRUE(eventually([&] { return get(server.port(), "/?id=1").status >= 500; }));
+    const HttpReply down = get(server.port(), "/healthz");
+    EXPECT_EQ(down.status, 503);
+    EXPECT_EQ(down.header("retry-after"), "5");
+    EXPECT_EQ(down.header("cache-control"), "no-store");
+
+    writeFile(file, whole);
+    EXPECT_TRUE(eventually([&] { return get(server.port(), "/healthz").status == 200; }));
+    EXPECT_EQ(get(server.port(), "/?id=1").status, 200);
 }
 
 }  // namespace

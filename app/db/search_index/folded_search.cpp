@@ -1,0 +1,138 @@
+#include "app/db/search_index/folded_search.h"
+
+#include <cstring>
+
+#include "app/core/persian_fold.h"
+
+namespace zarvel::db {
+
+namespace {
+
+// Folding (see persian_fold.h) is local: a Latin capital becomes small, and after the byte D9
+// the continuations 8A, 89 (yeh forms) become DB 8C and 83 (kaf) becomes DA A9. D9 is never a
+// continuation byte, so each byte of the folded text depends only on its two neighbours.
+constexpr unsigned char kD9 = 0xD9;
+
+bool isYehTail(unsigned char b) {
+    return b == 0x8A || b == 0x89;
+}
+
+unsigned char foldedByteAt(std::string_view h, std::size_t i) {
+    const auto b = static_cast<unsigned char>(h[i]);
+    if (b >= 'A' && b <= 'Z') return static_cast<unsigned char>(b - 'A' + 'a');
+    if (b == kD9 && i + 1 < h.size()) {
+        const auto next = static_cast<unsigned char>(h[i + 1]);
+        if (isYehTail(next)) return 0xDB;
+        if (next == 0x83) return 0xDA;
+        return b;
+    }
+    if ((isYehTail(b) || b == 0x83) && i > 0 && static_cast<unsigned char>(h[i - 1]) == kD9) {
+        return b == 0x83 ? 0xA9 : 0x8C;
+    }
+    return b;
+}
+
+// How often a byte turns up in Persian text in UTF-8, roughly: the anchor is the rarest.
+int commonness(unsigned char b) {
+    if (b >= 0xD8 && b <= 0xDB) return 100;  // lead bytes of the Arabic letters
+    switch (b) {
+        case ' ':
+            return 60;
+        case 0xA7:  // alef
+            return 40;
+        case 0x8C:  // yeh, zero-width non-joiner
+            return 30;
+        case 0x86:
+        case 0x88:
+        case 0x85:
+        case 0xB1:
+            return 25;
+        case 0xAF:
+        case 0x87:
+        case 0x84:
+        case 0xAA:
+            return 18;
+        case 0xB3:
+        case 0xA9:
+        case 0xA8:
+            return 12;
+        default:
+            break;
+    }
+    if (b >= 0x80 && b <= 0xBF) return 6;
+    if (b >= 'a' && b <= 'z') return 8;
+    if (b == '<' || b == '>' || b == '"' || b == '=' || b == '/') return 6;
+    return 2;
+}
+
+}  // namespace
+
+FoldedNeedle::FoldedNeedle(std::string_view phrase) : needle_(text::foldForSearch(phrase)) {
+    int best = -1;
+    for (std::size_t k = 0; k < needle_.size(); ++k) {
+        const auto b = static_cast<unsigned char>(needle_[k]);
+        // The raw bytes that can fold into b at this place.
+        std::array<unsigned char, 3> raw{b, 0, 0};
+        std::size_t count = 1;
+        if (b >= 'A' && b <= 'Z') {
+            impossible_ = true;  // folding leaves no capital
+            return;
+        }
+        if (b >= 'a' && b <= 'z') {
+            raw[count++] = static_cast<unsigned char>(b - 'a' + 'A');
+        } else if (b == 0xDB || b == 0xDA) {
+            raw[count++] = kD9;
+        } else if (b == 0x8C) {
+            raw[count++] = 0x8A;
+            raw[count++] = 0x89;
+        } else if (b == 0xA9) {
+            raw[count++] = 0x83;
+        }
+        int cost = 0;
+        for (std::size_t j = 0; j < count; ++j) cost += commonness(raw[j]);
+        if (best < 0 || cost < best) {
+            best = cost;
+            anchor_ = k;
+            raw_ = raw;
+            rawCount_ = count;
+        }
+    }
+}
+
+bool FoldedNeedle::matchesAt(std::string_view h, std::size_t start) const {
+    for (std::size_t k = 0; k < needle_.size(); ++k) {
+        if (foldedByteAt(h, start + k) != static_cast<unsigned char>(needle_[k])) return false;
+    }
+    return true;
+}
+
+bool FoldedNeedle::foundIn(std::string_view h) const {
+    const std::size_t n = needle_.size();
+    if (n == 0) return true;
+    if (impossible_ || h.size() < n) return false;
+    // The anchor of a match at `start` lies at start + anchor_, so within [anchor_, last].
+    const std::size_t last = h.size() - n + anchor_;
+    const auto find = [&](unsigned char byte, std::size_t from) {
+        if (from > last) return std::string_view::npos;
+        const void* p = std::memchr(h.data() + from, byte, last + 1 - from);
+        return p == nullptr ? std::string_view::npos
+                            : static_cast<std::size_t>(static_cast<const char*>(p) - h.data());
+    };
+    std::array<std::size_t, 3> next{};
+    for (std::size_t j = 0; j < rawCount_; ++j) next[j] = find(raw_[j], anchor_);
+    for (;;) {
+        std::size_t hit = std::string_view::npos;
+        std::size_t which = 0;
+        for (std::size_t j = 0; j < rawCount_; ++j) {
+            if (next[j] < hit) {
+                hit = next[j];
+                which = j;
+            }
+        }
+        if (hit == std::string_view::npos) return false;
+        if (matchesAt(h, hit - anchor_)) return true;
+        next[which] = find(raw_[which], hit + 1);
+    }
+}
+
+}  // namespace zarvel::db
