@@ -132,8 +132,11 @@ private:
     // The outcome of a step run again without a suspected cache file.
     void stepSucceeded();
     void stepFailedAgain();
-    // The copy of the Access file removed and read again.
-    void readCopyAgain(std::string_view why);
+    // The copy of the Access file put aside after a failure that no check traced to it, and
+    // read again; false when it is not to be suspected.
+    bool suspectCopy(std::string_view why);
+    // The copy of the Access file removed and read again: found damaged, or suspected.
+    void readCopyAgain(std::string_view why, bool found);
 
     ViewerState state_;
     Schema schema_;
@@ -157,6 +160,8 @@ private:
     };
     std::optional<Suspect> suspect_;
     bool copyReadAgain_ = false;  // in this run
+    // The failure for which the copy was read again, until a step tells whose it was.
+    std::optional<std::string> copySuspect_;
     std::unique_ptr<db::SearchIndexFile> indexFile_;
     std::unique_ptr<db::BackgroundIndexBuild> indexBuild_;  // destroyed first: it stops the build
 };

@@ -207,6 +207,7 @@ private slots:
 int main(int argc, char** argv) {
     prepareEnvironment();
     app::ReaderApplication application(argc, argv);
+    app::usePersian(application);
     DialogsTest test;
     return QTest::qExec(&test, argc, argv);
 }

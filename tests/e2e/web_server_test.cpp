@@ -377,6 +377,54 @@ private slots:
         }
     }
 
+    void aTapOpensTheWideMenusSubmenuBeforeItsLink_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("tablet") << QSize(1366, 768);
+        QTest::newRow("phone on its side") << QSize(844, 390);
+    }
+
+    // A tablet, or a phone turned on its side, shows the wide layout: a finger has no hover, so
+    // a first tap on a subject with subjects below opens them, and a tap on one of those, or on
+    // a subject without, goes there.
+    void aTapOpensTheWideMenusSubmenuBeforeItsLink() {
+        QFETCH(QSize, size);
+        Served served;
+        Client c(QStringLiteral("tablet"), size);
+        QVERIFY(c.open(served.url(QStringLiteral("/"))));
+        const QString item = QStringLiteral(".zmenu-main .zmenu-item[data-url$=\"?id=10\"]");
+        QVERIFY(waitUntil([&] {
+            return c.js(QStringLiteral("!!document.querySelector('%1')").arg(item)).toBool();
+        }));
+        const QString home = c.address();
+        QVERIFY(c.tap(item));
+        const QString sub = QStringLiteral("#zmenu-subMenu10.zmenu-open");
+        QVERIFY(waitUntil([&] {
+            return c.js(QStringLiteral("!!document.querySelector('%1')").arg(sub)).toBool();
+        }));
+        pump(300ms);
+        QCOMPARE(c.address(), home);
+        // A level further down the same way, then a subject without subjects below.
+        QVERIFY(c.tap(sub + QStringLiteral(" .zmenu-item[data-url$=\"?id=11\"]")));
+        QVERIFY(waitUntil([&] {
+            return c.js(QStringLiteral("!!document.querySelector('#zmenu-subMenu11.zmenu-open')"))
+                .toBool();
+        }));
+        QCOMPARE(c.address(), home);
+        QVERIFY(c.tapLink(sub + QStringLiteral(" .zmenu-item[data-url$=\"?id=13\"]")));
+        QVERIFY(c.address().endsWith(QStringLiteral("/?id=13")));
+        // A tap beside the menu closes it; a top subject without subjects below goes at once.
+        QVERIFY(c.tap(item));
+        QVERIFY(waitUntil([&] {
+            return c.js(QStringLiteral("!!document.querySelector('%1')").arg(sub)).toBool();
+        }));
+        QVERIFY(c.tap(QStringLiteral("#page_content")));
+        QVERIFY(waitUntil([&] {
+            return !c.js(QStringLiteral("!!document.querySelector('%1')").arg(sub)).toBool();
+        }));
+        QVERIFY(c.tapLink(QStringLiteral(".zmenu-main .zmenu-item[data-url$=\"?id=50\"]")));
+        QVERIFY(c.address().endsWith(QStringLiteral("/?id=50")));
+    }
+
     void twoClientsAtOnceSeeEachTheirOwnPages() {
         Served served;
         Client a(QStringLiteral("a"));
