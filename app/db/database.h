@@ -96,6 +96,8 @@ public:
 
     // The attached search index, or null while there is none.
     const SearchIndexLayout* searchIndex() const { return searchIndex_ ? &*searchIndex_ : nullptr; }
+    // The subjects of its parts, read from it when first asked for (a search within a subject).
+    const PartSubjects& searchIndexSubjects() const;
     // Its word lists (see word_lists.h), or null while there is none.
     WordLists* wordLists() const { return wordLists_.get(); }
 
@@ -111,6 +113,7 @@ private:
     bool scanCounter_ = false;
     text::SearchFolding folding_ = text::SearchFolding::Full;
     std::optional<SearchIndexLayout> searchIndex_;
+    mutable std::optional<PartSubjects> partSubjects_;
     std::filesystem::path searchIndexFile_;
     std::shared_ptr<WordLists> wordLists_;
     // Statements given back, the most recent last; finalized before the connection closes.
