@@ -106,6 +106,7 @@ figures() {
     run "$build/bench/zarvel-bench-memory" --cli="$cli" --large="$data" --sample="$sample" \
         --work="$w" --suffix="$suffix" --benchmark_color=false
     [ -z "$suffix" ] && run bench/serve_bench.sh "$build" "$data" "$w"
+    [ -z "$suffix" ] && run bench/serve_load_bench.sh "$build" "$data" "$w"
     if [ $gui_built = 1 ]; then
         run scripts/with-display.sh "$build/bench/zarvel-bench-startup" --reader="$build/app/zarvel" \
             --bare="$build/bench/zarvel-bare-webengine" --cli="$cli" --large="$data" --work="$w" \

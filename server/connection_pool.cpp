@@ -1,5 +1,7 @@
 #include "server/connection_pool.h"
 
+#include "app/db/sqlite_handle.h"
+
 namespace zarvel::server {
 
 ConnectionPool::ConnectionPool(std::size_t size, const std::filesystem::path& engineFile,
@@ -8,6 +10,9 @@ ConnectionPool::ConnectionPool(std::size_t size, const std::filesystem::path& en
                                const std::optional<db::SearchIndexLayout>& layout) {
     for (std::size_t i = 0; i < size; ++i) {
         std::unique_ptr<db::Database> db = db::Database::openSqliteFile(engineFile, options);
+        // A page's queries touch few pages; the server keeps the pages it made instead, so a
+        // small cache each keeps many connections within bounds.
+        db::execute(db->handle(), "PRAGMA cache_size=-512");
         if (layout) db->attachSearchIndex(indexFile, *layout);
         free_.push_back(std::move(db));
     }

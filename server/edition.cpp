@@ -1,5 +1,6 @@
 #include "server/edition.h"
 
+#include "app/db/query.h"
 #include "app/engine/reader.h"
 
 namespace zarvel::server {
@@ -12,6 +13,11 @@ Edition::Edition(std::shared_ptr<engine::Reader> reader, std::string stamp, bool
       tag_(renderer_.tag()),
       menuScript_(std::make_shared<Asset>(
           makeAsset("text/javascript; charset=utf-8", renderer_.menuScript(), true))),
-      stamp_(std::move(stamp)) {}
+      stamp_(std::move(stamp)) {
+    db::Query q(reader_->database());
+    q.setSql("Select count(*) as n from " + reader_->schema().questionsTable);
+    q.open();
+    questionCount_ = q.fieldAsInteger("n");
+}
 
 }  // namespace zarvel::server

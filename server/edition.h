@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,8 @@ public:
     const PageRenderer& renderer() const { return renderer_; }
     ResultCache& results() { return results_; }
     const std::string& tag() const { return tag_; }
+    // How many questions the collection holds.
+    std::int64_t questionCount() const { return questionCount_; }
     // The menu's script, served at the renderer's menuScriptPath().
     const std::shared_ptr<const Asset>& menuScript() const { return menuScript_; }
     const std::string& stamp() const { return stamp_; }
@@ -48,6 +51,7 @@ private:
     PageRenderer renderer_;
     ResultCache results_;
     std::string tag_;
+    std::int64_t questionCount_ = 0;
     std::shared_ptr<const Asset> menuScript_;
     std::string stamp_;
 };

@@ -1,6 +1,7 @@
 #include "server/live_collection.h"
 
 #include <algorithm>
+#include <malloc.h>
 
 #include "app/core/messages.h"
 #include "app/db/cache_key.h"
@@ -155,6 +156,8 @@ void LiveCollection::watch() {
         const Want want = std::exchange(wanted_, Want::Nothing);
         const std::string failed = failedStamp_;
         lock.unlock();
+        // What the threads freed goes back to the system, also while they stay busy.
+        malloc_trim(0);
 
         std::string failure;
         const std::string stamp = stampNow();

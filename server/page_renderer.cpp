@@ -1,11 +1,13 @@
 #include "server/page_renderer.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/core/failure.h"
 #include "app/core/folders.h"
 #include "app/core/text_rules.h"
 #include "app/core/utf8.h"
+#include "app/db/query.h"
 #include "app/engine/reader.h"
 #include "browser/fill_cycle.h"
 #include "content/answer_rewriting.h"
@@ -83,17 +85,64 @@ bool PageRenderer::isSearch(const WebQuery& query) {
     return query.phrase && (!query.hasId || query.id == -1) && !query.hasShowId;
 }
 
+namespace {
+
+// Asks before a search that would read every question.
+void checkScan(const db::Database& db, const WebQuery& query,
+               const std::function<bool()>& beforeScan) {
+    if (!beforeScan) return;
+    // The scope's subtree is a list the index reads as it reads one number.
+    const std::string scope = query.scope == -1 ? "-1" : std::to_string(query.scope);
+    const std::string phrase = content::getSearchPhrase(*query.phrase, query.exact);
+    if (content::searchWay(db, scope, phrase) == content::SearchWay::Scan && !beforeScan()) {
+        throw ScanRefused("Too many searches read every question now");
+    }
+}
+
+}  // namespace
+
+PageRenderer::Results PageRenderer::results(const WebQuery& query, std::int32_t page,
+                                            const std::function<bool()>& beforeScan) {
+    ConnectionPool::Lease lease = pool_->acquire();
+    const db::Database& db = *lease;
+    checkScan(db, query, beforeScan);
+    ViewerState state = base_;
+    const std::string scopeIds = search::getAllChilds(db, schema_, state, query.scope);
+    db::Query q(db);
+    content::setSearchResultsQuery(q, schema_, scopeIds,
+                                   content::getSearchPhrase(*query.phrase, query.exact));
+    q.open();
+    Results r;
+    r.total = q.recordCount();
+    r.pages = base_.pageSize > 0 ? (r.total + base_.pageSize - 1) / base_.pageSize : 0;
+    r.page = std::max(page, 1);
+    const std::int64_t offset = (std::int64_t{r.page} - 1) * base_.pageSize;
+    if (offset >= r.total) return r;
+    q.moveBy(static_cast<std::int32_t>(offset));
+    for (std::int32_t k = 0; k < base_.pageSize && !q.eof(); ++k, q.next()) {
+        r.rows.push_back({q.fieldAsText(schema_.questionIdCol),
+                          q.fieldAsText(schema_.questionSubjectCol),
+                          q.fieldAsText(schema_.questionTitleCol)});
+    }
+    return r;
+}
+
+std::optional<PageRenderer::Question> PageRenderer::question(std::int32_t id) {
+    ConnectionPool::Lease lease = pool_->acquire();
+    db::Query q(*lease);
+    q.setSql("Select * from " + schema_.questionsTable + " Where " + schema_.questionIdCol + "=" +
+             std::to_string(id));
+    q.open();
+    if (q.eof()) return std::nullopt;
+    return Question{q.fieldAsText(schema_.questionIdCol), q.fieldAsText(schema_.questionSubjectCol),
+                    q.fieldAsText(schema_.questionTitleCol), q.fieldAsText(schema_.questionTextCol),
+                    content::rewriteAnswer(q.fieldAsText(schema_.questionAnswerCol), settings_)};
+}
+
 PageCells PageRenderer::cells(const WebQuery& query, const std::function<bool()>& beforeScan) {
     ConnectionPool::Lease lease = pool_->acquire();
     const db::Database& db = *lease;
-    if (beforeScan && isSearch(query)) {
-        // The scope's subtree is a list the index reads as it reads one number.
-        const std::string scope = query.scope == -1 ? "-1" : std::to_string(query.scope);
-        const std::string phrase = content::getSearchPhrase(*query.phrase, query.exact);
-        if (content::searchWay(db, scope, phrase) == content::SearchWay::Scan && !beforeScan()) {
-            throw ScanRefused("Too many searches read every question now");
-        }
-    }
+    if (isSearch(query)) checkScan(db, query, beforeScan);
     ViewerState state = base_;
     state.searchLinkSuffix = searchLinkSuffix(query);
     content::ContentBuilder builder(db, schema_, settings_, state, state.fill());

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +71,25 @@ public:
 
     // Whether the query asks for a page of search results.
     static bool isSearch(const WebQuery& query);
+
+    // One page of a search's results, as its results page lists them: the same query, the
+    // same count and order. `beforeScan` as for cells().
+    struct ResultRow {
+        std::string id, subject, title;
+    };
+    struct Results {
+        std::int32_t total = 0, page = 1, pages = 0;
+        std::vector<ResultRow> rows;
+    };
+    Results results(const WebQuery& query, std::int32_t page,
+                    const std::function<bool()>& beforeScan = {});
+
+    // A question as its page shows it (its answer's links made the reader's own); nothing when
+    // no question has this id.
+    struct Question {
+        std::string id, subject, title, question, answer;
+    };
+    std::optional<Question> question(std::int32_t id);
 
     // The pages' entity tag, from their content (see collectionTag).
     const std::string& tag() const { return tag_; }

@@ -9,6 +9,7 @@
 #include "server/compression.h"
 #include "server/content_policy.h"
 #include "server/open_search.h"
+#include "server/web_api.h"
 #include "server/web_query.h"
 
 namespace zarvel::server {
@@ -79,6 +80,7 @@ Site::Site(const engine::Reader::Options& reader, const Options& options)
            options.checkEvery}),
       assets_(pageFilesFolder(collection_.current()->reader()->state().paths()),
               options.fontFolder),
+      paths_(options.paths),
       policy_(contentSecurityPolicy()),
       scanSlots_(options.scanSlots),
       searches_(std::make_unique<WorkPool>(options.searchThreads, options.searchQueue)) {}
@@ -199,8 +201,16 @@ HttpResponse Site::renderPage(const std::shared_ptr<Edition>& first, const WebQu
     }
 }
 
+std::optional<std::string_view> Site::localPath(std::string_view target) const {
+    const std::string_view path = pathOf(target);
+    const std::string& base = paths_.base();
+    if (!path.starts_with(base)) return std::nullopt;
+    return path.substr(base.size() - 1);
+}
+
 void Site::handle(const HttpRequest& request, const HttpServer::Respond& respond) {
-    if (pathOf(request.target) == PageRenderer::kStartPath) {
+    const std::optional<std::string_view> path = localPath(request.target);
+    if (path == PageRenderer::kStartPath || path == kApiSearchPath) {
         std::optional<WebQuery> query;
         try {
             query = parseWebQuery(request.target);
@@ -208,15 +218,64 @@ void Site::handle(const HttpRequest& request, const HttpServer::Respond& respond
             // Answered at once, with its message.
         }
         const std::shared_ptr<Edition> edition = collection_.current();
-        if (query && PageRenderer::isSearch(*query) &&
+        const bool api = path == kApiSearchPath;
+        if (query && (api ? query->phrase.has_value() : PageRenderer::isSearch(*query)) &&
             !edition->results().contains(cacheKey(*query))) {
             const bool queued =
                 searches_->submit([this, request, respond] { respond(answer(request)); });
-            if (!queued) respond(busyPage(*edition, *query, kBusyMessage, 2));
+            if (!queued) {
+                respond(api ? apiError(503, kBusyMessage)
+                            : busyPage(*edition, *query, kBusyMessage, 2));
+            }
             return;
         }
     }
     respond(answer(request));
+}
+
+HttpResponse Site::apiResponse(const HttpRequest& request, std::string_view path) {
+    const std::shared_ptr<Edition> edition = collection_.current();
+    if (path.starts_with(kApiQuestionPath)) {
+        return apiQuestion(edition->renderer(), path.substr(kApiQuestionPath.size()));
+    }
+    WebQuery query;
+    std::int32_t page = 1;
+    try {
+        query = parseWebQuery(request.target);
+        page = apiPage(request.target);
+    } catch (const PhraseTooLong&) {
+        return apiError(400, kPhraseTooLongMessage);
+    } catch (const BadLink&) {
+        return apiError(400, kBadLinkMessage);
+    }
+    if (!query.phrase || !search::isSearchablePhrase(*query.phrase)) {
+        return apiError(400, search::kShortPhraseMessage);
+    }
+    const std::string key = "api\n" + std::to_string(page) + "\n" + cacheKey(query);
+    if (std::shared_ptr<const MadePage> made = edition->results().find(key)) {
+        return {made->exists ? 200 : 404,
+                "application/json; charset=utf-8",
+                made->html,
+                {{"Cache-Control", made->exists ? "public, max-age=300" : "no-store"},
+                 {"X-Content-Type-Options", "nosniff"}}};
+    }
+    std::optional<ScanSlot> slot;
+    try {
+        HttpResponse r = apiSearch(edition->renderer(), query, page, [&] {
+            slot.emplace(scansRunning_, scanSlots_);
+            return slot->taken();
+        });
+        edition->results().put(key,
+                               std::make_shared<const MadePage>(MadePage{r.body, r.status == 200}));
+        return r;
+    } catch (const ScanRefused&) {
+        HttpResponse r = apiError(503, kBusyMessage);
+        r.headers.emplace_back("Retry-After", "2");
+        return r;
+    } catch (const std::exception& e) {
+        messages::error(request.target + ": " + e.what());
+        return apiError(500, kFailureMessage);
+    }
 }
 
 void Site::finishSearches() {
@@ -224,12 +283,33 @@ void Site::finishSearches() {
 }
 
 HttpResponse Site::answer(const HttpRequest& request) {
-    const std::string_view path = pathOf(request.target);
     const Coding coding = chooseCoding(request.acceptEncoding);
     HttpResponse r;
+    const std::optional<std::string_view> local = localPath(request.target);
+    if (!local && pathOf(request.target) == "/") {
+        // The site's root stands below the base.
+        r.status = 302;
+        r.headers.emplace_back("Location", paths_.base());
+        r.headers.emplace_back("Cache-Control", kMessageCaching);
+        secure(r, false);
+        return r;
+    }
+    if (!local) {
+        r.status = 404;
+        r.contentType = "text/plain; charset=utf-8";
+        r.body = "Not found\n";
+        secure(r, false);
+        return r;
+    }
+    const std::string_view path = *local;
     const std::shared_ptr<Edition> edition = collection_.current();
     if (path == PageRenderer::kStartPath) {
         r = pageResponse(request, coding);
+        encode(r, coding);
+        return r;
+    }
+    if (path == kApiSearchPath || path.starts_with(kApiQuestionPath)) {
+        r = apiResponse(request, path);
         encode(r, coding);
         return r;
     }

@@ -65,7 +65,10 @@ public:
         "مجموعه در حال آماده شدن است؛ چند لحظه ديگر دوباره امتحان کنيد";
 
 private:
+    // The path of the target below the site's base, from its "/"; nothing when it is not below.
+    std::optional<std::string_view> localPath(std::string_view target) const;
     HttpResponse pageResponse(const HttpRequest& request, Coding coding);
+    HttpResponse apiResponse(const HttpRequest& request, std::string_view path);
     // The page of `edition` for the query; a file found damaged meanwhile is recovered from.
     HttpResponse renderPage(const std::shared_ptr<Edition>& edition, const WebQuery& query,
                             const std::string& target, Coding coding);
@@ -79,6 +82,7 @@ private:
 
     LiveCollection collection_;
     AssetList assets_;
+    WebPaths paths_;
     std::string policy_;
     std::size_t scanSlots_;
     std::atomic<std::size_t> scansRunning_{0};

@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/cli/json.h"
+#include "app/core/json_text.h"
 #include "app/core/messages.h"
 #include "browser/memory_document.h"
 #include "search/search_command.h"
@@ -40,11 +40,11 @@ int render(const RenderOptions& a) {
     }
 
     const ViewerState& s = reader.state();
-    std::cout << "{\"address\":" << jsonString(document.address())
-              << ",\"dataDir\":" << jsonString(s.dataDir)
-              << ",\"indexPath\":" << jsonString(s.indexPath)
-              << ",\"page_content\":" << jsonString(document.innerHtml("page_content"))
-              << ",\"google\":" << jsonString(document.innerHtml("google")) << "}\n";
+    std::cout << "{\"address\":" << text::jsonString(document.address())
+              << ",\"dataDir\":" << text::jsonString(s.dataDir)
+              << ",\"indexPath\":" << text::jsonString(s.indexPath)
+              << ",\"page_content\":" << text::jsonString(document.innerHtml("page_content"))
+              << ",\"google\":" << text::jsonString(document.innerHtml("google")) << "}\n";
     return 0;
 }
 

@@ -7,11 +7,13 @@
 #include <string>
 #include <sys/resource.h>
 #include <thread>
+#include <vector>
 
 #include "app/core/failure.h"
 #include "app/core/messages.h"
 #include "server/access_log.h"
 #include "server/http_server.h"
+#include "server/library.h"
 #include "server/site.h"
 
 namespace zarvel::cli {
@@ -27,10 +29,11 @@ std::size_t defaultThreads() {
 }
 
 struct ServeOptions {
-    std::string data;
+    std::vector<std::string> data;
     std::string listen = "127.0.0.1:8080";
     std::size_t threads = 0;
     std::string accessLog;
+    std::string basePath = "/";
     server::HttpServer::Limits limits;
 };
 
@@ -66,18 +69,64 @@ int serve(const ServeOptions& o) {
     options.connections = threads;
     options.searchThreads = std::max<std::size_t>(2, threads / 2);
     options.indexProgress = indexProgressOnStderr;
-    server::Site site(readerOptions(dataFolderOf(o.data)), options);
-    server::HttpServer http(
-        [&site](const server::HttpRequest& r, const server::HttpServer::Respond& respond) {
-            site.handle(r, respond);
-        },
-        address, port, limits);
+    options.paths = server::WebPaths(o.basePath);
+
+    // One collection keeps the base; several go below it, each under its name.
+    std::unique_ptr<server::Site> site;
+    std::unique_ptr<server::Library> library;
+    server::HttpServer::Handler handler;
+    std::string what;
+    if (o.data.size() <= 1) {
+        site = std::make_unique<server::Site>(
+            readerOptions(dataFolderOf(o.data.empty() ? std::string() : o.data[0])), options);
+        handler = [&site](const server::HttpRequest& r,
+                          const server::HttpServer::Respond& respond) { site->handle(r, respond); };
+        what = site->collection().dataFolder();
+    } else {
+        std::vector<server::Library::Collection> collections;
+        for (const std::string& named : o.data) {
+            const std::size_t eq = named.find('=');
+            std::string folderName = named;
+            std::string collectionName;
+            if (eq != std::string::npos && server::isCollectionName(named.substr(0, eq))) {
+                collectionName = named.substr(0, eq);
+                folderName = named.substr(eq + 1);
+            }
+            const std::filesystem::path folder = dataFolderOf(folderName);
+            if (collectionName.empty()) {
+                collectionName = folder.filename().string();
+                // A folder named with its trailing "/".
+                if (collectionName.empty()) collectionName = folder.parent_path().filename();
+            }
+            if (!server::isCollectionName(collectionName)) {
+                throw Failure("The collection " + named +
+                              " needs a name of letters, digits, - _ and ."
+                              " in its address: --data NAME=" +
+                              folderName);
+            }
+            for (const server::Library::Collection& c : collections) {
+                if (c.name == collectionName) {
+                    throw Failure("Two collections are named " + collectionName +
+                                  ": give one another name with --data NAME=DIR");
+                }
+            }
+            collections.push_back({collectionName, readerOptions(folder)});
+        }
+        library = std::make_unique<server::Library>(collections, options);
+        handler = [&library](const server::HttpRequest& r,
+                             const server::HttpServer::Respond& respond) {
+            library->handle(r, respond);
+        };
+        what = std::to_string(collections.size()) + " collections";
+    }
+    server::HttpServer http(handler, address, port, limits);
     if (!o.accessLog.empty()) http.logTo(std::make_shared<server::AccessLog>(o.accessLog));
     http.stopOnSignals();
-    std::cout << "Serving " << site.collection().dataFolder() << " at http://" << http.endpoint()
-              << "/ on " << threads << " threads (Ctrl+C stops)" << std::endl;
+    std::cout << "Serving " << what << " at http://" << http.endpoint() << options.paths.base()
+              << " on " << threads << " threads (Ctrl+C stops)" << std::endl;
     http.run(threads);
-    site.finishSearches();
+    if (site) site->finishSearches();
+    if (library) library->finishSearches();
     std::cout << "Stopped" << std::endl;
     return 0;
 }
@@ -88,7 +137,12 @@ Command addServeCommand(CLI::App& program) {
     auto options = std::make_shared<ServeOptions>();
     CLI::App* command = program.add_subcommand(
         "serve", "serve the collection's pages over HTTP to any browser, until Ctrl+C or SIGTERM");
-    addDataOption(*command, options->data);
+    command
+        ->add_option("--data", options->data,
+                     "the data folder, or its database file (default: the bundled sample); "
+                     "given again, each collection is served under /NAME/, its folder's name or "
+                     "the NAME of NAME=DIR, with a page at / that lists them")
+        ->type_name("[NAME=]DIR|FILE");
     command
         ->add_option("--listen", options->listen,
                      "the address and port to listen on (default: 127.0.0.1:8080)")
@@ -125,10 +179,30 @@ Command addServeCommand(CLI::App& program) {
                      "behind a proxy, whose connections all come from its address)")
         ->type_name("N")
         ->check(CLI::Range(std::size_t{1}, std::size_t{1000000}).description(""));
-    return {command,
-            "serve [--data DIR|FILE] [--listen ADDR:PORT] [--threads N] [--access-log FILE|-]\n"
-            "                 [--connections N] [--connections-per-address N]",
-            [options] { return serve(*options); }};
+    command
+        ->add_option("--base-path", options->basePath,
+                     "the path the site's addresses start with, behind a proxy that serves it "
+                     "under a prefix (default: /)")
+        ->type_name("/PATH/")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                const bool plain = !text.empty() && text.find("..") == std::string::npos &&
+                                   text.find("//") == std::string::npos &&
+                                   text.find_first_not_of(
+                                       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                       "0123456789-._~/") == std::string::npos;
+                return plain ? std::string()
+                             : std::string(
+                                   "needs a plain path of letters, digits, - . _ ~ and "
+                                   "/, such as /qa/");
+            },
+            ""));
+    return {
+        command,
+        "serve [--data [NAME=]DIR|FILE]... [--listen ADDR:PORT] [--threads N] [--base-path "
+        "/PATH/]\n"
+        "                 [--access-log FILE|-] [--connections N] [--connections-per-address N]",
+        [options] { return serve(*options); }};
 }
 
 }  // namespace zarvel::cli

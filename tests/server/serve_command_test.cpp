@@ -149,6 +149,62 @@ TEST(ServeCommand, HelpSaysWhatTheOptionsTakeAndTheirDefaults) {
     EXPECT_EQ(serve.stop(SIGTERM), 0);
 }
 
+TEST(ServeCommand, ServesUnderItsBasePathAndLogsEveryAnswer) {
+    TempFolder tmp;
+    const fs::path data = copySample(tmp.path());
+    const fs::path log = tmp.path() / "access.log";
+    ServeProcess serve({"--data", data.string(), "--listen", "127.0.0.1:0", "--base-path", "/qa/",
+                        "--access-log", log.string()},
+                       tmp.path());
+    const std::string first = serve.line();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(first, m, std::regex("at http://127\\.0\\.0\\.1:([0-9]+)/qa/ ")))
+        << first << serve.err();
+    const auto port = static_cast<unsigned short>(std::stoi(m[1]));
+    EXPECT_EQ(get(port, "/qa/?id=17").status, 200);
+    EXPECT_EQ(get(port, "/qa/api/question/1022").status, 200);
+    EXPECT_EQ(serve.stop(SIGTERM), 0);
+    const std::string lines = readFile(log);
+    EXPECT_NE(lines.find("\"GET /qa/?id=17 HTTP/1.1\" 200 "), std::string::npos) << lines;
+    EXPECT_NE(lines.find("\"GET /qa/api/question/1022 HTTP/1.1\" 200 "), std::string::npos);
+}
+
+TEST(ServeCommand, SeveralCollectionsEachUnderItsNameWithALibraryPage) {
+    TempFolder tmp;
+    const fs::path one = copySample(tmp.path() / "one");
+    const fs::path two = copySample(tmp.path() / "second");
+    ServeProcess serve({"--data", one.string(), "--data", "b=" + two.string(), "--listen",
+                        "127.0.0.1:0", "--base-path", "/qa/"},
+                       tmp.path());
+    const std::string first = serve.line();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(first, m,
+                                  std::regex("Serving 2 collections at "
+                                             "http://127\\.0\\.0\\.1:([0-9]+)/qa/ ")))
+        << first << serve.err();
+    const auto port = static_cast<unsigned short>(std::stoi(m[1]));
+    const HttpReply library = get(port, "/qa/");
+    EXPECT_EQ(library.status, 200);
+    // The folder's name ("data") for the first, the one given for the second.
+    EXPECT_NE(library.body.find("<li><a href=\"/qa/data/\">Velmora</a> ("), std::string::npos)
+        << library.body;
+    EXPECT_NE(library.body.find("<li><a href=\"/qa/b/\">Velmora</a> ("), std::string::npos);
+    EXPECT_TRUE(std::regex_search(library.body, std::regex("\\(([1-9][0-9]*) سوال\\)")));
+    EXPECT_NE(library.header("content-security-policy"), "");
+    const HttpReply page = get(port, "/qa/b/?id=17");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_NE(page.body.find("href=\"/qa/b/zarvel/web.css\""), std::string::npos);
+    EXPECT_EQ(get(port, "/qa/data/api/question/1022").status, 200);
+    EXPECT_EQ(get(port, "/qa/c/").status, 404);
+    EXPECT_EQ(serve.stop(SIGTERM), 0);
+
+    const CliRun twice = runCli({"serve", "--data", "x=" + one.string(), "--data",
+                                 "x=" + two.string(), "--listen", "127.0.0.1:0"},
+                                tmp.path());
+    EXPECT_EQ(twice.status, 1);
+    EXPECT_NE(twice.err.find("Two collections are named x"), std::string::npos) << twice.err;
+}
+
 TEST(ServeCommand, RefusesBadOptions) {
     TempFolder tmp;
     for (const std::vector<std::string>& args :
@@ -157,6 +213,9 @@ TEST(ServeCommand, RefusesBadOptions) {
                                                {"serve", "--threads", "0"},
                                                {"serve", "--threads", "257"},
                                                {"serve", "--threads", "many"},
+                                               {"serve", "--base-path", "/a/../b/"},
+                                               {"serve", "--base-path", "/a?b/"},
+                                               {"serve", "--connections", "0"},
                                                {"serve", "--bogus"}}) {
         const CliRun run = runCli(args, tmp.path());
         EXPECT_EQ(run.status, 2) << args[1];

@@ -110,7 +110,7 @@ TestServer::TestServer(server::Site::Options options, server::HttpServer::Limits
     reader_ = std::make_unique<engine::Reader>(o);
     reader_->activate();
     http_ = std::make_unique<server::HttpServer>(
-        [this](const server::HttpRequest& r, server::HttpServer::Respond respond) {
+        [this](const server::HttpRequest& r, const server::HttpServer::Respond& respond) {
             site_->handle(r, respond);
         },
         "127.0.0.1", 0, limits);

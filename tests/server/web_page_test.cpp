@@ -216,7 +216,7 @@ TEST(WebPagePrefix, EveryAddressAPageNamesStartsWithThePrefix) {
     TestServer server(options);
     for (const std::string target : {"/", "/?id=17?page=2", "/?id=12?showId=1022"}) {
         SCOPED_TRACE(target);
-        const std::string body = get(server.port(), target).body;
+        const std::string body = get(server.port(), "/qa" + target).body;
         const std::regex named(R"re(\s(?:src|href|action|background|srcset)="([^"#?][^"]*)")re");
         int count = 0;
         for (std::sregex_iterator it(body.begin(), body.end(), named), end; it != end; ++it) {

@@ -1,16 +1,16 @@
-#include "app/cli/json.h"
+#include "app/core/json_text.h"
 
 #include <cstdio>
 
 #include "app/core/utf8.h"
 
-namespace zarvel::cli {
+namespace zarvel::text {
 
 std::string jsonString(std::string_view s) {
     std::string out = "\"";
     out.reserve(s.size() + 2);
     for (std::size_t pos = 0; pos < s.size();) {
-        const char32_t cp = text::nextCodePoint(s, pos);
+        const char32_t cp = nextCodePoint(s, pos);
         switch (cp) {
             case '"':
                 out += "\\\"";
@@ -33,7 +33,7 @@ std::string jsonString(std::string_view s) {
                     std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(cp));
                     out += buf;
                 } else {
-                    text::appendCodePoint(out, cp);
+                    appendCodePoint(out, cp);
                 }
         }
     }
@@ -41,4 +41,4 @@ std::string jsonString(std::string_view s) {
     return out;
 }
 
-}  // namespace zarvel::cli
+}  // namespace zarvel::text
