@@ -21,6 +21,7 @@
 #include "app/core/collection_path.h"
 #include "app/core/failure.h"
 #include "app/core/folders.h"
+#include "app/core/kept_pages.h"
 #include "app/core/messages.h"
 #include "app/core/recent_collections.h"
 #include "app/core/shared_files.h"
@@ -288,6 +289,7 @@ int run(int argc, char** argv, std::optional<Restart>& restart) {
         QGuiApplication::setWindowIcon(app::windowPicture(QStringLiteral("zarvel.png")));
         engine::Reader::Options options;
         options.dataFolder = choice.dataFolder;
+        options.keptPagesFolder = keptPagesFolder(userDataFolder(), choice.dataFolder);
         options.firstFilled = firstFillMark();
         started = app::startReader(std::move(options));
     } catch (...) {

@@ -217,7 +217,8 @@ private slots:
         }
         QCOMPARE(order, QStringList({"header_image", "JvImage1", "JvImage2", "searchBtn", "Label2",
                                      "JvImage3", "JvImage4", "WebBrowser1", "what_txt",
-                                     "whereId_cmb", "where_cmb2", "exact_chbox", "findBar"}));
+                                     "whereId_cmb", "where_cmb2", "exact_chbox", "findBar",
+                                     "starBtn"}));
 
         QCOMPARE(form.font().family(), app::persianFontFamily());
         QCOMPARE(form.font().pixelSize(), 12);
