@@ -70,7 +70,15 @@ bool sameDay(CivilDay a, CivilDay b) {
     return a.year == b.year && a.month == b.month && a.day == b.day;
 }
 
-const char* const kNotThere = "اين صفحه ديگر در اين مجموعه نيست";
+const char* const kNotThere = "این صفحه دیگر در این مجموعه نیست";
+
+// With Ctrl+D or the star, add the question or subject being read to this list.
+const char* const kNoFavourites =
+    "هنوز علاقه‌مندی‌ای نیست: "
+    "با Ctrl+D یا دکمه ستاره، "
+    "پرسش یا موضوعی را که "
+    "می‌خوانید به این فهرست "
+    "بیفزایید.";
 
 std::string countHeader(std::string_view title, std::size_t count) {
     return "<table height=\"100%\" dir=\"rtl\" class=\"h4\">  <tr>    <td align=\"right\" "
@@ -126,6 +134,15 @@ ViewAction viewActionOf(const PageParameters& parameters) {
     action.remove = readKeptPageName(extractUrl(parameters.address, "remove"));
     action.clear = extractUrl(parameters.address, "clear") == "1";
     return action;
+}
+
+bool isKeepableLastPage(std::string_view parameters) {
+    if (parameters.empty()) return true;
+    if (parameters.front() != '?' || parameters.find_first_of("\r\n") != std::string_view::npos ||
+        parameters.size() > 2048)
+        return false;
+    const PageParameters p = readPageParameters(std::string(parameters));
+    return hasWholeNumbers(p) && p.id != "-1";
 }
 
 std::optional<KeptPage> keptPageOf(const db::Database& db, const Schema& sc,
@@ -198,11 +215,7 @@ std::string ContentBuilder::createView(ReaderView view) {
         case ReaderView::Favourites:
             if (v.favourites) count = v.favourites->entries().size();
             appendKeptRows(rows, v.favourites, view);
-            if (count == 0)
-                rows += messageRow(
-                    "هنوز علاقه‌مندی‌ای نیست: با Ctrl+D یا دکمه ستاره، پرسش یا "
-                    "موضوعی "
-                    "را كه مي‌خوانيد به اين فهرست بيفزاييد.");
+            if (count == 0) rows += messageRow(kNoFavourites);
             break;
         case ReaderView::History:
             if (v.history) count = v.history->entries().size();

@@ -41,6 +41,11 @@ struct ViewAction {
 };
 ViewAction viewActionOf(const PageParameters& parameters);
 
+// Whether the parameters of an address ("?id=12?showId=345", "" for the start page) name a page
+// that a later run can open again: whole numbers where the page reads them, one line, and no
+// search results, which need the phrase of the search box.
+bool isKeepableLastPage(std::string_view parameters);
+
 // The page an address shows as it can be kept (a question or a subject, with its title and
 // subject path as plain text); nothing for any other page, or for one the collection lacks.
 std::optional<KeptPage> keptPageOf(const db::Database& db, const Schema& schema,

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <ctime>
+#include <fstream>
 #include <limits>
 #include <type_traits>
 
+#include "app/core/atomic_file.h"
 #include "app/core/failure.h"
 #include "app/core/folders.h"
 #include "app/core/ini_file.h"
@@ -167,6 +169,7 @@ Reader::Reader(const Options& options) {
 
     firstFilled_ = options.firstFilled;
     openSearchIndex();
+    firstPage_ = options.firstPage;
     if (options.keptPagesFolder) openKeptPages(*options.keptPagesFolder);
 }
 
@@ -184,6 +187,35 @@ void Reader::openKeptPages(const fs::path& folder) {
     }
     views_.favourites = favourites_.get();
     views_.history = history_.get();
+    lastPageFile_ = folder / "last-page";
+    std::error_code ec;
+    if (!fs::exists(*lastPageFile_, ec)) return;
+    std::ifstream in(*lastPageFile_, std::ios::binary);
+    std::getline(in, lastPage_);
+    if (!in || !content::isKeepableLastPage(lastPage_)) {
+        messages::error(lastPageFile_->string() + " does not name a page; the start page opens");
+        lastPage_.clear();
+    }
+}
+
+void Reader::keepLastPage(const std::string& address) {
+    if (!lastPageFile_) return;
+    const std::size_t at = address.find('?');
+    const std::string page = at == std::string::npos ? std::string() : address.substr(at);
+    if (page == lastPage_ || !content::isKeepableLastPage(page)) return;
+    try {
+        writeFileAtomically(*lastPageFile_, page + "\n");
+        lastPage_ = page;
+    } catch (const Failure& f) {
+        if (!historyFailed_) messages::error(f.what());
+        historyFailed_ = true;
+    }
+}
+
+std::string Reader::openingAddress() {
+    const std::string start = showBaseContent();
+    if (firstPage_) return start + *firstPage_;
+    return start + lastPage_;
 }
 
 std::optional<bool> Reader::shownIsFavourite() const {
@@ -355,6 +387,9 @@ void Reader::fill(content::PageDocument& document, const content::SearchBox& box
             shown_.reset();
         } else {
             keepShownPage(parameters);
+            keepLastPage(view == content::ReaderView::None
+                             ? parameters.address
+                             : content::withoutViewActions(parameters.address));
         }
         if (eachFill_) eachFill_();
         if (!firstFilled_) return;

@@ -46,6 +46,9 @@ public:
         // Where the reader keeps the favourites and the history of this collection
         // (keptPagesFolder); nothing: none are kept, and their pages show empty lists.
         std::optional<std::filesystem::path> keptPagesFolder;
+        // The page to open first, as the parameters of its address ("?id=12?showId=345");
+        // nothing: the page shown last, when the reader keeps one, else the start page.
+        std::optional<std::string> firstPage;
     };
 
     // Start-up: fixed paths, settings, schema names, the database.
@@ -72,6 +75,10 @@ public:
 
     // Writes the start page; returns its address for the browser.
     std::string showBaseContent();
+
+    // Writes the start page; returns the address of the page to open first (Options::firstPage,
+    // else the one shown last, else the start page).
+    std::string openingAddress();
 
     // The home button: leaves search mode and writes the start page again.
     std::string home();
@@ -143,6 +150,8 @@ private:
     void doViewAction(const content::PageParameters& parameters);
     // Once a page is recorded: what it is as a kept page, and into the history with it.
     void keepShownPage(const content::PageParameters& parameters);
+    // The parameters of the page shown last, for the next run.
+    void keepLastPage(const std::string& address);
 
     // Runs a step that reads the database (see reader.cpp).
     template <class Step>
@@ -182,7 +191,10 @@ private:
     bool keepHistory_ = true;
     bool historyFailed_ = false;  // said once a run
     content::ViewSources views_;
-    std::optional<KeptPage> shown_;                         // the page shown, when it can be kept
+    std::optional<KeptPage> shown_;  // the page shown, when it can be kept
+    std::optional<std::filesystem::path> lastPageFile_;
+    std::string lastPage_;  // as its file holds it
+    std::optional<std::string> firstPage_;
     std::unique_ptr<db::BackgroundIndexBuild> indexBuild_;  // destroyed first: it stops the build
 };
 

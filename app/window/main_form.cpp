@@ -263,7 +263,7 @@ void TmainForm::FormActivate() {
     }
     where_cmb2_->setCurrentIndex(0);
     whereId_cmb_->setCurrentIndex(0);
-    navigate(reader_.showBaseContent());
+    navigate(reader_.openingAddress());
 }
 
 void TmainForm::JvImage1Click() {

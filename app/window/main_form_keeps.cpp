@@ -18,6 +18,10 @@ namespace zarvel::app {
 
 namespace {
 
+const char* const kCannot = "این صفحه علاقه‌مندی نمی‌شود";
+const char* const kAdd = "افزودن به علاقه‌مندی‌ها";
+const char* const kRemove = "برداشتن از علاقه‌مندی‌ها";
+
 QString withKeys(const char* hint, Command command) {
     const std::string_view keys = commandText(command).keys;
     return QString::fromUtf8(hint) + QStringLiteral(" (") +
@@ -32,7 +36,6 @@ void TmainForm::createKeeps() {
                                QString(), this);
     starBtn_->setObjectName(QStringLiteral("starBtn"));
     starBtn_->setGeometry(controlPlace("starBtn").designed);
-    starBtn_->setCheckable(true);
     connect(starBtn_, &ImageButton::clicked, this, &TmainForm::toggleFavourite);
     connect(keys_, &WindowKeys::favouriteToggleRequested, this, &TmainForm::toggleFavourite);
     connect(keys_, &WindowKeys::favouritesRequested, this,
@@ -76,15 +79,10 @@ void TmainForm::showFavouriteState() {
                             : *favourite ? ButtonSign::StarOn
                                          : ButtonSign::Star;
     starBtn_->setPicture(drawnButton(sign, controlPlace("starBtn").designed));
-    const QString hint =
-        !favourite ? withKeys("این صفحه علاقه‌مندی نمی‌شود",
-                              Command::ToggleFavourite)
-        : *favourite
-            ? withKeys("برداشتن از علاقه‌مندی‌ها", Command::ToggleFavourite)
-            : withKeys("افزودن به علاقه‌مندی‌ها", Command::ToggleFavourite);
-    starBtn_->setToolTip(hint);
-    starBtn_->setAccessibleName(hint);
-    starBtn_->setChecked(favourite.value_or(false));
+    // Its name says what a press would do; the tooltip adds the key.
+    const char* const hint = !favourite ? kCannot : *favourite ? kRemove : kAdd;
+    starBtn_->setToolTip(withKeys(hint, Command::ToggleFavourite));
+    starBtn_->setAccessibleName(QString::fromUtf8(hint));
 }
 
 }  // namespace zarvel::app

@@ -1,6 +1,13 @@
 // What the reader keeps, in the real window: favourites added with Ctrl+D and the star, listed,
 // followed and removed; the history, there again after a restart.
 
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineView>
 
@@ -50,8 +57,14 @@ private slots:
         QVERIFY(h.start());
         auto& star = h.control<app::ImageButton>("starBtn");
         // The latest questions are no favourite; the star says so.
-        QVERIFY(!star.isChecked());
-        QVERIFY(star.toolTip().contains(QStringLiteral("نمی‌شود")));
+        const auto says = [&star](const char* what) {
+            return star.accessibleName() == QString::fromUtf8(what) &&
+                   star.toolTip().endsWith(QStringLiteral("(Ctrl+D)"));
+        };
+        const char* const none = "این صفحه علاقه‌مندی نمی‌شود";
+        const char* const add = "افزودن به علاقه‌مندی‌ها";
+        const char* const remove = "برداشتن از علاقه‌مندی‌ها";
+        QVERIFY(says(none));
 
         const QString title =
             h.js(QStringLiteral("return %1.textContent").arg(kFirstQuestion)).toString();
@@ -59,9 +72,10 @@ private slots:
         QVERIFY(nextPage(h, [&] { QVERIFY(h.clickElement(kFirstQuestion)); }));
         const std::string question = h.address();
         QVERIFY(question.find("showId=") != std::string::npos);
+        QVERIFY(says(add));
 
         key(h, Qt::Key_D, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(star.isChecked(), 10000);
+        QVERIFY(says(remove));
         QCOMPARE(h.reader().favourites()->entries().size(), std::size_t{1});
         QCOMPARE(u(h.reader().favourites()->entries()[0].title), title);
 
@@ -70,27 +84,28 @@ private slots:
         QVERIFY(endsWith(h.address(), "?view=favourites"));
         QVERIFY(h.innerHtml(QStringLiteral("page_content")).contains(title));
         QVERIFY(h.form().windowTitle().startsWith(QStringLiteral("علاقه‌مندی‌ها")));
-        QVERIFY(!star.isChecked());
+        QVERIFY(says(none));
 
         // Followed.
         const QString link =
             QStringLiteral("document.querySelector('#page_content a[href*=\"showId=\"]')");
         QVERIFY(nextPage(h, [&] { QVERIFY(h.clickElement(link)); }));
         QCOMPARE(h.address(), question);
-        QVERIFY(star.isChecked());
+        QVERIFY(says(remove));
 
         // Removed with the star, then added again and removed from the list's page.
         star.click();
-        QVERIFY(!star.isChecked());
+        QVERIFY(says(add));
         QVERIFY(h.reader().favourites()->entries().empty());
         star.click();
-        QVERIFY(star.isChecked());
+        QVERIFY(says(remove));
         QVERIFY(nextPage(h, [&] { key(h, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier); }));
-        const QString remove = QStringLiteral("document.querySelector('a.zarvel-remove')");
-        QVERIFY(nextPage(h, [&] { QVERIFY(h.clickElement(remove)); }));
+        const QString removeLink = QStringLiteral("document.querySelector('a.zarvel-remove')");
+        QVERIFY(nextPage(h, [&] { QVERIFY(h.clickElement(removeLink)); }));
         QVERIFY(h.reader().favourites()->entries().empty());
         QVERIFY(endsWith(h.state().historyUrls.back(), "?view=favourites"));
         QVERIFY(!h.innerHtml(QStringLiteral("page_content")).contains(title));
+        QVERIFY(says(none));
 
         // Back goes to the list, not to the removal.
         QVERIFY(nextPage(h, [&] { key(h, Qt::Key_Left, Qt::AltModifier); }));
@@ -109,6 +124,65 @@ private slots:
         const QString html = h.innerHtml(QStringLiteral("page_content"));
         QVERIFY(html.contains(QStringLiteral("امروز")));
         QVERIFY2(html.contains(title), qPrintable(html));
+    }
+
+    void lastPageAfterARestart() {
+        ReaderHarness h;
+        QVERIFY(h.start());
+        QVERIFY(nextPage(h, [&] { QVERIFY(h.clickElement(kFirstQuestion)); }));
+        const std::string question = h.address();
+        QVERIFY(h.restart());
+        QCOMPARE(h.address(), question);
+        QCOMPARE(h.state().historyUrls.size(), std::size_t{1});
+    }
+
+    // The program ended by the system (logout, shutdown) ends as its exit button ends it: the
+    // window's size and place are kept, and the next run opens the page shown last.
+    void sigtermKeepsTheWindowAndThePage() {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QProcessEnvironment env = programEnvironment(home);
+        const QString filled = home.filePath(QStringLiteral("filled"));
+        env.insert(QStringLiteral("ZARVEL_BENCH_FIRST_FILL"), filled);
+        const auto run = [&](const QStringList& args) {
+            QFile::remove(filled);
+            QProcess program;
+            program.setProcessEnvironment(env);
+            program.setProcessChannelMode(QProcess::ForwardedChannels);
+            program.start(qEnvironmentVariable("ZARVEL_PROGRAM"),
+                          QStringList{QStringLiteral("--new-window")} + args);
+            const bool shown = waitUntil(
+                [&] { return QFile::exists(filled) || program.state() == QProcess::NotRunning; },
+                60s);
+            const bool running = program.state() == QProcess::Running;
+            program.terminate();  // SIGTERM
+            const bool ended = program.waitForFinished(60000);
+            if (!ended) program.kill();
+            QVERIFY2(shown && running, "the first page was never filled");
+            QVERIFY2(ended, "SIGTERM did not end the program");
+            QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(program.exitCode(), 0);
+        };
+        run({QStringLiteral("--page"), QStringLiteral("?id=32")});
+        if (QTest::currentTestFailed()) return;
+        const QSettings window(home.filePath(QStringLiteral("config/zarvel/window.ini")),
+                               QSettings::IniFormat);
+        QVERIFY(!window.value(QStringLiteral("window/geometry")).toByteArray().isEmpty());
+
+        // The next run opens that subject, which goes into the history again: a new file.
+        const QString history = QDir(home.filePath(QStringLiteral("share/zarvel/collections")))
+                                    .entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)
+                                    .value(0)
+                                    .filePath() +
+                                QStringLiteral("/history");
+        QVERIFY2(QFile::exists(history), qPrintable(history));
+        const auto inode = [&] {
+            struct stat st {};
+            return ::stat(QFile::encodeName(history).constData(), &st) == 0 ? st.st_ino : 0;
+        };
+        const auto before = inode();
+        run({});
+        QVERIFY(inode() != before);
     }
 };
 

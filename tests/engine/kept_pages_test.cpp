@@ -28,8 +28,10 @@ protected:
 
     fs::path kept() const { return tmp_.path() / "share" / "c"; }
 
-    std::unique_ptr<Reader> open(bool keeping = true) {
+    std::unique_ptr<Reader> open(bool keeping = true,
+                                 std::optional<std::string> firstPage = std::nullopt) {
         Reader::Options o;
+        o.firstPage = std::move(firstPage);
         o.dataFolder = data_;
         o.cacheFolder = tmp_.path() / "cache";
         o.startPageFolder = tmp_.path() / "pages";
@@ -145,7 +147,7 @@ TEST_F(KeptPagesTest, SurviveAnEditAndSayWhatIsGone) {
     const std::string html = fill(*reader, "?view=favourites");
     EXPECT_TRUE(contains(html, "?id=2?showId=10\">پرسش دهم</a>")) << html;
     EXPECT_TRUE(contains(html, "<span class=\"zarvel-gone\">پرسش یازده</span>")) << html;
-    EXPECT_TRUE(contains(html, "ديگر در اين مجموعه نيست")) << html;
+    EXPECT_TRUE(contains(html, "دیگر در این مجموعه نیست")) << html;
     EXPECT_TRUE(contains(html, "?view=favourites?remove=q11\">برداشتن</a>")) << html;
 
     fill(*reader, "?view=favourites?remove=q11");
@@ -184,6 +186,46 @@ TEST_F(KeptPagesTest, ADamagedFileIsNamedAndBegunAfresh) {
     EXPECT_EQ(testing::readFile(kept() / "favourites.damaged"), "not a list\n");
     fill(*reader, "?id=2");
     EXPECT_EQ(reader->toggleFavourite(), true);
+}
+
+TEST_F(KeptPagesTest, TheLastPageOpensAtTheNextStart) {
+    auto first = open();
+    EXPECT_EQ(first->openingAddress(), first->startPageAddress());
+    fill(*first, "?id=2?page=1");
+    fill(*first, "?id=2?showId=10");
+    // Neither a page of search results, which needs its phrase, nor an action of a view.
+    browser::MemoryDocument page = testing::shownPage(*first, "?id=2?showId=10");
+    first->search(page, {"پرسش", false}, -1);
+    fill(*first, "?id=-1?page=1");
+    EXPECT_EQ(open()->openingAddress(), first->startPageAddress() + "?id=2?showId=10");
+    fill(*first, "?view=history?clear=1");
+    EXPECT_EQ(open()->openingAddress(), first->startPageAddress() + "?view=history");
+    fill(*first, "");
+    EXPECT_EQ(open()->openingAddress(), first->startPageAddress());
+
+    // A page asked for holds over it.
+    fill(*first, "?id=2");
+    EXPECT_EQ(open(true, "?id=1")->openingAddress(), first->startPageAddress() + "?id=1");
+    EXPECT_EQ(open(true, "")->openingAddress(), first->startPageAddress());
+    // Nothing is kept without the folder.
+    EXPECT_EQ(open(false)->openingAddress(), first->startPageAddress());
+}
+
+TEST_F(KeptPagesTest, ALastPageThatNamesNoPageOpensTheStartPage) {
+    for (const char* text : {"?id=x\n", "?id=-1?page=2\n", "somewhere\n", ""}) {
+        SCOPED_TRACE(text);
+        fs::create_directories(kept());
+        testing::writeFile(kept() / "last-page", text);
+        auto reader = open();
+        EXPECT_EQ(reader->openingAddress(), reader->startPageAddress());
+    }
+}
+
+TEST(LastPage, WhatCanBeOpenedAgain) {
+    for (const char* good : {"", "?id=2", "?id=2?showId=10?backPage=3", "?view=favourites"})
+        EXPECT_TRUE(content::isKeepableLastPage(good)) << good;
+    for (const char* bad : {"?id=x", "?id=-1?page=2", "id=2", "?id=2\n?id=3", "?page=1.5"})
+        EXPECT_FALSE(content::isKeepableLastPage(bad)) << bad;
 }
 
 }  // namespace
