@@ -38,8 +38,8 @@ QPainterPath star(QPointF centre, qreal outer) {
 QPixmap drawnButton(ButtonSign sign, const QRect& place) {
     const QPixmap frame = windowPicture(QStringLiteral("frame.jpg"));
     const qreal density = frame.devicePixelRatio();
-    const QRect cut(std::lround(place.x() * density), std::lround(place.y() * density),
-                    std::lround(place.width() * density), std::lround(place.height() * density));
+    const QRect cut(qRound(place.x() * density), qRound(place.y() * density),
+                    qRound(place.width() * density), qRound(place.height() * density));
     QPixmap picture = frame.copy(cut);
     picture.setDevicePixelRatio(density);
 
