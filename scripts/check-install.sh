@@ -89,7 +89,7 @@ rm -f "$packages"/zarvel_*.deb
 (cd "$build" && cpack -G DEB -B "$packages" >/dev/null)
 deb=$(ls "$packages"/zarvel_"$version"_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libmdb3 libsqlite3 libstdc++6; do
+for lib in libmdb3 libsqlite3 libstdc++6 libicu libssl; do
     [[ "$depends" == *"$lib"* ]] || fail "$deb does not depend on $lib: $depends"
 done
 if [ "$gui" = ON ]; then

@@ -80,8 +80,8 @@ bool Reader::setCacheAside(const db::SqliteFailure& failure) {
         db::dropDamagedIndex(index, failure.what());
         return true;
     }
-    if (!index.empty()) {
-        suspect_ = Suspect{index, *db_->searchIndex(), failure.what()};
+    if (const db::SearchIndexLayout* layout = db_->searchIndex(); layout != nullptr) {
+        suspect_ = Suspect{index, *layout, failure.what()};
         db_->detachSearchIndex();
         return true;
     }
@@ -171,6 +171,7 @@ Reader::Reader(const Options& options) {
     dbOptions_ = db::optionsFor(schema_, cache, options.progress);
     dbOptions_.jet3CodePage = settings_.jet3CodePage;
     buildSearchIndex_ = options.buildSearchIndex;
+    indexWhenSearched_ = options.searchIndexWhenSearched;
     openDatabase();
     checkSchema();
 
@@ -204,6 +205,12 @@ void Reader::openSearchIndex() {
     indexFile_ =
         std::make_unique<db::SearchIndexFile>(db_->engineFile(), dbOptions_.cacheFolder,
                                               db::searchColumnsOf(schema_), db_->isCacheCopy());
+    indexLookedFor_ = false;
+    if (!indexWhenSearched_) lookForSearchIndex();
+}
+
+void Reader::lookForSearchIndex() {
+    indexLookedFor_ = true;
     if (std::optional<db::SearchIndexLayout> layout = indexFile_->current()) {
         attachSearchIndex(std::move(*layout));
     } else if (buildSearchIndex_) {
@@ -272,6 +279,8 @@ void Reader::insertHtml(content::PageDocument& document, const content::SearchBo
 }
 
 void Reader::fill(content::PageDocument& document, const content::SearchBox& box) {
+    // A page of results searches for the box's phrase.
+    if (!indexLookedFor_ && !text::trim(box.text).empty()) lookForSearchIndex();
     adoptSearchIndex();
     const content::PageParameters parameters = content::readPageParameters(document.address());
     browser::FillEnd end;
@@ -302,6 +311,7 @@ bool Reader::search(content::PageDocument& document, const content::SearchBox& b
                     std::int32_t scopeId) {
     if (!search::isSearchablePhrase(box.text)) return false;
     answering([&] {
+        if (!indexLookedFor_) lookForSearchIndex();
         const search::SearchFlag searching =
             search::startSearch(*db_, schema_, state_.fill(), state_.search(), document, scopeId);
         fill(document, box);

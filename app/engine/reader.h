@@ -35,6 +35,9 @@ public:
         // reader builds it in the background (a long collection takes half a minute); a
         // command that shows one page only uses an index that is there.
         bool buildSearchIndex = true;
+        // The index looked for at the first search, not at start-up: a command that may show
+        // a page without a search then reads nothing of it.
+        bool searchIndexWhenSearched = false;
         // The page files that came with the program, for a data folder that lacks some of
         // them; nothing: the data folder's own are used as they are.
         std::optional<std::filesystem::path> sharedFolder;
@@ -114,8 +117,10 @@ private:
     void openDatabase();
     // That the database holds what the settings name.
     void checkSchema();
-    // Its search index: attached when current, else built in the background when asked for.
+    // Its search index file, looked for at once unless the options say at the first search.
     void openSearchIndex();
+    // Attached when current, else built in the background when asked for.
+    void lookForSearchIndex();
     void attachSearchIndex(db::SearchIndexLayout layout);
 
     // Runs a step that reads the database (see reader.cpp).
@@ -144,6 +149,8 @@ private:
     std::uint64_t loads_ = 0;  // loads begun so far
     db::Database::Options dbOptions_;
     bool buildSearchIndex_ = true;
+    bool indexWhenSearched_ = false;
+    bool indexLookedFor_ = false;
     // The index detached after a failure that the page checks did not trace to it, while the
     // step runs again without it.
     struct Suspect {
