@@ -91,13 +91,16 @@ rm -f "$packages"/zarvel_*.deb
 (cd "$build" && cpack -G DEB -B "$packages" >/dev/null)
 deb=$(ls "$packages"/zarvel_"$version"_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libmdb3 libsqlite3 libstdc++6; do
+for lib in libmdb3 libsqlite3 libstdc++6 libicu libssl; do
     [[ "$depends" == *"$lib"* ]] || fail "$deb does not depend on $lib: $depends"
 done
 if [ "$gui" = ON ]; then
     [[ "$depends" == *libqt6webenginewidgets6* ]] || fail "$deb lacks Qt WebEngine: $depends"
     [[ "$depends" == *qt6-translations-l10n* ]] || fail "$deb lacks Qt's translations: $depends"
 fi
+
+[[ "$(dpkg-deb -c "$deb")" == *" ./usr/lib/systemd/system/zarvel-serve.service"* ]] ||
+    fail "$deb lacks the web edition's unit in /usr/lib/systemd/system"
 
 description=$(dpkg-deb -f "$deb" Description)
 [[ "$description" == *"the desktop reader; zarvel-cli renders pages"* ]] ||
