@@ -428,6 +428,38 @@ private slots:
         QVERIFY(c.address().endsWith(QStringLiteral("/?id=50")));
     }
 
+    // On a phone the tree opens down to the subject of the page it is opened on, that
+    // subject marked; on a letter's page, whose "id=" is the letter's, it opens closed.
+    void thePhonesTreeOpensOnThePagesSubject() {
+        Served served;
+        Client c(QStringLiteral("phone"), QSize(390, 844));
+        const auto openTree = [&](const QString& target) {
+            return c.open(served.url(target)) && c.tap(QStringLiteral("#menu-button")) &&
+                   waitUntil([&] {
+                       return c.js(QStringLiteral("document.querySelectorAll('#menu-tree "
+                                                  ".ztree-link').length"))
+                                  .toInt() > 0;
+                   });
+        };
+        const QString shown = QStringLiteral(
+            "(function(){var l=document.querySelector('#menu-tree .ztree-link[href$=\"?id=17\"]');"
+            "return l && l.offsetHeight > 0 ? l.getAttribute('aria-current') : 'hidden';})()");
+        QVERIFY(openTree(QStringLiteral("/?id=17?page=2")));
+        QCOMPARE(c.js(shown).toString(), QStringLiteral("location"));
+        QCOMPARE(c.js(QStringLiteral("document.querySelectorAll('#menu-tree "
+                                     ".ztree-toggle[aria-expanded=\"true\"]').length"))
+                     .toInt(),
+                 2);
+        QVERIFY(openTree(QStringLiteral("/?id=17")));
+        QCOMPARE(c.js(shown).toString(), QStringLiteral("page"));
+        QVERIFY(openTree(QStringLiteral("/?id=17?alphabet=1")));
+        QCOMPARE(c.js(shown).toString(), QStringLiteral("hidden"));
+        QCOMPARE(c.js(QStringLiteral("document.querySelectorAll('#menu-tree "
+                                     ".ztree-toggle[aria-expanded=\"true\"]').length"))
+                     .toInt(),
+                 0);
+    }
+
     // Narrower than the window's frame, the page turns to the layout of its own rather than
     // scroll sideways; from there up it is the window's, which then fits.
     void theLayoutTurnsWhereTheWindowsFrameNoLongerFits() {
