@@ -433,31 +433,30 @@ private slots:
     void thePhonesTreeOpensOnThePagesSubject() {
         Served served;
         Client c(QStringLiteral("phone"), QSize(390, 844));
-        const auto openTree = [&](const QString& target) {
-            return c.open(served.url(target)) && c.tap(QStringLiteral("#menu-button")) &&
-                   waitUntil([&] {
-                       return c.js(QStringLiteral("document.querySelectorAll('#menu-tree "
-                                                  ".ztree-link').length"))
-                                  .toInt() > 0;
-                   });
-        };
         const QString shown = QStringLiteral(
             "(function(){var l=document.querySelector('#menu-tree .ztree-link[href$=\"?id=17\"]');"
             "return l && l.offsetHeight > 0 ? l.getAttribute('aria-current') : 'hidden';})()");
-        QVERIFY(openTree(QStringLiteral("/?id=17?page=2")));
-        QCOMPARE(c.js(shown).toString(), QStringLiteral("location"));
-        QCOMPARE(c.js(QStringLiteral("document.querySelectorAll('#menu-tree "
-                                     ".ztree-toggle[aria-expanded=\"true\"]').length"))
-                     .toInt(),
-                 2);
-        QVERIFY(openTree(QStringLiteral("/?id=17")));
-        QCOMPARE(c.js(shown).toString(), QStringLiteral("page"));
-        QVERIFY(openTree(QStringLiteral("/?id=17?alphabet=1")));
-        QCOMPARE(c.js(shown).toString(), QStringLiteral("hidden"));
-        QCOMPARE(c.js(QStringLiteral("document.querySelectorAll('#menu-tree "
-                                     ".ztree-toggle[aria-expanded=\"true\"]').length"))
-                     .toInt(),
-                 0);
+        struct Case {
+            QString target, mark;
+            int open;  // branches open
+        };
+        for (const Case& k :
+             {Case{QStringLiteral("/?id=17?page=2"), QStringLiteral("location"), 2},
+              Case{QStringLiteral("/?id=17"), QStringLiteral("page"), 2},
+              Case{QStringLiteral("/?id=17?alphabet=1"), QStringLiteral("hidden"), 0}}) {
+            QVERIFY(c.open(served.url(k.target)));
+            QVERIFY(c.tap(QStringLiteral("#menu-button")));
+            QVERIFY(waitUntil([&] {
+                return c.js(QStringLiteral("document.querySelectorAll('#menu-tree .ztree-link')"
+                                           ".length"))
+                           .toInt() > 0;
+            }));
+            QCOMPARE(c.js(shown).toString(), k.mark);
+            QCOMPARE(c.js(QStringLiteral("document.querySelectorAll('#menu-tree "
+                                         ".ztree-toggle[aria-expanded=\"true\"]').length"))
+                         .toInt(),
+                     k.open);
+        }
     }
 
     // Narrower than the window's frame, the page turns to the layout of its own rather than
