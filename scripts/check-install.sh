@@ -82,6 +82,8 @@ done
 
 step "running the installed programs"
 run_installed "$prefix"
+[ -f "$prefix/lib/systemd/system/zarvel-serve.service" ] ||
+    fail "the web edition's unit is not under the prefix"
 
 step "making the Debian package"
 packages=$build/packages
@@ -107,6 +109,8 @@ description=$(dpkg-deb -f "$deb" Description)
 step "running zarvel-cli from the unpacked package"
 dpkg-deb -x "$deb" "$work/root"
 run_installed "$work/root/usr"
+[ -f "$work/root/usr/lib/systemd/system/zarvel-serve.service" ] ||
+    fail "$deb lacks /usr/lib/systemd/system/zarvel-serve.service"
 
 step "lintian $deb"
 lintian --fail-on error "$deb" || fail "lintian found errors"
