@@ -23,6 +23,19 @@ TEST(ResultCache, KeepsRecentPagesWithinItsBudget) {
     EXPECT_NE(cache.find("three"), nullptr);
 }
 
+TEST(ResultCache, CountsThePagesWithTheRoomTheirTextHolds) {
+    ResultCache cache(1000);
+    const auto roomy = [] {
+        std::string html(100, 'a');
+        html.reserve(600);  // as a page built by appending may be
+        return std::make_shared<const MadePage>(MadePage{std::move(html), true});
+    };
+    cache.put("one", roomy());
+    cache.put("two", roomy());
+    EXPECT_EQ(cache.find("one"), nullptr);
+    EXPECT_NE(cache.find("two"), nullptr);
+}
+
 TEST(ResultCache, KeysTellApartEverythingTheCellsDependOn) {
     const auto key = [](const char* target) { return cacheKey(parseWebQuery(target)); };
     EXPECT_EQ(key("/?phrase=ab&scope=3"), key("/?phrase=ab?scope=3"));
