@@ -10,9 +10,12 @@
 #include <optional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QTimer>
 
 #include "app/core/build_info.h"
 #include "app/core/collection_path.h"
@@ -26,9 +29,12 @@
 #include "app/window/browser_environment.h"
 #include "app/window/collection_chooser.h"
 #include "app/window/exception_handler.h"
+#include "app/window/handoff_server.h"
 #include "app/window/main_form.h"
+#include "app/window/persian_locale.h"
 #include "app/window/reader_application.h"
 #include "app/window/start_up.h"
+#include "app/window/window_handoff.h"
 #include "app/window/window_pictures.h"
 #include "browser/web_engine_start.h"
 
@@ -37,7 +43,7 @@ namespace {
 using namespace zarvel;
 namespace fs = std::filesystem;
 
-constexpr const char* kUsage = "usage: zarvel [--data DIR] [COLLECTION]\n";
+constexpr const char* kUsage = "usage: zarvel [--new-window] [--data DIR] [COLLECTION]\n";
 
 std::string helpText() {
     std::string cache;
@@ -54,8 +60,12 @@ std::string helpText() {
            "settings.ini. Without one, the collection opened last is opened again, or the\n"
            "sample collection when there is none. Ctrl+O opens another collection.\n"
            "\n"
+           "A display has one reader window: while one runs, zarvel brings it to the front,\n"
+           "has it open COLLECTION when one is named, and exits.\n"
+           "\n"
            "Options:\n"
            "  --data DIR     open the data folder DIR\n"
+           "  --new-window   open a window of its own, even when a reader runs on the display\n"
            "  -h, --help     print this help and exit\n"
            "  -v, --version  print the versions of the program and its libraries and exit\n"
            "  Qt's own options (-platform, -style, ...) are taken as well.\n"
@@ -68,8 +78,9 @@ std::string helpText() {
            "\n"
            "(`zarvel-cli clean-cache` removes them).\n"
            "\n"
-           "Exit status: 0 the window was closed, 1 failure (the reason in the window, in\n"
-           "Persian, and on standard error), 2 wrong usage.\n";
+           "Exit status: 0 the window was closed, or the running reader took the request;\n"
+           "1 failure (the reason in the window, in Persian, and on standard error);\n"
+           "2 wrong usage.\n";
 }
 
 bool hasValue(const char* name) {
@@ -85,6 +96,7 @@ bool haveDisplay() {
 struct Arguments {
     std::optional<fs::path> dataOption;  // --data DIR
     std::optional<fs::path> collection;  // COLLECTION
+    bool newWindow = false;              // --new-window
 };
 
 // The reader's own arguments (Qt has taken its own once the application exists). Returns the
@@ -95,7 +107,8 @@ std::optional<int> parse(const QStringList& args, Arguments& out) {
     const QCommandLineOption data(QStringLiteral("data"), QString(), QStringLiteral("DIR"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
-    parser.addOptions({data, help, version});
+    const QCommandLineOption newWindow(QStringLiteral("new-window"), QString());
+    parser.addOptions({data, help, version, newWindow});
     parser.addPositionalArgument(QStringLiteral("collection"), QString());
 
     const auto usageError = [](const QString& message) {
@@ -120,6 +133,7 @@ std::optional<int> parse(const QStringList& args, Arguments& out) {
         return usageError(QStringLiteral("--data and a collection both given"));
     if (parser.isSet(data)) out.dataOption = parser.value(data).toStdString();
     if (!positional.isEmpty()) out.collection = positional.front().toStdString();
+    out.newWindow = parser.isSet(newWindow);
     return std::nullopt;
 }
 
@@ -181,9 +195,63 @@ std::function<void()> firstFillMark() {
     return [file = std::string(mark)] { std::ofstream made(file); };
 }
 
-// The reader with its window, until it closes. `reopen` is set when another collection was
+// What the program starts again on once the window has closed: another collection, chosen
+// with Ctrl+O, in the failure box, or by a later run.
+struct Restart {
+    std::string collection;
+    bool newWindow = false;
+};
+
+// The requests of later runs on this display, while this run has its window: from the start,
+// so that a run during the splash does not open a second window.
+std::unique_ptr<app::HandoffServer> listenForLaterRuns(const app::DisplayWindow& display,
+                                                       app::StartedReader& started,
+                                                       std::optional<fs::path>& openWhenShown) {
+    if (!display.lock || !display.lock->held()) return nullptr;
+    app::HandoffServer::Handlers handlers;
+    handlers.raise = [&started] {
+        if (started.window) {
+            app::raiseWindow(*started.window);
+        } else if (QWidget* shown = QApplication::activeModalWidget()) {
+            app::raiseWindow(*shown);
+        }
+    };
+    handlers.open = [&started, &openWhenShown](const fs::path& collection) {
+        QWidget* const window = started.window ? started.window.get() : nullptr;
+        fs::path folder;
+        try {
+            folder = collectionFolder(collection);
+        } catch (const Failure&) {
+            // The reader who named it is told in the window, and the run that asked on its
+            // standard error.
+            const QString path = QString::fromStdString(collection.string());
+            const std::exception_ptr failure = std::current_exception();
+            QTimer::singleShot(0, qApp, [window, path, failure] {
+                app::sayNotACollection(window, path, failure);
+            });
+            throw;
+        }
+        std::error_code ec;
+        if (window && fs::equivalent(folder, started.reader->state().dataFolder, ec)) {
+            app::raiseWindow(*window);
+        } else {
+            openWhenShown = collection;
+            // Once the window is there, it closes, and the program starts again on it.
+            if (window) QTimer::singleShot(0, window, [window] { window->close(); });
+        }
+    };
+    auto server = std::make_unique<app::HandoffServer>(display.place->socket, std::move(handlers));
+    if (!server->listening()) {
+        messages::error("cannot listen on " + display.place->socket.string() + " (" +
+                        server->error().toStdString() +
+                        "); a later zarvel on this display opens a window of its own");
+    }
+    return server;
+}
+
+// The reader with its window, until it closes. `restart` is set when another collection was
 // chosen: the program then starts again on it.
-int run(int argc, char** argv, std::optional<std::string>& reopen) {
+int run(int argc, char** argv, std::optional<Restart>& restart) {
     app::prepareBrowserEnvironment();
 
     app::ReaderApplication application(argc, argv);
@@ -193,12 +261,26 @@ int run(int argc, char** argv, std::optional<std::string>& reopen) {
     Arguments args;
     if (const std::optional<int> status = parse(QCoreApplication::arguments(), args))
         return *status;
+    // The command line is English; the windows, from here on, Persian.
+    app::usePersian(application);
+
+    app::DisplayWindow display;
+    if (!args.newWindow) {
+        const std::optional<fs::path> named = args.dataOption ? args.dataOption : args.collection;
+        if (const std::optional<int> status = app::takeOrHandOff(display, named)) return *status;
+    }
     // Before the reader's threads, which read the environment that this sets for a moment.
     browser::startWebEngine();
+    app::StartedReader started;
+    std::optional<fs::path> openWhenShown;
+    const std::unique_ptr<app::HandoffServer> server =
+        listenForLaterRuns(display, started, openWhenShown);
+    const auto startAgainOn = [&restart, &args](const std::string& collection) {
+        restart = Restart{collection, args.newWindow};
+    };
 
     std::optional<RecentCollections> recent = loadRecent();
     if (recent) app::offerCollections(recent->entries());
-    app::StartedReader started;
     std::optional<fs::path> opened;
     try {
         const Choice choice = choose(args, recent ? &*recent : nullptr);
@@ -211,7 +293,7 @@ int run(int argc, char** argv, std::optional<std::string>& reopen) {
     } catch (...) {
         app::MyExceptionHandler(std::current_exception());
         if (const std::optional<QString> chosen = app::collectionChosenAfterFailure())
-            reopen = chosen->toStdString();
+            startAgainOn(chosen->toStdString());
         return 1;
     }
     if (opened) remember(recent, *opened);
@@ -219,19 +301,21 @@ int run(int argc, char** argv, std::optional<std::string>& reopen) {
     std::unique_ptr<app::TmainForm>& mainForm = started.window;
     app::CollectionChooser chooser(*mainForm, recent ? recent->entries() : std::vector<fs::path>{});
     QObject::connect(&chooser, &app::CollectionChooser::chosen, mainForm.get(),
-                     [&reopen, &mainForm](const QString& path) {
-                         reopen = path.toStdString();
+                     [&openWhenShown, &mainForm](const QString& path) {
+                         openWhenShown = path.toStdString();
                          mainForm->close();
                      });
     mainForm->show();
+    // Asked for while the reader started.
+    if (openWhenShown) QTimer::singleShot(0, mainForm.get(), [&mainForm] { mainForm->close(); });
     const int status = QCoreApplication::exec();
     mainForm.reset();
     if (app::programFailed()) {
-        reopen.reset();
         if (const std::optional<QString> chosen = app::collectionChosenAfterFailure())
-            reopen = chosen->toStdString();
+            startAgainOn(chosen->toStdString());
         return 1;
     }
+    if (openWhenShown) startAgainOn(openWhenShown->string());
     return status;
 }
 
@@ -257,13 +341,17 @@ int main(int argc, char** argv) {
             "start it from a desktop session, or under xvfb-run");
         return 1;
     }
-    std::optional<std::string> reopen;
-    const int status = run(argc, argv, reopen);
-    if (!reopen) return status;
+    std::optional<Restart> restart;
+    const int status = run(argc, argv, restart);
+    if (!restart) return status;
     // Another collection: the program starts afresh on it, with a new window and engine.
     std::string self = programFolder() / "zarvel";
-    char* again[] = {argv[0], reopen->data(), nullptr};
-    ::execv(self.c_str(), again);
-    messages::error("cannot start again on " + *reopen + ": " + std::strerror(errno));
+    std::string newWindow = "--new-window";
+    std::vector<char*> again = {argv[0]};
+    if (restart->newWindow) again.push_back(newWindow.data());
+    again.push_back(restart->collection.data());
+    again.push_back(nullptr);
+    ::execv(self.c_str(), again.data());
+    messages::error("cannot start again on " + restart->collection + ": " + std::strerror(errno));
     return 1;
 }

@@ -321,7 +321,9 @@ int main(int argc, char** argv) {
         std::vector<double> ours;
         std::vector<double> theirs;
         {
-            Program reader({options.get("reader"), "--data", options.get("large")}, env);
+            // A window of its own: never handed to a reader that runs on the display.
+            Program reader({options.get("reader"), "--new-window", "--data", options.get("large")},
+                           env);
             auto page = reader.page("mTemp.html");
             until(*page, kFilled, clock_type::now());
             Program bare({options.get("bare"), zarvel::bench::readerStartPage(runtime).string(),

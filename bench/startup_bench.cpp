@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
                                               "XDG_RUNTIME_DIR=" + runtime.string(),
                                               "ZARVEL_BENCH_FIRST_FILL=" + mark.string()};
         zarvel::bench::importWithIndex(options.get("cli"), options.path("large"), env);
-        const std::vector<std::string> reader = {options.get("reader"), "--data",
+        // A window of its own: never handed to a reader that runs on the display.
+        const std::vector<std::string> reader = {options.get("reader"), "--new-window", "--data",
                                                  options.get("large")};
         // The first start writes what a first start writes (menu page, start page).
         untilMark(reader, env, mark);

@@ -26,6 +26,9 @@ void startWebEngine() {
     QByteArray switches = before;
     if (!switches.isEmpty()) switches += ' ';
     switches += kNoWayOut;
+    // Its log, errors included, only when the user asks for it: it tells a reader nothing.
+    if (!before.contains("--log-level") && !before.contains("--enable-logging"))
+        switches += " --log-level=3";
     qputenv(kSwitches, switches);
     // The default profile starts the engine, which reads its switches now.
     QWebEngineProfile::defaultProfile();

@@ -1,6 +1,7 @@
 /*
  * Zarvel menu library, second half: drawing the menus defined with milonic_src.js, opening and
- * closing the submenus, and the font style sheet. The DOM it builds is described at the top of
+ * closing the submenus (on a pointer's stay, or by a first tap of a finger or pen, whose second
+ * tap follows the item's link), and the font style sheet. The DOM it builds is described at the top of
  * milonic_src.js. Pure ASCII, like its first half.
  */
 (function (global) {
@@ -69,6 +70,8 @@
     var openTimer = 0;
     var openFor = null;
     var closeTimer = 0;
+    // The kind of the last pointer pressed: a finger has no hover to open a submenu with.
+    var lastPointer = 'mouse';
 
     function levelOf(rec) {
         if (rec.main) {
@@ -383,7 +386,21 @@
         el.addEventListener('mouseleave', function () {
             leaveItem(it);
         });
+        el.addEventListener('pointerdown', function (e) {
+            lastPointer = e.pointerType;
+        });
         el.addEventListener('click', function () {
+            // A tap opens the submenu first, as a pointer's stay would; a tap on an item whose
+            // submenu is open follows its link. A click that no press began is the mouse's.
+            var tapped = lastPointer !== 'mouse';
+            lastPointer = 'mouse';
+            if (tapped && it.sub && levelOf(it.sub) < 0) {
+                cancelClose();
+                clearTimeout(openTimer);
+                openFor = null;
+                openFrom(it);
+                return;
+            }
             follow(it);
         });
         el.addEventListener('keydown', function (e) {
@@ -488,6 +505,20 @@
             }
         });
     }
+
+    // A tap outside the menus closes them: a finger leaves no item the way a pointer does.
+    doc.addEventListener('pointerdown', function (e) {
+        if (e.pointerType === 'mouse' || !openStack.length) {
+            return;
+        }
+        for (var n = e.target; n; n = n.parentNode) {
+            if (n.classList && n.classList.contains('zmenu')) {
+                return;
+            }
+        }
+        cancelClose();
+        closeFrom(0);
+    });
 
     function layer() {
         var el = doc.getElementById('zmenu-layer');

@@ -11,7 +11,7 @@ packages=(
     libicu-dev libcli11-dev
     libboost-dev libssl-dev zlib1g-dev libbrotli-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth poppler-utils openbox
+    xvfb xauth poppler-utils openbox dbus-daemon at-spi2-core
     wrk curl nginx systemd
     fonts-noto-core fonts-dejavu-core fontconfig
     desktop-file-utils appstream man-db lintian dpkg-dev file

@@ -55,10 +55,13 @@ void showUnfinished(const std::vector<fs::path>& cacheFiles) {
             },
             file.filename().string());
     }
-    if (running > 0) line("being built", std::to_string(running) + " files");
+    const auto files = [](std::uintmax_t n) {
+        return std::to_string(n) + (n == 1 ? " file" : " files");
+    };
+    if (running > 0) line("being built", files(running));
     if (ended > 0) {
-        line("left by builds that ended", std::to_string(ended) + " files, " +
-                                              sizeText(endedBytes) + " (clean-cache removes them)");
+        line("left by builds that ended",
+             files(ended) + ", " + sizeText(endedBytes) + " (clean-cache removes them)");
     }
 }
 

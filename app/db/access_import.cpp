@@ -78,6 +78,14 @@ std::vector<TableCount> importAccessFile(const fs::path& access, const fs::path&
                                   ": its definition is unreadable; the file is damaged",
                               Failure::Kind::Damaged);
             }
+            // Access keeps names unique whatever their case, as SQLite needs them.
+            for (const CopiedTable& before : copied) {
+                if (!text::equalsIgnoringAsciiCase(before.name, table->name)) continue;
+                throw Failure("Cannot read the table \"" + std::string(table->name) +
+                                  "\" of the Access database " + access.string() +
+                                  ": its name is another table's too; the file is damaged",
+                              Failure::Kind::Damaged);
+            }
             TableCopier copier(mdb.get(), table.get(), db.get(), access, jet3.get());
             copier.createTable();
             const std::uint64_t rows = copier.copyRows(progress);

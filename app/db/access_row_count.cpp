@@ -1,17 +1,14 @@
 #include "app/db/access_row_count.h"
 
-#include "app/core/failure.h"
+#include "app/db/access_file.h"
 #include "app/db/libmdb.h"
 
 namespace zarvel::db {
 
 std::optional<std::uint64_t> accessRowCount(const std::filesystem::path& access,
                                             const std::string& table) {
-    const AccessFile mdb(mdb_open(access.c_str(), MDB_NOFLAGS));
-    if (!mdb || mdb_read_catalog(mdb.get(), MDB_TABLE) == nullptr) {
-        throw Failure("The file " + access.string() +
-                      " is not an Access database (.mdb or .accdb) that can be read");
-    }
+    // The names the settings give are plain ASCII, the same in every code page.
+    const AccessFile mdb = openAccessFile(access, 0);
     const AccessTable def(
         mdb_read_table_by_name(mdb.get(), const_cast<char*>(table.c_str()), MDB_TABLE));
     if (!def) return std::nullopt;

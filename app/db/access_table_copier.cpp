@@ -1,9 +1,12 @@
 #include "app/db/access_table_copier.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "app/core/failure.h"
 #include "app/core/messages.h"
+#include "app/core/text_rules.h"
 #include "app/db/libmdb.h"
 
 namespace zarvel::db {
@@ -67,6 +70,15 @@ std::vector<std::string> TableCopier::columnNames() const {
 
 void TableCopier::createTable() {
     if (columns_.empty()) fail("it has no columns");
+    // Access names every column, each differently whatever the case.
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        const std::string_view name = columns_[i]->name;
+        if (name.empty()) fail("a column has no name; the file is damaged");
+        for (std::size_t j = 0; j < i; ++j) {
+            if (text::equalsIgnoringAsciiCase(columns_[j]->name, name))
+                fail("two columns are named \"" + std::string(name) + "\"; the file is damaged");
+        }
+    }
     std::string sql = "CREATE TABLE " + quotedName(name_) + " (";
     std::string insert = "INSERT INTO " + quotedName(name_) + " (";
     std::string values;

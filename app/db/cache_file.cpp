@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "app/core/failure.h"
+#include "app/core/messages.h"
 #include "app/db/page_checks.h"
 #include "app/db/sqlite_handle.h"
 
@@ -100,7 +101,15 @@ SqliteHandle createCacheFile(const fs::path& file, std::string_view what) {
 
 SqliteHandle openCacheFile(const fs::path& file, int flags) {
     if ((flags & SQLITE_OPEN_READWRITE) == 0) flags |= SQLITE_OPEN_READONLY;
-    return openSqlite(file.string(), flags | SQLITE_OPEN_URI, {}, pageCheckVfs());
+    SqliteHandle db = openSqlite(file.string(), flags | SQLITE_OPEN_URI, {}, pageCheckVfs());
+    if ((flags & SQLITE_OPEN_READWRITE) != 0) {
+        // A file still empty (a copy of an Access file without tables) gets its first page
+        // from this connection; a file with pages keeps the reserve its header says.
+        int reserve = kPageCheckBytes;
+        check(sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve),
+              db.get(), "Cannot open " + file.string());
+    }
+    return db;
 }
 
 void attachCacheFile(sqlite3* db, const fs::path& file, std::string_view schema,
@@ -154,9 +163,25 @@ void setTextEncoding(sqlite3* db, std::string_view encoding) {
 
 void finishBuild(const fs::path& building, const fs::path& final, std::string_view what) {
     flushToDisk(building, what);
-    if (::rename(building.c_str(), final.c_str()) != 0) {
+    int rc = ::rename(building.c_str(), final.c_str());
+    int error = errno;
+    std::error_code ec;
+    // A rename never replaces a folder. One at the file's place, in this program's own private
+    // folder, is none of the user's: without this, no build could ever take its place.
+    if (rc != 0 && error == EISDIR && fs::is_directory(fs::symlink_status(final, ec))) {
+        fs::remove_all(final, ec);
+        if (ec) {
+            throw Failure("Cannot put the " + std::string(what) + " " + final.string() +
+                          " in place of the folder of that name: " + ec.message());
+        }
+        messages::error("the folder " + final.string() + " stood in the place of the " +
+                        std::string(what) + "; it has been removed");
+        rc = ::rename(building.c_str(), final.c_str());
+        error = errno;
+    }
+    if (rc != 0) {
         throw Failure("Cannot put the " + std::string(what) + " " + final.string() +
-                      " in place: " + std::strerror(errno));
+                      " in place: " + std::strerror(error));
     }
     forgetPageDamage(final);
     flushFolder(final.parent_path());

@@ -111,4 +111,17 @@ std::string dropDamagedCopy(const fs::path& copy, const fs::path& access, std::s
                        : "); it could not be removed (" + error + "): remove it by hand"));
 }
 
+void removeSuspectCopy(const fs::path& copy) {
+    std::string error;
+    // Left in place, it is read again as it is, and the failure stays what it was.
+    if (!remove(copy, error))
+        noted("cannot remove the cached copy " + copy.string() + ": " + error);
+}
+
+void noteDamagedCopy(const fs::path& copy, const fs::path& access, std::string_view why) {
+    noted("the cached copy " + copy.string() + " of the Access database " + access.string() +
+          " was damaged (" + std::string(why) +
+          "); it has been read again from the Access database");
+}
+
 }  // namespace zarvel::db

@@ -49,4 +49,11 @@ std::string dropDamagedIndex(const std::filesystem::path& index, std::string_vie
 std::string dropDamagedCopy(const std::filesystem::path& copy, const std::filesystem::path& access,
                             std::string_view why);
 
+// A copy of an Access file that a failure no check traced to a file puts in doubt: removed
+// without a word, so that the Access file is read again. Only when what failed then succeeds
+// was it damaged, which noteDamagedCopy says (`copy`: the new copy's place, the old one's).
+void removeSuspectCopy(const std::filesystem::path& copy);
+void noteDamagedCopy(const std::filesystem::path& copy, const std::filesystem::path& access,
+                     std::string_view why);
+
 }  // namespace zarvel::db

@@ -72,8 +72,12 @@ void checkTable(sqlite3* db, const std::string& file, const std::vector<std::str
 void checkSchemaAgainstDatabase(const Database& database, const Schema& s) {
     sqlite3* db = database.handle();
     const std::string file = database.sourceFile().string();
-    const std::vector<std::string> tables = namesOf(
-        db, "SELECT name FROM sqlite_schema WHERE type IN ('table', 'view') ORDER BY name", {});
+    // A copy's own key table (its name holds a ".", which no Access name can) is not the user's.
+    const std::vector<std::string> tables =
+        namesOf(db,
+                std::string("SELECT name FROM sqlite_schema WHERE type IN ('table', 'view')") +
+                    (database.isCacheCopy() ? " AND instr(name, '.') = 0" : "") + " ORDER BY name",
+                {});
     checkTable(db, file, tables, {"Database_info", "tbl_subjects", s.subjectsTable},
                {{"tbl_subjects", "id", s.subjectIdCol},
                 {"tbl_subjects", "parent_id", s.subjectParentCol},

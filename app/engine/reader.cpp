@@ -38,9 +38,10 @@ Failure remaining(const db::Database& db, const db::SqliteFailure& failure) {
 // Runs a step that reads the database. A failure that comes from a cache file is the cache's,
 // never the reader's: the file is put aside and the step runs again from the collection (the
 // scan, without the search index; the Access file read again, for its copy). A file that the
-// page checks found damaged is removed at once; the index, when a failure is not traced to a
-// file, is tried without and removed if the step then succeeds, and the copy of an Access file
-// is read again once a run at most. What still fails is named.
+// page checks found damaged is removed at once; when a failure is not traced to a file, the
+// index is tried without and removed if the step then succeeds, and the copy of an Access file
+// (unless this run made it) is read again, once a run at most, and called damaged only if the
+// step then succeeds. What still fails is named.
 template <class Step>
 decltype(auto) Reader::answering(Step&& step) {
     const ViewerState before = state_;
@@ -71,7 +72,7 @@ bool Reader::setCacheAside(const db::SqliteFailure& failure) {
     const fs::path index = db_->searchIndexFile();
     if (copy && db::pageDamageFound(db_->engineFile())) {
         if (copyReadAgain_) return false;
-        readCopyAgain(failure.what());
+        readCopyAgain(failure.what(), true);
         return true;
     }
     if (!index.empty() && db::pageDamageFound(index)) {
@@ -79,19 +80,27 @@ bool Reader::setCacheAside(const db::SqliteFailure& failure) {
         db::dropDamagedIndex(index, failure.what());
         return true;
     }
-    if (!index.empty()) {
-        suspect_ = Suspect{index, *db_->searchIndex(), failure.what()};
+    if (const db::SearchIndexLayout* layout = db_->searchIndex(); layout != nullptr) {
+        suspect_ = Suspect{index, *layout, failure.what()};
         db_->detachSearchIndex();
         return true;
     }
-    if (copy && !copyReadAgain_) {
-        readCopyAgain(failure.what());
-        return true;
-    }
-    return false;
+    return copy && suspectCopy(failure.what());
+}
+
+bool Reader::suspectCopy(std::string_view why) {
+    // A copy made in this run, every page of it checked since, is what the Access file holds.
+    if (copyReadAgain_ || db_->snapshotRebuilt()) return false;
+    readCopyAgain(why, false);
+    return true;
 }
 
 void Reader::stepSucceeded() {
+    if (copySuspect_) {
+        // It answered from the copy read again: the old one was damaged.
+        db::noteDamagedCopy(db_->engineFile(), db_->sourceFile(), *copySuspect_);
+        copySuspect_.reset();
+    }
     if (!suspect_) return;
     // It answered without the index: the failure was the index's.
     const Suspect s = std::move(*suspect_);
@@ -100,6 +109,7 @@ void Reader::stepSucceeded() {
 }
 
 void Reader::stepFailedAgain() {
+    copySuspect_.reset();  // the same failure on a new copy: not the copy's
     if (!suspect_) return;
     // Not the index's after all.
     Suspect s = std::move(*suspect_);
@@ -108,7 +118,7 @@ void Reader::stepFailedAgain() {
     if (fs::exists(s.file, ec)) attachSearchIndex(std::move(s.layout));
 }
 
-void Reader::readCopyAgain(std::string_view why) {
+void Reader::readCopyAgain(std::string_view why, bool found) {
     copyReadAgain_ = true;
     // The index was made from this copy: stale once it is read again, built again if asked.
     suspect_.reset();
@@ -117,7 +127,12 @@ void Reader::readCopyAgain(std::string_view why) {
     const fs::path access = db_->sourceFile();
     builder_.reset();
     db_.reset();
-    db::dropDamagedCopy(copy, access, why);
+    if (found) {
+        db::dropDamagedCopy(copy, access, why);
+    } else {
+        db::removeSuspectCopy(copy);
+        copySuspect_ = std::string(why);
+    }
     openDatabase();
     openSearchIndex();
 }
@@ -156,6 +171,7 @@ Reader::Reader(const Options& options) {
     dbOptions_ = db::optionsFor(schema_, cache, options.progress);
     dbOptions_.jet3CodePage = settings_.jet3CodePage;
     buildSearchIndex_ = options.buildSearchIndex;
+    indexWhenSearched_ = options.searchIndexWhenSearched;
     openDatabase();
     checkSchema();
 
@@ -169,9 +185,13 @@ void Reader::checkSchema() {
         answering(check);
     } catch (const Failure& f) {
         // A copy that lacks a table or column the settings name may be a damaged one.
-        if (!db_->isCacheCopy() || copyReadAgain_) throw;
-        readCopyAgain(f.what());
-        answering(check);
+        if (!db_->isCacheCopy() || !suspectCopy(f.what())) throw;
+        try {
+            answering(check);
+        } catch (const Failure&) {
+            copySuspect_.reset();
+            throw;
+        }
     }
 }
 
@@ -185,6 +205,12 @@ void Reader::openSearchIndex() {
     indexFile_ =
         std::make_unique<db::SearchIndexFile>(db_->engineFile(), dbOptions_.cacheFolder,
                                               db::searchColumnsOf(schema_), db_->isCacheCopy());
+    indexLookedFor_ = false;
+    if (!indexWhenSearched_) lookForSearchIndex();
+}
+
+void Reader::lookForSearchIndex() {
+    indexLookedFor_ = true;
     if (std::optional<db::SearchIndexLayout> layout = indexFile_->current()) {
         attachSearchIndex(std::move(*layout));
     } else if (buildSearchIndex_) {
@@ -253,6 +279,8 @@ void Reader::insertHtml(content::PageDocument& document, const content::SearchBo
 }
 
 void Reader::fill(content::PageDocument& document, const content::SearchBox& box) {
+    // A page of results searches for the box's phrase.
+    if (!indexLookedFor_ && !text::trim(box.text).empty()) lookForSearchIndex();
     adoptSearchIndex();
     const content::PageParameters parameters = content::readPageParameters(document.address());
     browser::FillEnd end;
@@ -283,6 +311,7 @@ bool Reader::search(content::PageDocument& document, const content::SearchBox& b
                     std::int32_t scopeId) {
     if (!search::isSearchablePhrase(box.text)) return false;
     answering([&] {
+        if (!indexLookedFor_) lookForSearchIndex();
         const search::SearchFlag searching =
             search::startSearch(*db_, schema_, state_.fill(), state_.search(), document, scopeId);
         fill(document, box);

@@ -35,6 +35,9 @@ public:
         // reader builds it in the background (a long collection takes half a minute); a
         // command that shows one page only uses an index that is there.
         bool buildSearchIndex = true;
+        // The index looked for at the first search, not at start-up: a command that may show
+        // a page without a search then reads nothing of it.
+        bool searchIndexWhenSearched = false;
         // The page files that came with the program, for a data folder that lacks some of
         // them; nothing: the data folder's own are used as they are.
         std::optional<std::filesystem::path> sharedFolder;
@@ -114,8 +117,10 @@ private:
     void openDatabase();
     // That the database holds what the settings name.
     void checkSchema();
-    // Its search index: attached when current, else built in the background when asked for.
+    // Its search index file, looked for at once unless the options say at the first search.
     void openSearchIndex();
+    // Attached when current, else built in the background when asked for.
+    void lookForSearchIndex();
     void attachSearchIndex(db::SearchIndexLayout layout);
 
     // Runs a step that reads the database (see reader.cpp).
@@ -127,8 +132,11 @@ private:
     // The outcome of a step run again without a suspected cache file.
     void stepSucceeded();
     void stepFailedAgain();
-    // The copy of the Access file removed and read again.
-    void readCopyAgain(std::string_view why);
+    // The copy of the Access file put aside after a failure that no check traced to it, and
+    // read again; false when it is not to be suspected.
+    bool suspectCopy(std::string_view why);
+    // The copy of the Access file removed and read again: found damaged, or suspected.
+    void readCopyAgain(std::string_view why, bool found);
 
     ViewerState state_;
     Schema schema_;
@@ -141,6 +149,8 @@ private:
     std::uint64_t loads_ = 0;  // loads begun so far
     db::Database::Options dbOptions_;
     bool buildSearchIndex_ = true;
+    bool indexWhenSearched_ = false;
+    bool indexLookedFor_ = false;
     // The index detached after a failure that the page checks did not trace to it, while the
     // step runs again without it.
     struct Suspect {
@@ -150,6 +160,8 @@ private:
     };
     std::optional<Suspect> suspect_;
     bool copyReadAgain_ = false;  // in this run
+    // The failure for which the copy was read again, until a step tells whose it was.
+    std::optional<std::string> copySuspect_;
     std::unique_ptr<db::SearchIndexFile> indexFile_;
     std::unique_ptr<db::BackgroundIndexBuild> indexBuild_;  // destroyed first: it stops the build
 };

@@ -1,5 +1,7 @@
 #include "app/window/collection_chooser.h"
 
+#include <utility>
+
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -19,21 +21,39 @@ namespace zarvel::app {
 
 namespace {
 
+QString chooserTitle() {
+    return QStringLiteral("باز کردن مجموعه");
+}
+
 QString fromPath(const std::filesystem::path& p) {
     return QString::fromStdString(p.string());
 }
 
 }  // namespace
 
+void sayNotACollection(QWidget* parent, const QString& path, std::exception_ptr failure) {
+    // Said in Persian; the failure's own words, which name the file, are the details.
+    const FailureText text = failureText(std::move(failure));
+    QMessageBox box(QMessageBox::Warning, chooserTitle(), text.reason, QMessageBox::Ok, parent);
+    box.setObjectName(QStringLiteral("notACollection"));
+    box.setInformativeText(path + QStringLiteral("\n\n") + text.remedy);
+    box.setDetailedText(text.details);
+    box.exec();
+}
+
 CollectionDialog::CollectionDialog(QWidget* parent,
                                    const std::vector<std::filesystem::path>& recent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("CollectionDialog"));
-    setWindowTitle(QStringLiteral("باز کردن مجموعه"));
+    setWindowTitle(chooserTitle());
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("مجموعه‌های اخیر:"), this));
+    auto* label = new QLabel(QStringLiteral("مجموعه‌های اخیر:"), this);
+    layout->addWidget(label);
     recent_ = new QListWidget(this);
     recent_->setObjectName(QStringLiteral("recentCollections"));
+    label->setBuddy(recent_);
+    // Screen readers are told the label by the relation; a list takes no name from it.
+    recent_->setAccessibleName(QStringLiteral("مجموعه‌های اخیر"));
     // Paths read left to right whatever the window's direction.
     recent_->setLayoutDirection(Qt::LeftToRight);
     for (const std::filesystem::path& entry : recent) recent_->addItem(fromPath(entry));
@@ -68,13 +88,7 @@ void CollectionDialog::take(const QString& path) {
     try {
         collectionFolder(path.toStdString());
     } catch (const Failure&) {
-        // Said in Persian; the failure's own words, which name the file, are the details.
-        const FailureText text = failureText(std::current_exception());
-        QMessageBox box(QMessageBox::Warning, windowTitle(), text.reason, QMessageBox::Ok, this);
-        box.setObjectName(QStringLiteral("notACollection"));
-        box.setInformativeText(path + QStringLiteral("\n\n") + text.remedy);
-        box.setDetailedText(text.details);
-        box.exec();
+        sayNotACollection(this, path, std::current_exception());
         return;
     }
     chosen_ = path;

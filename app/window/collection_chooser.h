@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <filesystem>
 #include <vector>
 
@@ -9,6 +10,9 @@ class QListWidget;
 class QShortcut;
 
 namespace zarvel::app {
+
+// Says, in a box over `parent`, why `path` cannot be opened as a collection.
+void sayNotACollection(QWidget* parent, const QString& path, std::exception_ptr failure);
 
 // The dialog that Ctrl+O opens: the collections opened last, and buttons for a database file
 // or a data folder. What is chosen is checked first; a choice that is not a collection says

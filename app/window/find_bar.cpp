@@ -33,6 +33,7 @@ QToolButton* button(const QString& text, const QString& hint, const char* name, 
 FindBar::FindBar(QWebEngineView& view, QWidget* parent)
     : QFrame(parent), view_(view), finder_(*view.page()) {
     setObjectName(QStringLiteral("findBar"));
+    setAccessibleName(QStringLiteral("جستجو در این صفحه"));
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
     setFont(persianFont(12));
@@ -42,6 +43,8 @@ FindBar::FindBar(QWebEngineView& view, QWidget* parent)
     text_->setPlaceholderText(QStringLiteral("جستجو در این صفحه"));
     text_->setAccessibleName(QStringLiteral("جستجو در این صفحه"));
     text_->setClearButtonEnabled(true);
+    for (QToolButton* clear : text_->findChildren<QToolButton*>())
+        clear->setAccessibleName(QStringLiteral("پاک کردن"));
     text_->installEventFilter(this);
     count_ = new QLabel(this);
     count_->setObjectName(QStringLiteral("findCount"));

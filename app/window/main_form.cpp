@@ -129,6 +129,7 @@ void TmainForm::createControls(std::chrono::milliseconds fillDelay) {
     JvImage4_ = imageButton("JvImage4", "forward.jpg", QStringLiteral("صفحه بعد"));
 
     WebBrowser1_ = place(new QWebEngineView(this), "WebBrowser1");
+    WebBrowser1_->setAccessibleName(QStringLiteral("صفحه"));
     page_ = new browser::ReaderPage(browser::pageFilesOf(reader_.state()), WebBrowser1_);
     WebBrowser1_->setPage(page_);
     // The reader offers its own menu over the page; the browser's never shows.
@@ -142,6 +143,9 @@ void TmainForm::createControls(std::chrono::milliseconds fillDelay) {
         });
 
     what_txt_ = place(new SearchEdit(this), "what_txt");
+    what_txt_->setAccessibleName(QStringLiteral("عبارت جستجو"));
+    what_txt_->setAccessibleDescription(QStringLiteral(
+        "عبارتی که در پرسش‌ها و پاسخ‌ها جستجو می‌شود"));
     what_txt_->setFont(persianFont(11));
 
     whereId_cmb_ = place(new QComboBox(this), "whereId_cmb");
@@ -149,10 +153,14 @@ void TmainForm::createControls(std::chrono::milliseconds fillDelay) {
     whereId_cmb_->setFocusPolicy(Qt::NoFocus);
 
     where_cmb2_ = place(new QComboBox(this), "where_cmb2");
+    // On Linux a list's name is what it shows; the description says what it is for.
+    where_cmb2_->setAccessibleName(QStringLiteral("محدوده جستجو"));
+    where_cmb2_->setAccessibleDescription(QStringLiteral("محدوده جستجو"));
     where_cmb2_->setEditable(false);
     where_cmb2_->setItemDelegate(new FixedHeightDelegate(14, where_cmb2_));
 
     exact_chbox_ = place(new QCheckBox(this), "exact_chbox");
+    exact_chbox_->setAccessibleName(QStringLiteral("جستجوي دقيق"));
     Label2_->setBuddy(exact_chbox_);
     exact_chbox_->setAutoFillBackground(true);
     QPalette white = exact_chbox_->palette();

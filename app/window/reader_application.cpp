@@ -1,12 +1,12 @@
 #include "app/window/reader_application.h"
 
 #include "app/window/exception_handler.h"
-#include "app/window/persian_locale.h"
+#include "app/window/window_accessibility.h"
 
 namespace zarvel::app {
 
 ReaderApplication::ReaderApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    usePersian(*this);
+    installWindowAccessibility();
 }
 
 bool ReaderApplication::notify(QObject* receiver, QEvent* event) {

@@ -4,8 +4,9 @@
 
 namespace zarvel::app {
 
-// The application object, in Persian and right to left from the start: every failure that
-// escapes an event handler ends in MyExceptionHandler instead of unwinding through Qt.
+// The application object: every failure that escapes an event handler ends in
+// MyExceptionHandler instead of unwinding through Qt. Its windows speak Persian once
+// usePersian() has run (persian_locale.h), after the command line was read in English.
 class ReaderApplication : public QApplication {
     Q_OBJECT
 public:

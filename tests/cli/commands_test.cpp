@@ -265,7 +265,7 @@ TEST_F(Commands, InfoAndCleanCacheTellKilledBuildsFromRunningOnes) {
 
     const CliRun info = run({"info", "--data", data_.string()});
     EXPECT_TRUE(contains(info.out,
-                         "being built: 1 files\nleft by builds that ended: 3 files, 33 "
+                         "being built: 1 file\nleft by builds that ended: 3 files, 33 "
                          "bytes (clean-cache removes them)\ngroups: "))
         << info.out;
 
@@ -282,7 +282,7 @@ TEST_F(Commands, InfoAndCleanCacheTellKilledBuildsFromRunningOnes) {
     // The build is over: its file goes too, with the whole cache.
     lock.reset();
     const CliRun after = run({"info", "--data", data_.string()});
-    EXPECT_TRUE(contains(after.out, "left by builds that ended: 1 files, 13 bytes")) << after.out;
+    EXPECT_TRUE(contains(after.out, "left by builds that ended: 1 file, 13 bytes")) << after.out;
     const CliRun all = run({"clean-cache"});
     EXPECT_TRUE(contains(all.out, "removed " + running.string() + " (13 bytes)")) << all.out;
     EXPECT_FALSE(fs::exists(running));

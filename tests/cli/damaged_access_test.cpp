@@ -56,32 +56,38 @@ std::vector<std::string> snapshotFiles(const fs::path& home) {
     return names;
 }
 
+// A data folder in `folder` with the sample's settings and a copy of `file` (in tests/data),
+// with these bits flipped.
+fs::path flippedCollection(const fs::path& folder, const char* file,
+                           const std::vector<Flip>& flips) {
+    const fs::path data = copySample(folder);
+    const fs::path source = testData() / file;
+    const std::string name = "collection" + source.extension().string();
+    std::string bytes = readFile(source);
+    const std::size_t pageSize = bytes[0x14] == 0 ? 2048 : 4096;  // Jet 3, else later
+    for (const Flip& f : flips) {
+        bytes[std::size_t(f.page) * pageSize + std::size_t(f.offset)] ^= char(1 << f.bit);
+    }
+    writeFile(data / name, bytes);
+    if (source.filename() == "sample.mdb") {
+        std::string settings = readFile(data / "settings.ini");
+        settings.replace(settings.find("sample.mdb"), 10, name);
+        writeFile(data / "settings.ini", settings);
+    } else {
+        // The real files' Table1 (text A and B, numbers C, D, E) as both tables.
+        writeFile(data / "settings.ini",
+                  "[Database_info]\ndb_name=" + name +
+                      "\ntbl_subjects=Table1\ntbl_questions=Table1\n"
+                      "[tbl_subjects]\nid=C\nparent_id=D\ntitle=A\npriority=E\n"
+                      "[tbl_questions]\nid=C\nsubject_id=D\ntitle=A\nquestion=A\nanswer=B\n");
+    }
+    return data;
+}
+
 class DamagedAccess : public ::testing::TestWithParam<DamagedFile> {
 protected:
-    // A data folder with the sample's settings and a copy of `file`, flipped as asked.
     fs::path collection(const DamagedFile& c, bool damaged) {
-        const fs::path data = copySample(tmp_.path());
-        const fs::path source = testData() / c.file;
-        const std::string name = "collection" + source.extension().string();
-        std::string bytes = readFile(source);
-        const std::size_t pageSize = bytes[0x14] == 0 ? 2048 : 4096;  // Jet 3, else later
-        for (const Flip& f : damaged ? c.flips : std::vector<Flip>{}) {
-            bytes[std::size_t(f.page) * pageSize + std::size_t(f.offset)] ^= char(1 << f.bit);
-        }
-        writeFile(data / name, bytes);
-        if (source.filename() == "sample.mdb") {
-            std::string settings = readFile(data / "settings.ini");
-            settings.replace(settings.find("sample.mdb"), 10, name);
-            writeFile(data / "settings.ini", settings);
-        } else {
-            // The real files' Table1 (text A and B, numbers C, D, E) as both tables.
-            writeFile(data / "settings.ini",
-                      "[Database_info]\ndb_name=" + name +
-                          "\ntbl_subjects=Table1\ntbl_questions=Table1\n"
-                          "[tbl_subjects]\nid=C\nparent_id=D\ntitle=A\npriority=E\n"
-                          "[tbl_questions]\nid=C\nsubject_id=D\ntitle=A\nquestion=A\nanswer=B\n");
-        }
-        return data;
+        return flippedCollection(tmp_.path(), c.file, damaged ? c.flips : std::vector<Flip>{});
     }
 
     TempFolder tmp_;
@@ -97,13 +103,17 @@ TEST_P(DamagedAccess, EveryReadingEndsSayingTheFileIsDamagedAndKeepsNothing) {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"import", "--data", data.string()},
              {"render", "--data", data.string(), "?id=17"},
+             {"info", "--data", data.string()},
              {"serve", "--data", data.string(), "--listen", "127.0.0.1:0"},
          }) {
         SCOPED_TRACE(args[0]);
         // Generous: the sanitizers' build under a loaded machine.
         const CliRun r = runCliWithin(std::chrono::seconds(300), args, tmp_.path());
         EXPECT_EQ(r.status, 1) << r.err;
-        EXPECT_EQ(r.out, "");
+        // `info` shows the files before it reads the Access file's own counts.
+        if (args[0] != "info") {
+            EXPECT_EQ(r.out, "");
+        }
         EXPECT_TRUE(contains(r.err, "The Access database " + file + " is damaged")) << r.err;
         // libmdb's first warnings, the count of the others and the message.
         EXPECT_LE(lineCount(r.err), 10u) << r.err;
@@ -118,6 +128,69 @@ TEST_P(DamagedAccess, TheIntactFileIsRead) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(contains(r.err, "is damaged")) << r.err;
     EXPECT_EQ(snapshotFiles(tmp_.path()).size(), 1u);
+}
+
+// Catalogs damaged into names that no Access file has, or into holding no table at all: each
+// told as what it is, not as a failure of the copy's SQL.
+struct MisreadCatalog {
+    const char* name;
+    const char* file;
+    Flip flip;
+    const char* said;
+    bool damaged;  // else a catalog that reads as whole, its tables gone
+};
+
+const MisreadCatalog kMisreadCatalogs[] = {
+    {"TwoTablesOfOneName",
+     "sample/sample.mdb",
+     {2, 369, 1},
+     "its name is another table's too; the file is damaged",
+     true},
+    {"TwoColumnsOfOneName",
+     "real-access/testV1997.mdb",
+     {29, 226, 1},
+     "two columns are named \"A\"; the file is damaged",
+     true},
+    {"AColumnWithoutAName",
+     "real-access/testIndexCodesV1997.mdb",
+     {88, 113, 4},
+     "a column has no name; the file is damaged",
+     true},
+    {"NoTableLeft",
+     "real-access/testEmoticonsV2010.accdb",
+     {2, 208, 3},
+     "but the database COLLECTION has no such table (its tables: none)",
+     false},
+};
+
+void PrintTo(const MisreadCatalog& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MisreadAccess : public ::testing::TestWithParam<MisreadCatalog> {
+protected:
+    TempFolder tmp_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Catalogs, MisreadAccess, ::testing::ValuesIn(kMisreadCatalogs),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_P(MisreadAccess, TheImportSaysWhatIsWrong) {
+    const MisreadCatalog& c = GetParam();
+    const fs::path data = flippedCollection(tmp_.path(), c.file, {c.flip});
+    const std::string file =
+        (data / ("collection" + fs::path(c.file).extension().string())).string();
+    std::string said = c.said;
+    if (const std::size_t at = said.find("COLLECTION"); at != std::string::npos)
+        said.replace(at, 10, file);
+    const CliRun r = runCli({"import", "--data", data.string()}, tmp_.path());
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(contains(r.err, said)) << r.err;
+    EXPECT_FALSE(contains(r.err, "Cannot run")) << r.err;
+    if (c.damaged) {
+        EXPECT_TRUE(contains(r.err, "of the Access database " + file)) << r.err;
+        EXPECT_EQ(snapshotFiles(tmp_.path()), std::vector<std::string>{});
+    }
 }
 
 }  // namespace

@@ -129,6 +129,73 @@ TEST_F(DamagedCache, AnIndexWithDamagedPagesIsRemovedAndTheScanAnswers) {
     }
 }
 
+// A failure on a whole copy that is not the copy's: what is wrong is named, and the copy is
+// never called damaged, on the first run or the next.
+TEST_F(DamagedCache, AFailureOfTheSettingsIsNotTheCopys) {
+    const struct {
+        const char* setting;
+        const char* changed;
+        const char* said;
+    } cases[] = {
+        {"title=qtitle", "title=qtitel",
+         "title = qtitel, but the table qa of the database DATA has no such column"},
+        {"tbl_questions=qa", "tbl_questions=qb",
+         "tbl_questions = qb, but the database DATA has no such table (its tables: groups, qa)"},
+    };
+    const std::string settings = readFile(data() / "settings.ini");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.changed);
+        std::string changed = settings;
+        changed.replace(changed.find(c.setting), std::string(c.setting).size(), c.changed);
+        writeFile(data() / "settings.ini", changed);
+        std::string said = c.said;
+        said.replace(said.find("DATA"), 4, (data() / "sample.mdb").string());
+        for (int round = 0; round < 2; ++round) {
+            const CliRun r = run({"render", "--data", data().string(), "?id=17"});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_TRUE(contains(r.err, said)) << r.err;
+            EXPECT_FALSE(contains(r.err, "damaged")) << r.err;
+            EXPECT_TRUE(fs::is_regular_file(only("snapshots")));
+        }
+    }
+}
+
+// Queries of a whole copy that fail whatever it holds (a table named as a word of SQL).
+TEST(CopyBlame, AQueryThatFailsOnEveryCopyIsNotTheCopys) {
+    TempFolder tmp;
+    const fs::path data = tmp.path() / "data";
+    fs::create_directories(data);
+    fs::copy_file(testData() / "real-access" / "testUnicodeCompV2003.mdb", data / "c.mdb");
+    writeFile(data / "settings.ini",
+              "[Database_info]\ndb_name=c.mdb\ntbl_subjects=Table\ntbl_questions=Table\n"
+              "[tbl_subjects]\nid=ID\nparent_id=ID\ntitle=Unicode\npriority=ID\n"
+              "[tbl_questions]\nid=ID\nsubject_id=ID\ntitle=Unicode\nquestion=Unicode\n"
+              "answer=Unicode\n");
+    for (int round = 0; round < 2; ++round) {
+        const CliRun r = runCli({"render", "--data", data.string(), "?id=1"}, tmp.path());
+        EXPECT_FALSE(contains(r.err, "damaged")) << r.err;
+    }
+}
+
+// A folder where a cache file belongs, in the cache's own folder, gives way to the file.
+TEST_F(DamagedCache, AFolderInTheCacheFilesPlaceIsReplaced) {
+    const std::vector<std::string> args = {"render", "--data", data().string(), "--search",
+                                           "حافظه"};
+    const std::string answer = run(args).out;
+    for (const char* folder : {"snapshots", "search"}) {
+        SCOPED_TRACE(folder);
+        const fs::path file = only(folder);
+        fs::remove(file);
+        fs::create_directories(file / "inside");
+        writeFile(file / "inside" / "x", "x");
+        const CliRun import = run({"import", "--data", data().string()});
+        EXPECT_EQ(import.status, 0) << import.err;
+        EXPECT_TRUE(contains(import.err, "the folder " + file.string())) << import.err;
+        EXPECT_TRUE(fs::is_regular_file(file));
+        EXPECT_TRUE(run(args).out == answer);
+    }
+}
+
 TEST(DamagedCollection, IsNamedAndLeftAsItIs) {
     TempFolder tmp;
     const fs::path data = makeCollection(tmp.path(),

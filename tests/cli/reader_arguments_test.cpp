@@ -30,7 +30,9 @@ TEST_F(ReaderArguments, HelpAndVersion) {
     for (const char* option : {"--help", "-h"}) {
         const CliRun help = run({option});
         EXPECT_EQ(help.status, 0);
-        EXPECT_TRUE(help.out.starts_with("usage: zarvel [--data DIR] [COLLECTION]\n")) << help.out;
+        EXPECT_TRUE(
+            help.out.starts_with("usage: zarvel [--new-window] [--data DIR] [COLLECTION]\n"))
+            << help.out;
         for (const char* part :
              {"--data DIR", "--version", "Ctrl+O", ".accdb", "Exit status", "2 wrong usage"})
             EXPECT_TRUE(contains(help.out, part)) << part;
@@ -56,7 +58,7 @@ TEST_F(ReaderArguments, WrongUsageExitsTwo) {
         EXPECT_EQ(r.status, 2) << args.front();
         EXPECT_EQ(r.out, "");
         EXPECT_TRUE(r.err.starts_with("zarvel: ")) << r.err;
-        EXPECT_TRUE(contains(r.err, "usage: zarvel [--data DIR]")) << r.err;
+        EXPECT_TRUE(contains(r.err, "usage: zarvel [--new-window] [--data DIR]")) << r.err;
     }
 }
 

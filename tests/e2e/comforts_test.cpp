@@ -2,6 +2,7 @@
 // that fits the screen and resizes with its controls at their edges, zoom kept between runs,
 // find in page, print and PDF, and the keyboard's reach.
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -454,8 +455,41 @@ private slots:
         QVERIFY(after == before);
     }
 
-    // A double click selects a word and a triple click its line, as in any browser; also
-    // after the page was zoomed and found in.
+    // Screen readers find the find bar while it is open, as a tool bar whose controls each
+    // have a Persian name (the window's own tree is read through AT-SPI in e2e_accessibility).
+    void findBarIsAToolBarOfNamedControlsWhileOpen() {
+        ReaderHarness h;
+        QVERIFY(h.start());
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&h.form());
+        QVERIFY(window);
+        QCOMPARE(window->role(), QAccessible::Window);
+        const auto bar = [&]() -> QAccessibleInterface* {
+            for (int i = 0; i < window->childCount(); ++i) {
+                if (window->child(i)->object()->objectName() == QLatin1String("findBar"))
+                    return window->child(i);
+            }
+            return nullptr;
+        };
+        QVERIFY(!bar());
+        QTest::keyClick(&h.pageWidget(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(waitUntil([&] { return bar() != nullptr; }));
+        QCOMPARE(bar()->role(), QAccessible::ToolBar);
+        QCOMPARE(bar()->text(QAccessible::Name), QStringLiteral("جستجو در این صفحه"));
+        QStringList unnamed;
+        std::function<void(QAccessibleInterface*)> look = [&](QAccessibleInterface* node) {
+            for (int i = 0; i < node->childCount(); ++i) {
+                QAccessibleInterface* c = node->child(i);
+                if (c->role() != QAccessible::StaticText && c->text(QAccessible::Name).isEmpty())
+                    unnamed << QString::fromLatin1(c->object()->metaObject()->className());
+                look(c);
+            }
+        };
+        look(bar());
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1Char(' '))));
+        QTest::keyClick(&h.control<QLineEdit>("find_txt"), Qt::Key_Escape);
+        QVERIFY(waitUntil([&] { return bar() == nullptr; }));
+    }
+
     // A double click selects a word and a triple click its line, as in any browser: also once
     // the page is zoomed and found in. The bar lay over the page, and at 300 % it lay over the
     // title bar, whose words a double click then could not reach.

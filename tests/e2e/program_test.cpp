@@ -254,6 +254,84 @@ private slots:
                  qPrintable(run.errors));
     }
 
+    // A display has one reader window: a later zarvel on it hands its request to the reader
+    // that has it and ends, and --new-window opens a window of its own. A reader killed leaves
+    // its socket behind, which stops nobody.
+    void oneWindowForTheDisplay() {
+        DataCopy first;
+        DataCopy second;
+        QTemporaryDir home;
+        const QString filled = home.filePath(QStringLiteral("filled"));
+        const auto withMark = [](const QString& mark) {
+            return [mark](QProcessEnvironment& env) {
+                env.insert(QStringLiteral("ZARVEL_BENCH_FIRST_FILL"), mark);
+            };
+        };
+        const auto startReader = [&](QProcess& program, const QStringList& args,
+                                     const QString& mark) {
+            QProcessEnvironment env = e2e::programEnvironment(home);
+            withMark(mark)(env);
+            program.setProcessEnvironment(env);
+            program.start(qEnvironmentVariable("ZARVEL_PROGRAM"), args);
+            return waitUntil([&] { return QFile::exists(mark); }, 60s);
+        };
+        QProcess reader;
+        QVERIFY(startReader(reader, {QStringLiteral("--data"), first.path()}, filled));
+        // Named after the display.
+        const QStringList sockets =
+            QDir(home.filePath(QStringLiteral("runtime/zarvel")))
+                .entryList({QStringLiteral("window-*.socket")}, QDir::System);
+        QCOMPARE(sockets.size(), 1);
+        const QString socket = home.filePath(QStringLiteral("runtime/zarvel/") + sockets.front());
+
+        // Without a collection: its window comes to the front.
+        QVERIFY(QFile::remove(filled));
+        Run later = runProgram({}, home, withMark(filled));
+        QCOMPARE(later.status, 0);
+        QCOMPARE(reader.state(), QProcess::Running);
+        QVERIFY(!QFile::exists(filled));
+
+        // With another: the reader starts again on it.
+        later = runProgram({second.path()}, home, withMark(filled));
+        QCOMPARE(later.status, 0);
+        QVERIFY(waitUntil([&] { return QFile::exists(filled); }, 60s));
+        QCOMPARE(reader.state(), QProcess::Running);
+        QFile recent(home.filePath(QStringLiteral("config/zarvel/recent-collections")));
+        QVERIFY(recent.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(recent.readLine()).trimmed(), second.path());
+
+        // One that is no collection: said, and the reader stays as it was.
+        later = runProgram({home.filePath(QStringLiteral("nowhere.mdb"))}, home);
+        QCOMPARE(later.status, 1);
+        QVERIFY2(later.errors.contains(QLatin1String("nowhere.mdb does not exist")),
+                 qPrintable(later.errors));
+        QCOMPARE(reader.state(), QProcess::Running);
+
+        // A window of its own.
+        const QString ownFilled = home.filePath(QStringLiteral("own-filled"));
+        QProcess own;
+        QVERIFY(startReader(
+            own, {QStringLiteral("--new-window"), QStringLiteral("--data"), first.path()},
+            ownFilled));
+        own.terminate();
+        QVERIFY(own.waitForFinished(30000));
+        QCOMPARE(reader.state(), QProcess::Running);
+
+        // Killed, the reader leaves its socket; the next takes the window all the same, and a
+        // later one hands on to it.
+        reader.kill();
+        QVERIFY(reader.waitForFinished(30000));
+        QVERIFY(QFile::exists(socket));
+        const QString nextFilled = home.filePath(QStringLiteral("next-filled"));
+        QProcess next;
+        QVERIFY(startReader(next, {QStringLiteral("--data"), first.path()}, nextFilled));
+        later = runProgram({}, home);
+        QCOMPARE(later.status, 0);
+        QCOMPARE(next.state(), QProcess::Running);
+        next.terminate();
+        QVERIFY(next.waitForFinished(30000));
+    }
+
     void noDisplay() {
         QTemporaryDir home;
         const Run run = runProgram({}, home, [](QProcessEnvironment& env) {
@@ -296,7 +374,10 @@ private slots:
         QTemporaryDir home;
         const Run run = runProgram({QStringLiteral("--colour")}, home);
         QCOMPARE(run.status, 2);
-        QVERIFY2(run.errors.contains(QLatin1String("usage: zarvel [--data DIR]")),
+        QVERIFY2(run.errors.contains(QLatin1String("usage: zarvel [--new-window] [--data DIR]")),
+                 qPrintable(run.errors));
+        // The command line speaks English, as its usage does.
+        QVERIFY2(run.errors.startsWith(QLatin1String("zarvel: Unknown option 'colour'.")),
                  qPrintable(run.errors));
     }
 };

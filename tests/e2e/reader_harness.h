@@ -20,6 +20,7 @@
 #include "app/core/messages.h"
 #include "app/window/exception_handler.h"
 #include "app/window/main_form.h"
+#include "app/window/persian_locale.h"
 #include "app/window/reader_application.h"
 #include "content/content_builder.h"
 #include "tests/support/qt/event_waits.h"
@@ -195,6 +196,7 @@ T& ReaderHarness::control(const char* name) {
         zarvel::e2e::prepareEnvironment();                                 \
         zarvel::messages::setProgram("zarvel");                            \
         zarvel::app::ReaderApplication application(argc, argv);            \
+        zarvel::app::usePersian(application);                              \
         zarvel::app::closeFailureBoxAfter(std::chrono::milliseconds(200)); \
         TestClass test;                                                    \
         return QTest::qExec(&test, argc, argv);                            \
