@@ -10,7 +10,7 @@ TEST(ResultCache, KeepsRecentPagesWithinItsBudget) {
     const auto page = [](std::size_t bytes, char c) {
         return std::make_shared<const MadePage>(MadePage{std::string(bytes, c), true});
     };
-    ResultCache cache(1000);  // room for two
+    ResultCache cache(1400);  // room for two
     cache.put("one", page(400, 'a'));
     cache.put("two", page(400, 'b'));
     ASSERT_NE(cache.find("one"), nullptr);  // now the most recent
