@@ -312,7 +312,11 @@ private:
 WordLists::WordLists(std::filesystem::path indexFile, text::SearchFolding folding)
     : file_(std::move(indexFile)),
       folding_(folding),
-      db_(openCacheFile(file_, SQLITE_OPEN_NOMUTEX)) {}
+      db_(openCacheFile(file_, SQLITE_OPEN_NOMUTEX)) {
+    // The lists are read once each, in order: a large cache would only keep what was read, on
+    // every connection of a server.
+    execute(db_.get(), "PRAGMA cache_size=-256");
+}
 
 WordLists::~WordLists() = default;
 
@@ -630,6 +634,16 @@ WordLists::Rows WordLists::rowsHolding(std::string_view phrase) {
         each.size() == 1 ? std::move(each[0]) : unionOfRows(each));
     lastPhrase_ = ways.key;
     return lastRows_;
+}
+
+void WordLists::releaseMemory() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ways_.reset();
+    fits_.clear();
+    sizes_.clear();
+    lastPhrase_.reset();
+    lastRows_.reset();
+    sqlite3_db_release_memory(db_.get());
 }
 
 std::vector<std::int64_t> WordLists::find(const Plan& p) {

@@ -39,6 +39,10 @@ public:
     using Rows = std::shared_ptr<const std::vector<std::int64_t>>;
     Rows rowsHolding(std::string_view phrase);
 
+    // Lets go of the last phrase's plan and rows and of the pages its connection keeps: for a
+    // connection that rests. The list of runs stays.
+    void releaseMemory();
+
 private:
     // Where a run of the phrase may sit in a run of the text.
     enum class Fit { Inside, Ends, Begins, Whole };
