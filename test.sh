@@ -20,7 +20,8 @@ scripts/check-tidy.sh build/release
 
 # Qt WebEngine will not start as root with its sandbox on; ordinary users keep it.
 if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
-scripts/with-display.sh ctest --test-dir build/release --output-on-failure -j "$jobs"
+# A test that hangs fails alone, with its name, rather than running the whole run out of time.
+scripts/with-display.sh ctest --test-dir build/release --output-on-failure -j "$jobs" --timeout 600
 
 scripts/check-install.sh build/release
 
@@ -28,4 +29,4 @@ cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DZARVEL_SANITIZE=ON -DZAR
       -DZARVEL_WERROR=ON
 cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+    ctest --test-dir build/sanitize --output-on-failure -j "$jobs" --timeout 900

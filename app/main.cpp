@@ -21,6 +21,7 @@
 #include "app/core/collection_path.h"
 #include "app/core/failure.h"
 #include "app/core/folders.h"
+#include "app/core/kept_pages.h"
 #include "app/core/messages.h"
 #include "app/core/recent_collections.h"
 #include "app/core/shared_files.h"
@@ -32,18 +33,21 @@
 #include "app/window/handoff_server.h"
 #include "app/window/main_form.h"
 #include "app/window/persian_locale.h"
+#include "app/window/quit_signals.h"
 #include "app/window/reader_application.h"
 #include "app/window/start_up.h"
 #include "app/window/window_handoff.h"
 #include "app/window/window_pictures.h"
 #include "browser/web_engine_start.h"
+#include "content/reader_views.h"
 
 namespace {
 
 using namespace zarvel;
 namespace fs = std::filesystem;
 
-constexpr const char* kUsage = "usage: zarvel [--new-window] [--data DIR] [COLLECTION]\n";
+constexpr const char* kUsage =
+    "usage: zarvel [--new-window] [--data DIR] [--page PAGE] [COLLECTION]\n";
 
 std::string helpText() {
     std::string cache;
@@ -66,6 +70,8 @@ std::string helpText() {
            "Options:\n"
            "  --data DIR     open the data folder DIR\n"
            "  --new-window   open a window of its own, even when a reader runs on the display\n"
+           "  --page PAGE    open this page first (\"?id=12?showId=345\": the parameters of\n"
+           "                 its address), not the page shown last\n"
            "  -h, --help     print this help and exit\n"
            "  -v, --version  print the versions of the program and its libraries and exit\n"
            "  Qt's own options (-platform, -style, ...) are taken as well.\n"
@@ -97,6 +103,7 @@ struct Arguments {
     std::optional<fs::path> dataOption;  // --data DIR
     std::optional<fs::path> collection;  // COLLECTION
     bool newWindow = false;              // --new-window
+    std::optional<std::string> page;     // --page PAGE
 };
 
 // The reader's own arguments (Qt has taken its own once the application exists). Returns the
@@ -108,7 +115,8 @@ std::optional<int> parse(const QStringList& args, Arguments& out) {
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
     const QCommandLineOption newWindow(QStringLiteral("new-window"), QString());
-    parser.addOptions({data, help, version, newWindow});
+    const QCommandLineOption page(QStringLiteral("page"), QString(), QStringLiteral("PAGE"));
+    parser.addOptions({data, help, version, newWindow, page});
     parser.addPositionalArgument(QStringLiteral("collection"), QString());
 
     const auto usageError = [](const QString& message) {
@@ -134,6 +142,16 @@ std::optional<int> parse(const QStringList& args, Arguments& out) {
     if (parser.isSet(data)) out.dataOption = parser.value(data).toStdString();
     if (!positional.isEmpty()) out.collection = positional.front().toStdString();
     out.newWindow = parser.isSet(newWindow);
+    if (parser.isSet(page)) {
+        // As zarvel-cli render takes it: what comes before the first "?" does not count.
+        const std::string text = parser.value(page).toStdString();
+        const std::size_t at = text.find('?');
+        out.page = at == std::string::npos ? std::string() : text.substr(at);
+        if ((at == std::string::npos && !text.empty()) || !content::isKeepableLastPage(*out.page))
+            return usageError(
+                QStringLiteral("--page takes the parameters of a page's address, "
+                               "such as ?id=12?showId=345"));
+    }
     return std::nullopt;
 }
 
@@ -288,6 +306,8 @@ int run(int argc, char** argv, std::optional<Restart>& restart) {
         QGuiApplication::setWindowIcon(app::windowPicture(QStringLiteral("zarvel.png")));
         engine::Reader::Options options;
         options.dataFolder = choice.dataFolder;
+        options.keptPagesFolder = keptPagesFolder(userDataFolder(), choice.dataFolder);
+        options.firstPage = args.page;
         options.firstFilled = firstFillMark();
         started = app::startReader(std::move(options));
     } catch (...) {
@@ -305,6 +325,8 @@ int run(int argc, char** argv, std::optional<Restart>& restart) {
                          openWhenShown = path.toStdString();
                          mainForm->close();
                      });
+    // The system's request to end (logout, shutdown) ends the loop as the exit button does.
+    const app::QuitOnSignals quitOnSignals;
     mainForm->show();
     // Asked for while the reader started.
     if (openWhenShown) QTimer::singleShot(0, mainForm.get(), [&mainForm] { mainForm->close(); });

@@ -51,12 +51,12 @@ void insertHtml(const content::PageParameters& parameters, const SearchState& se
     // The address is recorded once the content is in, found or not; a failure of the
     // injection ends the fill without an entry, and so does a load that began meanwhile: the
     // fill belonged to the page it left.
-    document.setInnerHtml("page_content", std::move(html),
-                          [&history, &document, end = std::move(end)](bool) {
-                              if (end.pageStillShown && !end.pageStillShown()) return;
-                              recordHistory(history, document.address());
-                              if (end.recorded) end.recorded();
-                          });
+    document.setInnerHtml(
+        "page_content", std::move(html), [&history, &document, end = std::move(end)](bool) {
+            if (end.pageStillShown && !end.pageStillShown()) return;
+            recordHistory(history, end.recordAs.empty() ? document.address() : end.recordAs);
+            if (end.recorded) end.recorded();
+        });
 }
 
 }  // namespace zarvel::browser

@@ -29,6 +29,9 @@ struct FillEnd {
     std::function<bool()> pageStillShown;
     // Called after the record.
     std::function<void()> recorded;
+    // The address recorded in place of the page's own, when not empty (an action of the
+    // reader's own pages left out, so that back and forward do not do it again).
+    std::string recordAs;
 };
 
 // Fills the shown page: builds the content for the page's "id" (or the search results while

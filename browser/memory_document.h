@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/core/page_elements.h"
 #include "content/page_document.h"
 
 namespace zarvel::browser {
@@ -15,6 +16,8 @@ class MemoryDocument : public content::PageDocument {
 public:
     // Fails like the browser's lookup would for a text without a body.
     MemoryDocument(std::string_view html, std::string address);
+    // The same for a page whose elements are known already.
+    MemoryDocument(const PageElements& elements, std::string address);
 
     std::string address() const override { return address_; }
     void setAddress(std::string address) { address_ = std::move(address); }

@@ -102,6 +102,10 @@ ContentBuilder::ContentBuilder(const db::Database& db, const Schema& schema,
 // the back link to the search results, the subject grid of a list and the question rows.
 std::string ContentBuilder::createContent(const PageParameters& parameters, std::int32_t currentId,
                                           const SearchBox& box, PageDocument& document) {
+    if (views_ && !state_.searchMode) {
+        if (const ReaderView view = readerViewOf(parameters); view != ReaderView::None)
+            return createView(view);
+    }
     const Request request = readRequest(currentId, box, parameters);
     const std::int64_t offset = openQuestions(request, parameters);
     std::string page;

@@ -4,12 +4,14 @@
 #include <string>
 
 #include "app/db/query.h"
+#include "content/reader_views.h"
 
 namespace zarvel {
 struct ReaderSettings;
 struct Schema;
 struct FillState;
 struct ViewerState;
+class KeptPages;
 }  // namespace zarvel
 
 namespace zarvel::content {
@@ -35,6 +37,10 @@ public:
     // The page's parameters, read from its address once; `document` takes the page strip.
     std::string createContent(const PageParameters& parameters, std::int32_t currentId,
                               const SearchBox& box, PageDocument& document);
+
+    // The reader's own pages ("?view=favourites", reader_views.h), from these sources, which
+    // must outlive the builder; without them such an address is an ordinary page.
+    void setViews(const ViewSources* views) { views_ = views; }
 
 private:
     enum class PageKind { Letter, Question, SearchResults, Latest, Subject };
@@ -65,6 +71,10 @@ private:
     void appendQuestionRows(std::string& page, const Request& request, std::int64_t offset);
     void appendFrameEnd(std::string& page) const;
 
+    // reader_views.cpp
+    std::string createView(ReaderView view);
+    void appendKeptRows(std::string& page, const KeptPages* list, ReaderView view);
+
     const db::Database& db_;
     const Schema& schema_;
     const ReaderSettings& settings_;
@@ -72,6 +82,7 @@ private:
     FillState& fill_;
     db::Query questionQuery_;  // the rows of the page
     db::Query subjectQuery_;   // the subject grid
+    const ViewSources* views_ = nullptr;
 };
 
 }  // namespace zarvel::content

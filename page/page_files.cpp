@@ -18,10 +18,10 @@ namespace {
 }
 
 // Whether the file already holds exactly these bytes, as a file of ours that the browser may
-// read. The start page is written at every start with the same text as a rule.
-bool holdsAlready(const std::filesystem::path& file, std::string_view bytes) {
+// read; then its stamp. The start page is written at every start with the same text as a rule.
+std::optional<FileStamp> holdsAlready(const std::filesystem::path& file, std::string_view bytes) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return false;
+    if (fd < 0) return std::nullopt;
     struct stat st {};
     bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) == 0644 &&
                 st.st_nlink == 1 && st.st_uid == ::geteuid() &&
@@ -39,18 +39,48 @@ bool holdsAlready(const std::filesystem::path& file, std::string_view bytes) {
         same = got <= bytes.size() - at && std::memcmp(buffer, bytes.data() + at, got) == 0;
         at += got;
     }
+    // Taken after reading: a change made meanwhile shows in it.
+    same = same && ::fstat(fd, &st) == 0;
     ::close(fd);
-    return same;
+    if (!same) return std::nullopt;
+    return stampOf(st);
 }
 
 }  // namespace
+
+bool FileStamp::operator==(const FileStamp& o) const {
+    return device == o.device && inode == o.inode && size == o.size && mode == o.mode &&
+           links == o.links && owner == o.owner && modified.tv_sec == o.modified.tv_sec &&
+           modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+           changed.tv_nsec == o.changed.tv_nsec;
+}
+
+FileStamp stampOf(const struct stat& st) {
+    FileStamp s;
+    s.device = st.st_dev;
+    s.inode = st.st_ino;
+    s.size = static_cast<std::uint64_t>(st.st_size);
+    s.mode = st.st_mode;
+    s.links = st.st_nlink;
+    s.owner = st.st_uid;
+    s.modified = st.st_mtim;
+    s.changed = st.st_ctim;
+    return s;
+}
+
+std::optional<FileStamp> stampOfFile(const std::filesystem::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+    return stampOf(st);
+}
 
 void SaveToFile(const std::filesystem::path& file, std::string_view text) {
     SaveBytesToFile(file, text::encodeCp1256(text));
 }
 
-void SaveBytesToFile(const std::filesystem::path& file, std::string_view bytes) {
-    if (holdsAlready(file, bytes)) return;
+std::optional<FileStamp> SaveBytesToFile(const std::filesystem::path& file,
+                                         std::string_view bytes) {
+    if (std::optional<FileStamp> kept = holdsAlready(file, bytes)) return kept;
     std::string temp = file.string() + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) fail("Cannot write", file);
@@ -80,13 +110,14 @@ void SaveBytesToFile(const std::filesystem::path& file, std::string_view bytes) 
         errno = saved;
         fail("Cannot write", file);
     }
+    return std::nullopt;
 }
 
 std::string LoadFromFile(const std::filesystem::path& file) {
     return text::decodeCp1256(LoadBytesFromFile(file));
 }
 
-std::string LoadBytesFromFile(const std::filesystem::path& file) {
+std::string LoadBytesFromFile(const std::filesystem::path& file, FileStamp* stamp) {
     // Read by hand: a stream opens a folder without complaint and then reads nothing.
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) fail("Cannot read", file);
@@ -110,6 +141,15 @@ std::string LoadBytesFromFile(const std::filesystem::path& file) {
             fail("Cannot read", file);
         }
         size += static_cast<std::size_t>(n);
+    }
+    if (stamp != nullptr) {
+        if (::fstat(fd, &st) != 0) {
+            const int saved = errno;
+            ::close(fd);
+            errno = saved;
+            fail("Cannot read", file);
+        }
+        *stamp = stampOf(st);
     }
     ::close(fd);
     bytes.resize(size);

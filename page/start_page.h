@@ -16,8 +16,11 @@ namespace zarvel::page {
 
 // Builds the start page from the menu page file: the data folder and the start page's own
 // path go in for their placeholders, backslashes become slashes, and the result is written to
-// the start page file. The menu page keeps its placeholders.
-void createBaseContent(const ViewerPaths& paths, PageTexts& pages);
+// the start page file. The menu page keeps its placeholders. Sets `startPageElements`. A
+// page already made from the menu page as it is, with the same paths, is used as it is, the
+// menu page unread: its stamp beside it says so (start_page_stamp.h). Returns whether the page
+// was made from the menu page.
+bool createBaseContent(const ViewerPaths& paths, PageTexts& pages);
 
 // Writes the menu page when its file is missing; an existing one is used as it is.
 // Returns whether it was written.

@@ -82,6 +82,8 @@ done
 
 step "running the installed programs"
 run_installed "$prefix"
+[ -f "$prefix/lib/systemd/system/zarvel-serve.service" ] ||
+    fail "the web edition's unit is not under the prefix"
 
 step "making the Debian package"
 packages=$build/packages
@@ -89,13 +91,16 @@ rm -f "$packages"/zarvel_*.deb
 (cd "$build" && cpack -G DEB -B "$packages" >/dev/null)
 deb=$(ls "$packages"/zarvel_"$version"_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libmdb3 libsqlite3 libstdc++6; do
+for lib in libmdb3 libsqlite3 libstdc++6 libicu libssl; do
     [[ "$depends" == *"$lib"* ]] || fail "$deb does not depend on $lib: $depends"
 done
 if [ "$gui" = ON ]; then
     [[ "$depends" == *libqt6webenginewidgets6* ]] || fail "$deb lacks Qt WebEngine: $depends"
     [[ "$depends" == *qt6-translations-l10n* ]] || fail "$deb lacks Qt's translations: $depends"
 fi
+
+[[ "$(dpkg-deb -c "$deb")" == *" ./usr/lib/systemd/system/zarvel-serve.service"* ]] ||
+    fail "$deb lacks the web edition's unit in /usr/lib/systemd/system"
 
 description=$(dpkg-deb -f "$deb" Description)
 [[ "$description" == *"the desktop reader; zarvel-cli renders pages"* ]] ||
@@ -104,6 +109,8 @@ description=$(dpkg-deb -f "$deb" Description)
 step "running zarvel-cli from the unpacked package"
 dpkg-deb -x "$deb" "$work/root"
 run_installed "$work/root/usr"
+[ -f "$work/root/usr/lib/systemd/system/zarvel-serve.service" ] ||
+    fail "$deb lacks /usr/lib/systemd/system/zarvel-serve.service"
 
 step "lintian $deb"
 lintian --fail-on error "$deb" || fail "lintian found errors"

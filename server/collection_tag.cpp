@@ -3,11 +3,11 @@
 #include <array>
 #include <fstream>
 #include <memory>
-#include <openssl/evp.h>
 
 #include "app/core/build_info.h"
 #include "app/core/failure.h"
 #include "app/db/search_index/index_tables.h"
+#include "server/crypto_library.h"
 
 namespace zarvel::server {
 
@@ -17,8 +17,8 @@ namespace {
 
 class Digest {
 public:
-    Digest() : ctx_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
-        if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) != 1) {
+    Digest() : f_(crypto::functions()), ctx_(f_.contextNew(), f_.contextFree) {
+        if (!ctx_ || f_.digestInit(ctx_.get(), f_.sha256(), nullptr) != 1) {
             throw Failure("Cannot start a SHA-256 digest");
         }
     }
@@ -50,7 +50,7 @@ public:
     std::string hex() {
         std::array<unsigned char, EVP_MAX_MD_SIZE> out{};
         unsigned int size = 0;
-        if (EVP_DigestFinal_ex(ctx_.get(), out.data(), &size) != 1) {
+        if (f_.digestFinal(ctx_.get(), out.data(), &size) != 1) {
             throw Failure("Cannot end a SHA-256 digest");
         }
         static constexpr char kHex[] = "0123456789abcdef";
@@ -65,11 +65,12 @@ public:
 
 private:
     void update(std::string_view bytes) {
-        if (EVP_DigestUpdate(ctx_.get(), bytes.data(), bytes.size()) != 1) {
+        if (f_.digestUpdate(ctx_.get(), bytes.data(), bytes.size()) != 1) {
             throw Failure("Cannot add to a SHA-256 digest");
         }
     }
 
+    const crypto::Functions& f_;
     std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx_;
 };
 

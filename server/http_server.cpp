@@ -103,10 +103,7 @@ public:
           address_(std::move(address)),
           server_(&server),
           idleSince_(nowTicks()) {}
-    ~Session() {
-        server_->forget(this, address_);
-        --server_->sessions;
-    }
+    ~Session() { server_->forget(this, address_); }
 
     void start() {
         net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read(); });
@@ -320,8 +317,11 @@ private:
 
 }  // namespace
 
+// The count changes under the registry's lock with the lists, so that a connection on its
+// way out is counted where it is listed and nowhere else.
 void HttpServer::Impl::forget(Session* session, const std::string& address) {
     const std::lock_guard lock(registryMutex);
+    --sessions;
     const auto it = byAddress.find(address);
     if (it == byAddress.end()) return;
     auto& list = it->second;
@@ -340,15 +340,20 @@ void HttpServer::Impl::admit(tcp::socket socket) {
     if (ec) return;  // gone already
     const std::string address = remote.address().to_string();
     auto session = std::make_shared<Session>(std::move(socket), address, *this);
-    ++sessions;
 
-    // The connection that has waited longest for its next request among these, taken.
-    const auto longestIdle = [](const auto& lists) -> std::shared_ptr<Session> {
+    // Room among these: one on its way out already (listed until its end takes the lock), or
+    // else the one that has waited longest for its next request, taken. Nothing when all work.
+    struct Room {
+        bool found = false;
+        std::shared_ptr<Session> idle;  // to close; empty when one is leaving by itself
+    };
+    const auto findRoom = [](const auto& lists) -> Room {
         for (;;) {
             std::shared_ptr<Session> oldest;
             std::int64_t since = 0;
             for (const auto* list : lists) {
                 for (const auto& [raw, weak] : *list) {
+                    if (weak.expired()) return {true, nullptr};
                     const std::int64_t s = raw->idleSince();
                     if (s != 0 && (since == 0 || s < since)) {
                         if (std::shared_ptr<Session> live = weak.lock()) {
@@ -358,27 +363,29 @@ void HttpServer::Impl::admit(tcp::socket socket) {
                     }
                 }
             }
-            if (!oldest || oldest->claimIdle(since)) return oldest;
+            if (!oldest) return {};
+            if (oldest->claimIdle(since)) return {true, std::move(oldest)};
         }
     };
 
     int refusedWith = 0;
-    std::shared_ptr<Session> makesRoom;
+    Room room;
     {
         const std::lock_guard lock(registryMutex);
+        ++sessions;
         auto& mine = byAddress[address];
         if (mine.size() >= limits.connectionsPerAddress) {
-            makesRoom = longestIdle(std::vector{&mine});
-            if (!makesRoom) refusedWith = 429;
+            room = findRoom(std::vector{&mine});
+            if (!room.found) refusedWith = 429;
         } else if (sessions.load() > limits.connections) {
             std::vector<const std::vector<std::pair<Session*, std::weak_ptr<Session>>>*> all;
             for (const auto& [a, list] : byAddress) all.push_back(&list);
-            makesRoom = longestIdle(all);
-            if (!makesRoom) refusedWith = 503;
+            room = findRoom(all);
+            if (!room.found) refusedWith = 503;
         }
         mine.emplace_back(session.get(), session);
     }
-    if (makesRoom) makesRoom->closeWhenIdle();
+    if (room.idle) room.idle->closeWhenIdle();
     if (refusedWith != 0) {
         session->turnAway(refusedWith);
     } else {

@@ -10,7 +10,7 @@
 
     var doc = document;
     // Where web.css turns to the narrow layout.
-    var wide = window.matchMedia('(min-width: 700px)');
+    var wide = window.matchMedia('(min-width: 930px)');
     var place = doc.getElementById('menu-place');
     var button = doc.getElementById('menu-button');
     var tree = doc.getElementById('menu-tree');

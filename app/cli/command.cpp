@@ -32,6 +32,7 @@ engine::Reader::Options readerOptions(const std::filesystem::path& dataFolder) {
     options.dataFolder = dataFolder;
     options.progress = progressOnStderr;
     options.buildSearchIndex = false;
+    options.searchIndexWhenSearched = true;
     options.sharedFolder = sharedFolder();
     return options;
 }

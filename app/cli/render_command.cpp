@@ -29,8 +29,8 @@ int render(const RenderOptions& a) {
     // Only the parameter part counts; the path before it is the start page's own.
     const std::size_t q = a.address.find('?');
     const std::string address = start + (q == std::string::npos ? "" : a.address.substr(q));
-    // The text just written to the start page's file, not read back from it.
-    browser::MemoryDocument document(reader.state().baseHtml, address);
+    // The elements of the start page as it was made, not read back from its file.
+    browser::MemoryDocument document(reader.state().startPageElements, address);
 
     const content::SearchBox box{a.search.value_or(""), a.exact};
     reader.fillAfterLoad(document, box);

@@ -103,6 +103,12 @@ fs::path userConfigFolder() {
     throw Failure("Neither XDG_CONFIG_HOME nor HOME is set; there is no config folder");
 }
 
+fs::path userDataFolder() {
+    if (const char* xdg = envValue("XDG_DATA_HOME")) return fs::path(xdg) / "zarvel";
+    if (const char* home = envValue("HOME")) return fs::path(home) / ".local" / "share" / "zarvel";
+    throw Failure("Neither XDG_DATA_HOME nor HOME is set; there is no data folder");
+}
+
 void makePrivateFolder(const fs::path& folder) {
     std::error_code ec;
     if (folder.has_parent_path() && !fs::exists(folder.parent_path(), ec)) {

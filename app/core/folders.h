@@ -17,6 +17,9 @@ std::filesystem::path userCacheFolder();
 // $XDG_CONFIG_HOME/zarvel, or ~/.config/zarvel.
 std::filesystem::path userConfigFolder();
 
+// $XDG_DATA_HOME/zarvel, or ~/.local/share/zarvel.
+std::filesystem::path userDataFolder();
+
 // Creates the folder (and missing parents, as the XDG folders want them) for this user alone:
 // mode 0700. An existing folder must be a real folder owned by this user, and is made 0700
 // when it is not; anything else is a failure, since another user could then plant or read

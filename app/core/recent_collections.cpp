@@ -1,13 +1,10 @@
 #include "app/core/recent_collections.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
+#include "app/core/atomic_file.h"
 #include "app/core/failure.h"
 #include "app/core/folders.h"
 
@@ -47,26 +44,12 @@ void RecentCollections::add(const fs::path& path) {
     entries_.insert(entries_.begin(), entry);
     if (entries_.size() > kMaxEntries) entries_.resize(kMaxEntries);
 
-    std::error_code ec;
-    fs::create_directories(file_.parent_path(), ec);
-    if (ec) {
-        throw Failure("Cannot create the folder " + file_.parent_path().string() + ": " +
-                      ec.message());
-    }
-    const fs::path temporary = file_.string() + ".new." + std::to_string(::getpid());
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        for (const fs::path& e : entries_) out << e.string() << '\n';
-        out.close();
-        if (!out) {
-            fs::remove(temporary, ec);
-            throw Failure("Cannot write the list of recent collections " + temporary.string());
-        }
-    }
-    if (std::rename(temporary.c_str(), file_.c_str()) != 0) {
-        const std::string why = std::strerror(errno);
-        fs::remove(temporary, ec);
-        throw Failure("Cannot write the list of recent collections " + file_.string() + ": " + why);
+    std::string text;
+    for (const fs::path& e : entries_) text += e.string() + '\n';
+    try {
+        writeFileAtomically(file_, text);
+    } catch (const Failure& f) {
+        throw Failure(std::string("Cannot write the list of recent collections: ") + f.what());
     }
 }
 

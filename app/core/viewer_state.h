@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "app/core/page_elements.h"
+
 namespace zarvel {
 
 // The viewer state is one record made of parts; a function takes the parts it reads or writes,
@@ -41,11 +43,12 @@ struct SearchState {
     std::string searchLinkSuffix;
 };
 
-// The texts of the menu page and of the start page as the browser reads it from its file, made
-// when the window is activated.
+// The text of the menu page, and what the browser finds in the start page, made when the window
+// is activated.
 struct PageTexts {
     std::string menuHtml;
-    std::string baseHtml;
+    // What the browser finds by id in the start page.
+    PageElements startPageElements;
 };
 
 // Every filled page's address, in the order of the fills; a log, never shortened.

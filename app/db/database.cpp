@@ -11,6 +11,7 @@
 #include "app/db/jet_sql.h"
 #include "app/db/search_index/found_rows.h"
 #include "app/db/search_index/match_counter.h"
+#include "app/db/search_index/search_index_file.h"
 #include "app/db/search_index/word_lists.h"
 #include "app/db/snapshot_cache.h"
 #include "app/db/sql_functions.h"
@@ -142,7 +143,14 @@ void Database::detachSearchIndex() {
     execute(db_.get(), "DETACH DATABASE " + std::string(kSearchSchema));
     wordLists_.reset();
     searchIndex_.reset();
+    partSubjects_.reset();
     searchIndexFile_.clear();
+}
+
+const PartSubjects& Database::searchIndexSubjects() const {
+    if (!searchIndex_) throw Failure("No search index is attached");
+    if (!partSubjects_) partSubjects_ = readPartSubjects(db_.get(), *searchIndex_);
+    return *partSubjects_;
 }
 
 ReusableSql Database::reusableSql(std::string_view jetSql, RowOrder order) const {

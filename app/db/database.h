@@ -90,6 +90,8 @@ public:
 
     // The attached search index, or null while there is none.
     const SearchIndexLayout* searchIndex() const { return searchIndex_ ? &*searchIndex_ : nullptr; }
+    // The subjects of its parts, read from it when first asked for (a search within a subject).
+    const PartSubjects& searchIndexSubjects() const;
     // Its word lists (see word_lists.h), or null while there is none.
     WordLists* wordLists() const { return wordLists_.get(); }
 
@@ -104,6 +106,7 @@ private:
     bool cacheCopy_ = false;
     bool scanCounter_ = false;
     std::optional<SearchIndexLayout> searchIndex_;
+    mutable std::optional<PartSubjects> partSubjects_;
     std::filesystem::path searchIndexFile_;
     std::shared_ptr<WordLists> wordLists_;
     // Statements given back, the most recent last; finalized before the connection closes.

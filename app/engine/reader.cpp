@@ -1,7 +1,12 @@
 #include "app/engine/reader.h"
 
+#include <cstdint>
+#include <ctime>
+#include <fstream>
+#include <limits>
 #include <type_traits>
 
+#include "app/core/atomic_file.h"
 #include "app/core/failure.h"
 #include "app/core/folders.h"
 #include "app/core/ini_file.h"
@@ -24,6 +29,9 @@ namespace zarvel::engine {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The history keeps the latest pages read, up to so many.
+constexpr std::size_t kHistoryEntries = 1000;
 
 // The failure that remains: a damaged file is named, of the kind damaged or damaged cache, and
 // removed when it is one of the cache's, so that the next start builds it again.
@@ -80,8 +88,8 @@ bool Reader::setCacheAside(const db::SqliteFailure& failure) {
         db::dropDamagedIndex(index, failure.what());
         return true;
     }
-    if (!index.empty()) {
-        suspect_ = Suspect{index, *db_->searchIndex(), failure.what()};
+    if (const db::SearchIndexLayout* layout = db_->searchIndex(); layout != nullptr) {
+        suspect_ = Suspect{index, *layout, failure.what()};
         db_->detachSearchIndex();
         return true;
     }
@@ -171,11 +179,115 @@ Reader::Reader(const Options& options) {
     dbOptions_ = db::optionsFor(schema_, cache, options.progress);
     dbOptions_.jet3CodePage = settings_.jet3CodePage;
     buildSearchIndex_ = options.buildSearchIndex;
+    indexWhenSearched_ = options.searchIndexWhenSearched;
     openDatabase();
     checkSchema();
 
     firstFilled_ = options.firstFilled;
     openSearchIndex();
+    firstPage_ = options.firstPage;
+    if (options.keptPagesFolder) openKeptPages(*options.keptPagesFolder);
+}
+
+void Reader::openKeptPages(const fs::path& folder) {
+    // The reader goes on without them rather than not at all.
+    try {
+        makePrivateFolder(folder);
+        favourites_ = std::make_unique<KeptPages>(folder / "favourites",
+                                                  std::numeric_limits<std::size_t>::max());
+        history_ = std::make_unique<KeptPages>(folder / "history", kHistoryEntries);
+    } catch (const Failure& f) {
+        messages::error(std::string("no favourites or history in this run: ") + f.what());
+        favourites_.reset();
+        history_.reset();
+    }
+    views_.favourites = favourites_.get();
+    views_.history = history_.get();
+    lastPageFile_ = folder / "last-page";
+    std::error_code ec;
+    if (!fs::exists(*lastPageFile_, ec)) return;
+    std::ifstream in(*lastPageFile_, std::ios::binary);
+    std::getline(in, lastPage_);
+    if (!in || !content::isKeepableLastPage(lastPage_)) {
+        messages::error(lastPageFile_->string() + " does not name a page; the start page opens");
+        lastPage_.clear();
+    }
+}
+
+void Reader::keepLastPage(const std::string& address) {
+    if (!lastPageFile_) return;
+    const std::size_t at = address.find('?');
+    const std::string page = at == std::string::npos ? std::string() : address.substr(at);
+    if (page == lastPage_ || !content::isKeepableLastPage(page)) return;
+    try {
+        writeFileAtomically(*lastPageFile_, page + "\n");
+        lastPage_ = page;
+    } catch (const Failure& f) {
+        if (!historyFailed_) messages::error(f.what());
+        historyFailed_ = true;
+    }
+}
+
+std::string Reader::openingAddress() {
+    const std::string start = showBaseContent();
+    if (firstPage_) return start + *firstPage_;
+    return start + lastPage_;
+}
+
+std::optional<bool> Reader::shownIsFavourite() const {
+    if (!favourites_ || !shown_) return std::nullopt;
+    return favourites_->contains(shown_->kind, shown_->id);
+}
+
+std::optional<bool> Reader::toggleFavourite() {
+    const std::optional<bool> was = shownIsFavourite();
+    if (!was) return std::nullopt;
+    if (*was) {
+        favourites_->remove(shown_->kind, shown_->id);
+    } else {
+        KeptPage page = *shown_;
+        page.time = std::time(nullptr);
+        favourites_->put(std::move(page));
+    }
+    return !*was;
+}
+
+void Reader::setKeepHistory(bool keep) {
+    keepHistory_ = keep;
+    views_.historyKept = keep;
+}
+
+std::string Reader::viewAddress(content::ReaderView view) const {
+    return startPageAddress() + content::viewAddress(view);
+}
+
+void Reader::doViewAction(const content::PageParameters& parameters) {
+    const content::ReaderView view = content::readerViewOf(parameters);
+    KeptPages* list = view == content::ReaderView::Favourites ? favourites_.get()
+                      : view == content::ReaderView::History  ? history_.get()
+                                                              : nullptr;
+    if (!list) return;
+    const content::ViewAction action = content::viewActionOf(parameters);
+    try {
+        if (action.remove) list->remove(action.remove->kind, action.remove->id);
+        if (action.clear && view == content::ReaderView::History) list->clear();
+    } catch (const Failure& f) {
+        messages::error(f.what());
+    }
+}
+
+void Reader::keepShownPage(const content::PageParameters& parameters) {
+    shown_ = answering([&] { return content::keptPageOf(*db_, schema_, parameters); });
+    if (!shown_ || !history_ || !keepHistory_) return;
+    KeptPage page = *shown_;
+    page.time = std::time(nullptr);
+    try {
+        history_->put(std::move(page));
+    } catch (const Failure& f) {
+        // The page is read all the same; the history stays in memory for this run.
+        if (!historyFailed_) messages::error(f.what());
+        historyFailed_ = true;
+    }
 }
 
 void Reader::checkSchema() {
@@ -198,12 +310,19 @@ void Reader::openDatabase() {
     db_ = db::Database::open(connectionString(schema_, state_.dataFolder), dbOptions_);
     builder_ =
         std::make_unique<content::ContentBuilder>(*db_, schema_, settings_, state_, state_.fill());
+    builder_->setViews(&views_);
 }
 
 void Reader::openSearchIndex() {
     indexFile_ =
         std::make_unique<db::SearchIndexFile>(db_->engineFile(), dbOptions_.cacheFolder,
                                               db::searchColumnsOf(schema_), db_->isCacheCopy());
+    indexLookedFor_ = false;
+    if (!indexWhenSearched_) lookForSearchIndex();
+}
+
+void Reader::lookForSearchIndex() {
+    indexLookedFor_ = true;
     if (std::optional<db::SearchIndexLayout> layout = indexFile_->current()) {
         attachSearchIndex(std::move(*layout));
     } else if (buildSearchIndex_) {
@@ -272,17 +391,34 @@ void Reader::insertHtml(content::PageDocument& document, const content::SearchBo
 }
 
 void Reader::fill(content::PageDocument& document, const content::SearchBox& box) {
+    // A page of results searches for the box's phrase.
+    if (!indexLookedFor_ && !text::trim(box.text).empty()) lookForSearchIndex();
     adoptSearchIndex();
     const content::PageParameters parameters = content::readPageParameters(document.address());
+    const bool searching = state_.searchMode;
+    if (!searching) doViewAction(parameters);
+    views_.now = std::time(nullptr);
     browser::FillEnd end;
     end.pageStillShown = [this, load = loads_] { return load == loads_; };
-    end.recorded = [this, parameters, phrase = std::string(text::trim(box.text))] {
+    if (content::readerViewOf(parameters) != content::ReaderView::None)
+        end.recordAs = content::withoutViewActions(parameters.address);
+    end.recorded = [this, parameters, searching, phrase = std::string(text::trim(box.text))] {
         // A results page says what was searched; its address is the page it replaced, or one
         // of id -1.
         pageTitle_ = answering([&] {
             return content::pageTitle(*db_, schema_, state_.fill(), parameters,
                                       state_.currentId == -1 ? &phrase : nullptr);
         });
+        const content::ReaderView view = content::readerViewOf(parameters);
+        if (!searching && view != content::ReaderView::None) pageTitle_ = content::viewTitle(view);
+        if (searching || state_.currentId == -1) {
+            shown_.reset();
+        } else {
+            keepShownPage(parameters);
+            keepLastPage(view == content::ReaderView::None
+                             ? parameters.address
+                             : content::withoutViewActions(parameters.address));
+        }
         if (eachFill_) eachFill_();
         if (!firstFilled_) return;
         const std::function<void()> once = std::move(firstFilled_);
@@ -302,6 +438,7 @@ bool Reader::search(content::PageDocument& document, const content::SearchBox& b
                     std::int32_t scopeId) {
     if (!search::isSearchablePhrase(box.text)) return false;
     answering([&] {
+        if (!indexLookedFor_) lookForSearchIndex();
         const search::SearchFlag searching =
             search::startSearch(*db_, schema_, state_.fill(), state_.search(), document, scopeId);
         fill(document, box);

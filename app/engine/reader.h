@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/core/kept_pages.h"
 #include "app/core/reader_settings.h"
 #include "app/core/schema.h"
 #include "app/core/viewer_state.h"
@@ -18,6 +19,7 @@
 #include "app/db/search_index/search_index_file.h"
 #include "content/content_builder.h"
 #include "content/page_document.h"
+#include "content/reader_views.h"
 #include "page/start_page.h"
 
 namespace zarvel::engine {
@@ -35,12 +37,21 @@ public:
         // reader builds it in the background (a long collection takes half a minute); a
         // command that shows one page only uses an index that is there.
         bool buildSearchIndex = true;
+        // The index looked for at the first search, not at start-up: a command that may show
+        // a page without a search then reads nothing of it.
+        bool searchIndexWhenSearched = false;
         // The page files that came with the program, for a data folder that lacks some of
         // them; nothing: the data folder's own are used as they are.
         std::optional<std::filesystem::path> sharedFolder;
         // Called once, when the first page has been filled: its content is in and its address
         // recorded (the start-up benchmark times the reader to then).
         std::function<void()> firstFilled;
+        // Where the reader keeps the favourites and the history of this collection
+        // (keptPagesFolder); nothing: none are kept, and their pages show empty lists.
+        std::optional<std::filesystem::path> keptPagesFolder;
+        // The page to open first, as the parameters of its address ("?id=12?showId=345");
+        // nothing: the page shown last, when the reader keeps one, else the start page.
+        std::optional<std::string> firstPage;
     };
 
     // Start-up: fixed paths, settings, schema names, the database.
@@ -68,6 +79,10 @@ public:
     // Writes the start page; returns its address for the browser.
     std::string showBaseContent();
 
+    // Writes the start page; returns the address of the page to open first (Options::firstPage,
+    // else the one shown last, else the start page).
+    std::string openingAddress();
+
     // The home button: leaves search mode and writes the start page again.
     std::string home();
 
@@ -87,6 +102,21 @@ public:
 
     // Called each time a fill has ended with its page's content in and its address recorded.
     void onEachFill(std::function<void()> filled) { eachFill_ = std::move(filled); }
+
+    // The favourites and the history; null when none are kept.
+    const KeptPages* favourites() const { return favourites_.get(); }
+    const KeptPages* history() const { return history_.get(); }
+    // Whether the shown page is a favourite; nothing when it cannot be one (not a question or
+    // a subject) or none are kept.
+    std::optional<bool> shownIsFavourite() const;
+    // Adds the shown page to the favourites or removes it; its new state, nothing when it
+    // cannot be one. A favourites file that cannot be written is a Failure, with the change
+    // kept for this run.
+    std::optional<bool> toggleFavourite();
+    // Whether the pages read go into the history (on unless told).
+    void setKeepHistory(bool keep);
+    // The address of a view (content::ReaderView) for the browser.
+    std::string viewAddress(content::ReaderView view) const;
 
     // The search command; false (and nothing done) when the phrase is too short.
     bool search(content::PageDocument& document, const content::SearchBox& box,
@@ -114,9 +144,19 @@ private:
     void openDatabase();
     // That the database holds what the settings name.
     void checkSchema();
-    // Its search index: attached when current, else built in the background when asked for.
+    // Its search index file, looked for at once unless the options say at the first search.
     void openSearchIndex();
+    // Attached when current, else built in the background when asked for.
+    void lookForSearchIndex();
     void attachSearchIndex(db::SearchIndexLayout layout);
+    // The favourites and the history, when they are kept.
+    void openKeptPages(const std::filesystem::path& folder);
+    // What an address of a view asks to be done to them.
+    void doViewAction(const content::PageParameters& parameters);
+    // Once a page is recorded: what it is as a kept page, and into the history with it.
+    void keepShownPage(const content::PageParameters& parameters);
+    // The parameters of the page shown last, for the next run.
+    void keepLastPage(const std::string& address);
 
     // Runs a step that reads the database (see reader.cpp).
     template <class Step>
@@ -144,6 +184,8 @@ private:
     std::uint64_t loads_ = 0;  // loads begun so far
     db::Database::Options dbOptions_;
     bool buildSearchIndex_ = true;
+    bool indexWhenSearched_ = false;
+    bool indexLookedFor_ = false;
     // The index detached after a failure that the page checks did not trace to it, while the
     // step runs again without it.
     struct Suspect {
@@ -156,6 +198,15 @@ private:
     // The failure for which the copy was read again, until a step tells whose it was.
     std::optional<std::string> copySuspect_;
     std::unique_ptr<db::SearchIndexFile> indexFile_;
+    std::unique_ptr<KeptPages> favourites_;
+    std::unique_ptr<KeptPages> history_;
+    bool keepHistory_ = true;
+    bool historyFailed_ = false;  // said once a run
+    content::ViewSources views_;
+    std::optional<KeptPage> shown_;  // the page shown, when it can be kept
+    std::optional<std::filesystem::path> lastPageFile_;
+    std::string lastPage_;  // as its file holds it
+    std::optional<std::string> firstPage_;
     std::unique_ptr<db::BackgroundIndexBuild> indexBuild_;  // destroyed first: it stops the build
 };
 

@@ -47,9 +47,13 @@ CollectionDialog::CollectionDialog(QWidget* parent,
     setObjectName(QStringLiteral("CollectionDialog"));
     setWindowTitle(chooserTitle());
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("مجموعه‌های اخیر:"), this));
+    auto* label = new QLabel(QStringLiteral("مجموعه‌های اخیر:"), this);
+    layout->addWidget(label);
     recent_ = new QListWidget(this);
     recent_->setObjectName(QStringLiteral("recentCollections"));
+    label->setBuddy(recent_);
+    // Screen readers are told the label by the relation; a list takes no name from it.
+    recent_->setAccessibleName(QStringLiteral("مجموعه‌های اخیر"));
     // Paths read left to right whatever the window's direction.
     recent_->setLayoutDirection(Qt::LeftToRight);
     for (const std::filesystem::path& entry : recent) recent_->addItem(fromPath(entry));

@@ -18,6 +18,11 @@ ImageButton::ImageButton(const QPixmap& picture, const QString& hint, QWidget* p
     setFocusPolicy(Qt::TabFocus);
 }
 
+void ImageButton::setPicture(const QPixmap& picture) {
+    picture_ = picture;
+    update();
+}
+
 void ImageButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawPixmap(rect(), picture_);

@@ -14,6 +14,7 @@ public:
     ImageButton(const QPixmap& picture, const QString& hint, QWidget* parent);
 
     QSize sizeHint() const override { return picture_.deviceIndependentSize().toSize(); }
+    void setPicture(const QPixmap& picture);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

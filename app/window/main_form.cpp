@@ -82,6 +82,7 @@ TmainForm::TmainForm(engine::Reader& reader, std::chrono::milliseconds fillDelay
     resize(kDesignedClientSize);
     createControls(fillDelay);
     createComforts();
+    createKeeps();
     connectHandlers();
     followHandlers();
     // Each page that comes names the window, and the file it is saved or printed to (the
@@ -91,6 +92,7 @@ TmainForm::TmainForm(engine::Reader& reader, std::chrono::milliseconds fillDelay
         const std::string collection = reader_.collectionName();
         setWindowTitle(windowTitleOf(page, collection));
         export_->setPageTitle(fromUtf8(page.empty() ? collection : page));
+        showFavouriteState();
     };
     named();
     reader_.onEachFill(named);
@@ -261,7 +263,7 @@ void TmainForm::FormActivate() {
     }
     where_cmb2_->setCurrentIndex(0);
     whereId_cmb_->setCurrentIndex(0);
-    navigate(reader_.showBaseContent());
+    navigate(reader_.openingAddress());
 }
 
 void TmainForm::JvImage1Click() {

@@ -9,6 +9,7 @@
 
 #include "app/window/user_delays.h"
 #include "content/content_builder.h"
+#include "content/reader_views.h"
 
 class QAction;
 class QCheckBox;
@@ -71,6 +72,12 @@ private:
     void followHandlers();
     // The find bar, when it is open, below the page, which gives it the room.
     void placeFindBar();
+    // The favourites, the history and the reader's other pages (main_form_keeps.cpp).
+    void createKeeps();
+    void openView(content::ReaderView view);
+    void toggleFavourite();
+    // The star says whether the shown page is a favourite.
+    void showFavouriteState();
 
 public:
     // Gives the keyboard to the subject menu (F10).
@@ -117,6 +124,7 @@ private:
     QLabel* Label2_ = nullptr;
     ImageButton* JvImage3_ = nullptr;
     ImageButton* JvImage4_ = nullptr;
+    ImageButton* starBtn_ = nullptr;
     QWebEngineView* WebBrowser1_ = nullptr;
     browser::ReaderPage* page_ = nullptr;
     SearchEdit* what_txt_ = nullptr;

@@ -89,8 +89,9 @@ void TmainForm::placeFindBar() {
 // creation and the find bar when it is open. The page keeps Tab for its own links until it
 // hands the focus back past its last one.
 bool TmainForm::focusNextPrevChild(bool next) {
-    QWidget* const ring[] = {WebBrowser1_, what_txt_,  where_cmb2_, exact_chbox_, JvImage1_,
-                             JvImage2_,    searchBtn_, JvImage3_,   JvImage4_,    findBar_};
+    QWidget* const ring[] = {WebBrowser1_, what_txt_, where_cmb2_, exact_chbox_,
+                             JvImage1_,    JvImage2_, searchBtn_,  JvImage3_,
+                             JvImage4_,    starBtn_,  findBar_};
     const int n = static_cast<int>(std::size(ring));
     const QWidget* focus = QApplication::focusWidget();
     int at = -1;

@@ -37,6 +37,8 @@ WindowPlacement::WindowPlacement(QWidget& window, WindowSettings& settings)
         }
     }
     window_.installEventFilter(this);
+    // At logout the session manager asks first; the window may not be closed after.
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, &WindowPlacement::save);
 }
 
 void WindowPlacement::save() {

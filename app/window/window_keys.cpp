@@ -68,6 +68,17 @@ bool WindowKeys::key(const QKeyEvent& key) {
                 if (shift) return false;
                 emit saveAsPdfRequested();
                 return true;
+            case Qt::Key_D:
+                if (shift) {
+                    emit favouritesRequested();
+                } else {
+                    emit favouriteToggleRequested();
+                }
+                return true;
+            case Qt::Key_H:
+                if (shift) return false;
+                emit historyRequested();
+                return true;
             default:
                 return false;
         }

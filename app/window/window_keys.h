@@ -9,7 +9,8 @@ namespace zarvel::app {
 
 // The keys of the window's comforts, anywhere in the window and over the page (seen before
 // the browser gets them): zoom (Ctrl+Plus, Ctrl+Minus, Ctrl+0, Ctrl+wheel), find in page
-// (Ctrl+F), print (Ctrl+P), save as PDF (Ctrl+S), home (Alt+Home) and the subject menu (F10).
+// (Ctrl+F), print (Ctrl+P), save as PDF (Ctrl+S), home (Alt+Home), the subject menu (F10), the
+// favourite (Ctrl+D), the favourites (Ctrl+Shift+D) and the history (Ctrl+H).
 class WindowKeys : public QObject {
     Q_OBJECT
 public:
@@ -24,6 +25,9 @@ signals:
     void saveAsPdfRequested();
     void homeRequested();
     void subjectMenuRequested();
+    void favouriteToggleRequested();
+    void favouritesRequested();
+    void historyRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

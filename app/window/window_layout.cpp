@@ -14,9 +14,9 @@ namespace {
 
 using A = Anchor;
 
-// The exit and home buttons and the search controls sit at the right of the frame, back and
-// forward at its left; the frame and the browser take all the room there is.
-constexpr std::array<ControlPlace, 12> kPlaces{{
+// The exit, home and star buttons and the search controls sit at the right of the frame, back
+// and forward at its left; the frame and the browser take all the room there is.
+constexpr std::array<ControlPlace, 13> kPlaces{{
     {"header_image", {0, 0, 905, 756}, A::Stretch},
     {"JvImage1", {824, 129, 25, 26}, A::TopRight},
     {"JvImage2", {794, 118, 25, 26}, A::TopRight},
@@ -29,6 +29,8 @@ constexpr std::array<ControlPlace, 12> kPlaces{{
     {"whereId_cmb", {624, 99, 70, 22}, A::TopRight},
     {"where_cmb2", {545, 150, 151, 22}, A::TopRight},
     {"exact_chbox", {683, 172, 13, 17}, A::TopRight},
+    // Drawn by the program: the favourite's star beside the home button.
+    {"starBtn", {760, 127, 24, 24}, A::TopRight},
 }};
 
 }  // namespace

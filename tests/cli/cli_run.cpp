@@ -41,8 +41,9 @@ Started start(const std::string& program, const std::vector<std::string>& args,
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
         bool keep = true;
-        for (const char* name : {"XDG_CACHE_HOME=", "XDG_RUNTIME_DIR=", "XDG_CONFIG_HOME=", "HOME=",
-                                 "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="})
+        for (const char* name :
+             {"XDG_CACHE_HOME=", "XDG_RUNTIME_DIR=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "HOME=",
+              "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="})
             keep = keep && !entry.starts_with(name);
         if (keep) env.push_back(entry);
     }
@@ -50,6 +51,7 @@ Started start(const std::string& program, const std::vector<std::string>& args,
     env.push_back("XDG_CACHE_HOME=" + (home / "cache").string());
     env.push_back("XDG_RUNTIME_DIR=" + (home / "run").string());
     env.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
+    env.push_back("XDG_DATA_HOME=" + (home / "share").string());
     env.insert(env.end(), environment.begin(), environment.end());
 
     std::vector<std::string> argv = {program};

@@ -30,11 +30,11 @@ TEST_F(ReaderArguments, HelpAndVersion) {
     for (const char* option : {"--help", "-h"}) {
         const CliRun help = run({option});
         EXPECT_EQ(help.status, 0);
-        EXPECT_TRUE(
-            help.out.starts_with("usage: zarvel [--new-window] [--data DIR] [COLLECTION]\n"))
+        EXPECT_TRUE(help.out.starts_with(
+            "usage: zarvel [--new-window] [--data DIR] [--page PAGE] [COLLECTION]\n"))
             << help.out;
-        for (const char* part :
-             {"--data DIR", "--version", "Ctrl+O", ".accdb", "Exit status", "2 wrong usage"})
+        for (const char* part : {"--data DIR", "--page PAGE", "--version", "Ctrl+O", ".accdb",
+                                 "Exit status", "2 wrong usage"})
             EXPECT_TRUE(contains(help.out, part)) << part;
         // Where the recent collections and the caches are kept, as this run sees it.
         EXPECT_TRUE(contains(help.out, (tmp_.path() / "config" / "zarvel").string()));
@@ -53,7 +53,11 @@ TEST_F(ReaderArguments, WrongUsageExitsTwo) {
              {"--colour"},
              {"--data"},
              {(data / "sample.mdb").string(), (data / "sample.mdb").string()},
-             {"--data", data.string(), (data / "sample.mdb").string()}}) {
+             {"--data", data.string(), (data / "sample.mdb").string()},
+             // A page that no run could open.
+             {"--page", "?id=x"},
+             {"--page", "?id=-1?page=2"},
+             {"--page", "id=3"}}) {
         const CliRun r = run(args);
         EXPECT_EQ(r.status, 2) << args.front();
         EXPECT_EQ(r.out, "");

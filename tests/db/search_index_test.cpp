@@ -603,6 +603,48 @@ TEST_F(SearchIndexTest, IsBuiltAgainWhenTheDatabaseChangesAndNeverWritesIt) {
     EXPECT_EQ(files, std::vector<std::string>{index.file().filename().string()});
 }
 
+// The word lists, whether the workers keep their rows' lists in memory to the end or write
+// them to disk every few rows, on one thread or eight: the same tables, byte for byte.
+TEST_F(SearchIndexTest, TheWordListsAreTheSameHoweverOftenTheyGoToDisk) {
+    bench::CollectionShape shape;
+    shape.questions = 2500;
+    shape.subjects = 60;
+    shape.topLevelSubjects = 12;
+    shape.bigSubjectQuestions = 300;
+    shape.scopedSubtreeQuestions = 100;
+    shape.answerBytes = 400;
+    const fs::path data = tmp_.path() / "generated";
+    bench::writeCollection(data, shape);
+    const Schema schema = schemaOf(data);
+    const auto tables = [&](std::size_t threads, std::size_t wordListBytes) {
+        const fs::path cache = tmp_.path() / ("cache-" + std::to_string(threads) + "-" +
+                                              std::to_string(wordListBytes));
+        const SearchIndexFile index(data / "large.sqlite", cache, searchColumnsOf(schema));
+        EXPECT_TRUE(index.build({}, nullptr, threads, wordListBytes));
+        SqliteHandle db = openCacheFile(index.file());
+        std::string dump;
+        for (const char* sql : {"SELECT chunk, first, hex(words) FROM zarvel_words",
+                                "SELECT word, hex(rows) FROM zarvel_word_rows",
+                                "SELECT word, length(places), hex(places) FROM zarvel_word_places",
+                                "SELECT max(length(places)) > 70000 FROM zarvel_word_places"}) {
+            Statement stmt = prepare(db.get(), sql);
+            while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+                for (int c = 0; c < sqlite3_column_count(stmt.get()); ++c)
+                    dump += std::string(columnText(stmt.get(), c)) + "|";
+                dump += "\n";
+            }
+        }
+        return dump;
+    };
+    const std::string whole = tables(1, 0);
+    // One run's places are written a buffer at a time.
+    EXPECT_TRUE(whole.ends_with("\n1|\n"));
+    for (const auto& [threads, bytes] :
+         {std::pair<std::size_t, std::size_t>{8, 0}, {3, 1}, {8, 64 << 10}, {2, 1 << 20}}) {
+        EXPECT_TRUE(tables(threads, bytes) == whole) << threads << " threads, " << bytes;
+    }
+}
+
 TEST_F(SearchIndexTest, AStoppedBuildLeavesNothingBehind) {
     bench::CollectionShape shape;
     shape.questions = 3000;

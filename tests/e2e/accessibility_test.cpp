@@ -177,19 +177,23 @@ private slots:
             QVERIFY2(c.showing, qPrintable(shown(c)));
             QVERIFY2(persian(c.name), qPrintable(shown(c)));
         }
-        QCOMPARE(controls, QStringList({
-                               QStringLiteral("push button \"خروج از برنامه\""),
-                               QStringLiteral("push button \"صفحه اصلي\""),
-                               QStringLiteral("push button \"جستجو\""),
-                               QStringLiteral("label \"جستجوي دقيق\""),
-                               QStringLiteral("push button \"صفحه قبل\""),
-                               QStringLiteral("push button \"صفحه بعد\""),
-                               QStringLiteral("filler \"صفحه\""),
-                               QStringLiteral("text \"عبارت جستجو\""),
-                               // A list's name on Linux is what it shows; it says what it is.
-                               QStringLiteral("combo box \"همه گروه ها\""),
-                               QStringLiteral("check box \"جستجوي دقيق\""),
-                           }));
+        QCOMPARE(controls,
+                 QStringList({
+                     QStringLiteral("push button \"خروج از برنامه\""),
+                     QStringLiteral("push button \"صفحه اصلي\""),
+                     QStringLiteral("push button \"جستجو\""),
+                     QStringLiteral("label \"جستجوي دقيق\""),
+                     QStringLiteral("push button \"صفحه قبل\""),
+                     QStringLiteral("push button \"صفحه بعد\""),
+                     QStringLiteral("filler \"صفحه\""),
+                     QStringLiteral("text \"عبارت جستجو\""),
+                     // A list's name on Linux is what it shows; it says what it is.
+                     QStringLiteral("combo box \"همه گروه ها\""),
+                     QStringLiteral("check box \"جستجوي دقيق\""),
+                     // The latest questions can be no favourite.
+                     QStringLiteral(
+                         "push button \"این صفحه علاقه‌مندی نمی‌شود\""),
+                 }));
         QCOMPARE(window.children[8].description, QStringLiteral("محدوده جستجو"));
         QVERIFY(persian(window.children[7].description));
         // The page, with the browser's own tree inside.

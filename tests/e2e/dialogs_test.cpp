@@ -1,9 +1,11 @@
 // The reader's dialogs as a Persian reader meets them: the save and print dialogs, the
 // collection chooser with its file and folder choosers, and the failure box. Each is right to
-// left throughout and holds no English text of ours, whatever the locale the program runs in.
-// The failure box ends the program, so each case runs in a process of its own.
+// left throughout and holds no English text of ours, whatever the locale the program runs in;
+// in ours, every control a screen reader reaches has a Persian name. The failure box ends the
+// program, so each case runs in a process of its own.
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -92,6 +94,22 @@ QStringList leftToRight(QWidget& dialog) {
     return found;
 }
 
+// The shown controls that a screen reader would find without a Persian name: those that take
+// the keyboard's focus. (Qt's own dialogs are Qt's; ours are checked.)
+QStringList unnamedControls(QWidget& dialog) {
+    QStringList found;
+    for (QWidget* w : dialog.findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->focusPolicy() == Qt::NoFocus || w->focusProxy()) continue;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        const QString name = a ? a->text(QAccessible::Name) : QString();
+        if (!name.contains(QRegularExpression(QStringLiteral("[\\x{0600}-\\x{06FF}]"))))
+            found << QStringLiteral("%1 %2 \"%3\"")
+                         .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(),
+                              name);
+    }
+    return found;
+}
+
 // Checks the dialog and keeps a picture of it; `name` names the picture.
 void lookAt(QWidget& dialog, const QString& name) {
     dialog.grab().save(QDir(artifactsFolder()).filePath(name + QStringLiteral(".png")));
@@ -104,6 +122,14 @@ void lookAt(QWidget& dialog, const QString& name) {
     }
     QVERIFY2(english.isEmpty(), qPrintable(name + QStringLiteral(" in English: ") +
                                            english.join(QStringLiteral(" | "))));
+}
+
+// As lookAt, for a dialog of ours: its controls also have Persian names for screen readers.
+void lookAtOurs(QWidget& dialog, const QString& name) {
+    lookAt(dialog, name);
+    const QStringList unnamed = unnamedControls(dialog);
+    QVERIFY2(unnamed.isEmpty(),
+             qPrintable(name + QStringLiteral(" unnamed: ") + unnamed.join(QStringLiteral(", "))));
 }
 
 // Runs `open`, which shows a modal dialog of this kind; `act` looks at it and closes it.
@@ -159,7 +185,7 @@ private slots:
                                       {tmp.filePath(QStringLiteral("a.mdb")).toStdString()});
         chooser.show();
         QVERIFY(QTest::qWaitForWindowExposed(&chooser));
-        lookAt(chooser, QStringLiteral("dialog-open"));
+        lookAtOurs(chooser, QStringLiteral("dialog-open"));
         for (const char* which : {"openFile", "openFolder"}) {
             QVERIFY(seeDialog<QFileDialog>([&] { button(chooser, which)->click(); },
                                            [which](QFileDialog& dialog) {
@@ -171,7 +197,8 @@ private slots:
         // A choice that is no collection says so.
         QVERIFY(seeDialog<QMessageBox>([&] { button(chooser, "openRecent")->click(); },
                                        [](QMessageBox& box) {
-                                           lookAt(box, QStringLiteral("dialog-not-a-collection"));
+                                           lookAtOurs(box,
+                                                      QStringLiteral("dialog-not-a-collection"));
                                            box.button(QMessageBox::Ok)->click();
                                        }));
     }
@@ -188,9 +215,9 @@ private slots:
         bool boxSeen = false;
         whenShown<QMessageBox>([&](QMessageBox& box) {
             boxSeen = true;
-            lookAt(box, QStringLiteral("dialog-failure"));
+            lookAtOurs(box, QStringLiteral("dialog-failure"));
             whenShown<app::CollectionDialog>([&](app::CollectionDialog& chooser) {
-                lookAt(chooser, QStringLiteral("dialog-failure-chooser"));
+                lookAtOurs(chooser, QStringLiteral("dialog-failure-chooser"));
                 button(chooser, "openRecent")->click();
             });
             button(box, "openAnother")->click();

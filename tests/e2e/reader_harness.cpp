@@ -12,6 +12,8 @@
 #include <QWebEngineView>
 #include <QWindow>
 
+#include "app/core/folders.h"
+#include "app/core/kept_pages.h"
 #include "app/core/shared_files.h"
 #include "app/core/viewer_state.h"
 #include "app/engine/reader.h"
@@ -43,6 +45,7 @@ QProcessEnvironment programEnvironment(const QTemporaryDir& home) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("share")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
     QDir(home.path()).mkpath(QStringLiteral("runtime"));
     QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
@@ -132,10 +135,12 @@ void copyFolder(const QString& from, const QString& to) {
 }
 
 // As the program starts it: a data folder without page files takes the shared ones.
-engine::Reader::Options options(const QString& dataFolder) {
+// The favourites and history too, but for the reference, which must not add to them.
+engine::Reader::Options options(const QString& dataFolder, bool keeping = true) {
     engine::Reader::Options o;
     o.dataFolder = dataFolder.toStdString();
     o.sharedFolder = sharedFolder();
+    if (keeping) o.keptPagesFolder = keptPagesFolder(userDataFolder(), o.dataFolder);
     return o;
 }
 
@@ -155,10 +160,12 @@ ReaderHarness::ReaderHarness(std::chrono::milliseconds fillDelay, const QString&
     qputenv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("runtime")).toLocal8Bit());
     // The window's size, place and zoom are kept here, for this harness alone.
     qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toLocal8Bit());
+    // And the favourites and history.
+    qputenv("XDG_DATA_HOME", root.filePath(QStringLiteral("share")).toLocal8Bit());
 
     reader_ = std::make_unique<engine::Reader>(options(dataFolder()));
     form_ = std::make_unique<app::TmainForm>(*reader_, fillDelay);
-    reference_ = std::make_unique<engine::Reader>(options(dataFolder()));
+    reference_ = std::make_unique<engine::Reader>(options(dataFolder(), false));
 }
 
 ReaderHarness::~ReaderHarness() {

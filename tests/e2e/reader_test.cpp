@@ -215,9 +215,10 @@ private slots:
             if (qobject_cast<QWidget*>(child) && !qobject_cast<QMenu*>(child))
                 order << child->objectName();
         }
-        QCOMPARE(order, QStringList({"header_image", "JvImage1", "JvImage2", "searchBtn", "Label2",
-                                     "JvImage3", "JvImage4", "WebBrowser1", "what_txt",
-                                     "whereId_cmb", "where_cmb2", "exact_chbox", "findBar"}));
+        QCOMPARE(order,
+                 QStringList({"header_image", "JvImage1", "JvImage2", "searchBtn", "Label2",
+                              "JvImage3", "JvImage4", "WebBrowser1", "what_txt", "whereId_cmb",
+                              "where_cmb2", "exact_chbox", "findBar", "starBtn"}));
 
         QCOMPARE(form.font().family(), app::persianFontFamily());
         QCOMPARE(form.font().pixelSize(), 12);
@@ -236,15 +237,16 @@ private slots:
         box.setFocus(Qt::TabFocusReason);
         QVERIFY(waitUntil([&] { return box.hasFocus(); }));
         QStringList tabs;
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < 9; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QWidget* focus = QApplication::focusWidget();
             tabs << (focus && h.view().isAncestorOf(focus) ? QStringLiteral("WebBrowser1")
                      : focus                               ? focus->objectName()
                                                            : QString());
         }
-        QCOMPARE(tabs, QStringList({"where_cmb2", "exact_chbox", "JvImage1", "JvImage2",
-                                    "searchBtn", "JvImage3", "JvImage4", "WebBrowser1"}));
+        QCOMPARE(tabs,
+                 QStringList({"where_cmb2", "exact_chbox", "JvImage1", "JvImage2", "searchBtn",
+                              "JvImage3", "JvImage4", "starBtn", "WebBrowser1"}));
         h.screenshot("window");
     }
 

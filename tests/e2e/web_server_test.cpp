@@ -213,6 +213,8 @@ struct Client {
 };
 
 const QString kPhrase = QStringLiteral("شماره");
+// The narrowest screen with the window's layout: its frame, the page's margins, a scroll bar.
+constexpr int kWideLayout = 930;
 
 }  // namespace
 
@@ -223,6 +225,7 @@ private slots:
     void aReadersJourneyThroughTheServedPages_data() {
         QTest::addColumn<QSize>("size");
         QTest::newRow("phone") << QSize(390, 844);
+        QTest::newRow("phone on its side") << QSize(844, 390);
         QTest::newRow("desktop") << QSize(1366, 768);
     }
 
@@ -230,7 +233,7 @@ private slots:
     // menu opens as the window's does.
     void aReadersJourneyThroughTheServedPages() {
         QFETCH(QSize, size);
-        const bool phone = size.width() < 700;
+        const bool phone = size.width() < kWideLayout;
         const QString shots = artifactsFolder() + (phone ? "/web-phone-" : "/web-desktop-");
         Served served;
         Client c(QStringLiteral("first"), size);
@@ -380,11 +383,11 @@ private slots:
     void aTapOpensTheWideMenusSubmenuBeforeItsLink_data() {
         QTest::addColumn<QSize>("size");
         QTest::newRow("tablet") << QSize(1366, 768);
-        QTest::newRow("phone on its side") << QSize(844, 390);
+        QTest::newRow("large phone on its side") << QSize(932, 430);
     }
 
-    // A tablet, or a phone turned on its side, shows the wide layout: a finger has no hover, so
-    // a first tap on a subject with subjects below opens them, and a tap on one of those, or on
+    // A tablet, or a large phone turned on its side, shows the wide layout: a finger has no hover,
+    // so a first tap on a subject with subjects below opens them, and a tap on one of those, or on
     // a subject without, goes there.
     void aTapOpensTheWideMenusSubmenuBeforeItsLink() {
         QFETCH(QSize, size);
@@ -423,6 +426,27 @@ private slots:
         }));
         QVERIFY(c.tapLink(QStringLiteral(".zmenu-main .zmenu-item[data-url$=\"?id=50\"]")));
         QVERIFY(c.address().endsWith(QStringLiteral("/?id=50")));
+    }
+
+    // Narrower than the window's frame, the page turns to the layout of its own rather than
+    // scroll sideways; from there up it is the window's, which then fits.
+    void theLayoutTurnsWhereTheWindowsFrameNoLongerFits() {
+        Served served;
+        Client c(QStringLiteral("widths"));
+        QVERIFY(c.open(served.url(QStringLiteral("/?id=17"))));
+        for (const int width : {320, 700, 844, kWideLayout - 1, kWideLayout, 1024}) {
+            c.view.resize(width, 700);
+            const bool narrow = width < kWideLayout;
+            QVERIFY2(waitUntil([&] {
+                         return c.js(QStringLiteral("innerWidth")).toInt() == width &&
+                                c.js(QStringLiteral("document.getElementById('menu-button')"
+                                                    ".offsetHeight > 0"))
+                                        .toBool() == narrow;
+                     }),
+                     qPrintable(QString::number(width)));
+            QCOMPARE(c.js(QStringLiteral("document.documentElement.scrollWidth")).toInt(),
+                     c.js(QStringLiteral("document.documentElement.clientWidth")).toInt());
+        }
     }
 
     void twoClientsAtOnceSeeEachTheirOwnPages() {

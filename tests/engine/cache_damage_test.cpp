@@ -160,6 +160,11 @@ TEST_F(CacheDamage, AFailureThatComesFromACacheFileIsTheCaches) {
          CacheFile::Index,
          "DROP TABLE zarvel_text_1",
          {"", "تغذیه", 30}},
+        // Read only by a search within a subject.
+        {"a subject of a part the index lacks",
+         CacheFile::Index,
+         "UPDATE zarvel_part_subjects SET part = 99 WHERE subject = 31",
+         {"", "تغذیه", 30}},
         {"the copy's table renamed",
          CacheFile::Copy,
          "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = replace(sql, '\"qa\"', "

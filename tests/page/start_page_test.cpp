@@ -1,7 +1,10 @@
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +15,7 @@
 #include "app/core/viewer_state.h"
 #include "page/page_files.h"
 #include "page/start_page.h"
+#include "page/start_page_stamp.h"
 #include "tests/support/engine_fixture.h"
 
 namespace zarvel::page {
@@ -49,7 +53,7 @@ TEST_F(StartPage, TheThreeReplacementsAndEveryOtherByteKept) {
     const std::string expected = others + s.dataDir + "images/a.jpg|" + s.indexPath +
                                  "?id=3|a/b|[[:APP_DIR:]]|" + s.dataDir + s.indexPath + others;
     EXPECT_EQ(startPage(), expected);
-    EXPECT_EQ(s.baseHtml, text::decodeCp1256(expected));
+    EXPECT_EQ(s.startPageElements.fault, "Can't find <body> element");
     // The menu page keeps its placeholders.
     EXPECT_EQ(testing::readFile(menuPage()), menu);
     EXPECT_EQ(address, "file://" + s.indexPath);
@@ -118,9 +122,139 @@ TEST_F(StartPage, AFileThatHoldsItAlreadyIsLeftAsItIsAnyOtherIsReplaced) {
                       fs::perms::others_read)
             << c.name;
         EXPECT_EQ(startPage(), page) << c.name;
-        EXPECT_EQ(reader_->state().baseHtml, text::decodeCp1256(page)) << c.name;
+        EXPECT_EQ(reader_->state().startPageElements, pageElementsOfCp1256(page)) << c.name;
     }
     EXPECT_EQ(testing::readFile(other), page);
+}
+
+// A start page made from the menu page as it is, and stamped, is used as it is; any change of
+// the menu page, the start page, the paths or the stamp itself makes it again. Each case has a
+// collection of its own, whose files have all aged past the coarsest file times (two seconds)
+// before it is stamped, as at a start well after the last one.
+TEST(StartPageStamp, KeepsThePageUntilAnythingItWasMadeFromChanges) {
+    struct Case {
+        const char* name;
+        std::function<void(ViewerState&, const fs::path& work)> change;
+        bool madeAgain = true;
+    };
+    const auto sameSizeOther = [](const fs::path& file) {
+        std::string bytes = testing::readFile(file);
+        bytes.back() = bytes.back() == ' ' ? '\n' : ' ';
+        return bytes;
+    };
+    const auto timesOf = [](const fs::path& file) {
+        struct stat st {};
+        EXPECT_EQ(::stat(file.c_str(), &st), 0);
+        return st;
+    };
+    const Case cases[] = {
+        {"nothing", [](ViewerState&, const fs::path&) {}, false},
+        {"the menu page changed in place, its times put back",
+         [&](ViewerState& s, const fs::path&) {
+             const struct stat before = timesOf(s.menuPagePath);
+             testing::writeFile(s.menuPagePath, sameSizeOther(s.menuPagePath));
+             const timespec times[2] = {before.st_atim, before.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, s.menuPagePath.c_str(), times, 0), 0);
+         }},
+        {"the menu page replaced",
+         [](ViewerState& s, const fs::path& work) {
+             testing::writeFile(work / "menu.html", "<body><td id=\"google\"></td></body>");
+             fs::rename(work / "menu.html", s.menuPagePath);
+         }},
+        {"the start page changed in place",
+         [&](ViewerState& s, const fs::path&) {
+             testing::writeFile(s.indexFile, sameSizeOther(s.indexFile));
+         }},
+        {"the start page removed",
+         [](ViewerState& s, const fs::path&) { fs::remove(s.indexFile); }},
+        {"the start page's mode",
+         [](ViewerState& s, const fs::path&) {
+             fs::permissions(s.indexFile, fs::perms::owner_read | fs::perms::owner_write);
+         }},
+        {"the start page linked",
+         [](ViewerState& s, const fs::path& work) {
+             fs::create_hard_link(s.indexFile, work / "linked.html");
+         }},
+        {"another data folder's address",
+         [](ViewerState& s, const fs::path&) { s.dataDir = "/other/"; }},
+        {"another start page's address",
+         [](ViewerState& s, const fs::path&) { s.indexPath = "/other/mTemp.html"; }},
+        {"a stamp of another version",
+         [](ViewerState& s, const fs::path&) {
+             const fs::path stamp = startPageStampFile(s.indexFile);
+             std::string text = testing::readFile(stamp);
+             text.replace(0, text.find('\n'), "zarvel start page 0.0.1 1");
+             testing::writeFile(stamp, text);
+         }},
+        {"a stamp cut short",
+         [](ViewerState& s, const fs::path&) {
+             const fs::path stamp = startPageStampFile(s.indexFile);
+             const std::string text = testing::readFile(stamp);
+             testing::writeFile(stamp, text.substr(0, text.size() - 2));
+         }},
+    };
+    struct Run {
+        testing::TempFolder tmp;
+        std::unique_ptr<engine::Reader> reader;
+    };
+    std::vector<std::unique_ptr<Run>> runs;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        auto run = std::make_unique<Run>();
+        run->reader = testing::openReader(testing::copySample(run->tmp.path()), run->tmp.path());
+        run->reader->activate();
+        ViewerState& s = run->reader->state();
+        ASSERT_TRUE(createBaseContent(s, s));
+        // Just made: not to be stamped yet.
+        EXPECT_FALSE(fs::exists(startPageStampFile(s.indexFile)));
+        runs.push_back(std::move(run));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        ViewerState& s = runs[i]->reader->state();
+        const fs::path work = runs[i]->tmp.path();
+        const std::string page = testing::readFile(s.indexFile);
+        ASSERT_TRUE(createBaseContent(s, s)) << c.name;  // no stamp yet: made, and stamped
+        ASSERT_TRUE(fs::exists(startPageStampFile(s.indexFile))) << c.name;
+        EXPECT_FALSE(createBaseContent(s, s)) << c.name;
+        EXPECT_TRUE(testing::readFile(s.indexFile) == page) << c.name;
+
+        c.change(s, work);
+        s.startPageElements = {};
+        EXPECT_EQ(createBaseContent(s, s), c.madeAgain) << c.name;
+        // As the page made without any stamp.
+        const std::string made = testing::readFile(s.indexFile);
+        const PageElements elements = s.startPageElements;
+        fs::remove(startPageStampFile(s.indexFile));
+        fs::remove(s.indexFile);
+        ASSERT_TRUE(createBaseContent(s, s)) << c.name;
+        EXPECT_TRUE(made == testing::readFile(s.indexFile)) << c.name;
+        EXPECT_EQ(elements, s.startPageElements) << c.name;
+    }
+}
+
+TEST(StartPageStamp, TextRoundTrip) {
+    StartPageMaking m;
+    m.menu.device = 1;
+    m.menu.inode = 2;
+    m.menu.size = 3;
+    m.menu.mode = 0100644;
+    m.menu.links = 1;
+    m.menu.owner = 1000;
+    m.menu.modified = {1700000000, 999999999};
+    m.menu.changed = {1700000001, 5};
+    m.page = m.menu;
+    m.page.inode = 77;
+    m.dataDir = "/a b/\n\xD8\xA7/";
+    m.indexPath = "";
+    m.elements.ids = {"page_content", "google", "", "x\ny"};
+    const std::string text = startPageStampText(m);
+    EXPECT_EQ(parseStartPageStamp(text), m);
+    for (std::size_t cut = 0; cut < text.size(); ++cut)
+        EXPECT_FALSE(parseStartPageStamp(text.substr(0, cut))) << cut;
+    EXPECT_FALSE(parseStartPageStamp(text + "1\nx\n"));
+    m.elements = {{}, "Can't find <body> element"};
+    EXPECT_EQ(parseStartPageStamp(startPageStampText(m)), m);
 }
 
 // Paths as pages carry them are plain ASCII; any other text still gets the three
@@ -134,7 +268,6 @@ TEST_F(StartPage, PathsOfAnyTextGoInAsTheThreeReplacementsInTurn) {
     reader_->showBaseContent();
     const std::string expected = "\xC7&#1740;&#65533;\xC7/:x/|\xC7/:x|/|&#1740;&#65533;\xC7/:x/";
     EXPECT_EQ(startPage(), expected);
-    EXPECT_EQ(s.baseHtml, text::decodeCp1256(expected));
 }
 
 TEST_F(StartPage, LivesInAPrivateFolderOfItsOwn) {

@@ -44,9 +44,10 @@ public:
         runner_.join();
     }
     unsigned short port() const { return http_.port(); }
-    void waitHeld(std::size_t n) {
+    // False when fewer than n are held after a generous wait: a request that was not let in.
+    bool waitHeld(std::size_t n) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return held_.size() >= n; });
+        return changed_.wait_for(lock, 60s, [&] { return held_.size() >= n; });
     }
     void release() {
         std::vector<server::HttpServer::Respond> held;
@@ -103,18 +104,30 @@ TEST(ServerConnections, ConnectionsBeyondTheCapsThatCannotMakeRoomGetAStatus) {
     Holding server(limits);
     HttpReply first, second;
     std::thread a([&] { first = exchange(server.port(), request("/hold")); });
-    server.waitHeld(1);
+    std::thread b;
+    const auto finish = [&] {
+        server.release();
+        a.join();
+        if (b.joinable()) b.join();
+    };
+    if (!server.waitHeld(1)) {
+        finish();
+        FAIL() << "the first request was not let in: " << first.status;
+    }
     // Its address has its one connection busy: 429.
     const HttpReply sameAddress = exchange(server.port(), request("/"));
     EXPECT_EQ(sameAddress.status, 429);
     EXPECT_EQ(sameAddress.header("retry-after"), "5");
-    // Another address is served beside it, up to the cap in all; then 503.
-    std::thread b([&] { second = exchange(server.port(), request("/hold"), false, "127.0.0.2"); });
-    server.waitHeld(2);
+    // Another address is served beside it, up to the cap in all, however far the refused
+    // connection has gone on its way out; then 503.
+    b = std::thread(
+        [&] { second = exchange(server.port(), request("/hold"), false, "127.0.0.2"); });
+    if (!server.waitHeld(2)) {
+        finish();
+        FAIL() << "the second address was not let in: " << second.status;
+    }
     EXPECT_EQ(exchange(server.port(), request("/"), false, "127.0.0.3").status, 503);
-    server.release();
-    a.join();
-    b.join();
+    finish();
     EXPECT_EQ(first.status, 200);
     EXPECT_EQ(second.status, 200);
     EXPECT_EQ(exchange(server.port(), request("/"), false, "127.0.0.3").status, 200);

@@ -57,9 +57,10 @@ public:
     server::HttpServer& http() { return http_; }
     unsigned short port() const { return http_.port(); }
     bool returned() const { return returned_; }
-    void waitEntered() {
+    // False when no request came in after a generous wait (the test then ends, not hangs).
+    bool waitEntered() {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return entered_; });
+        return changed_.wait_for(lock, std::chrono::seconds(60), [this] { return entered_; });
     }
     void release() {
         const std::lock_guard lock(mutex_);
@@ -91,7 +92,7 @@ TEST(ServerStop, StopsTakingConnectionsClosesTheIdleAndFinishesTheAnswersUnderWa
     OpenConnection idle(server.port());
     HttpReply reply;
     std::thread client([&] { reply = get(server.port(), "/"); });
-    server.waitEntered();
+    ASSERT_TRUE(server.waitEntered()) << "the request never reached the handler";
 
     server.http().stop();
     EXPECT_TRUE(eventually([&] { return !accepts(server.port()); }));
@@ -118,7 +119,7 @@ TEST(ServerStop, GivesUpOnAnAnswerNoOneReadsAfterTheDrainTime) {
     boost::asio::write(
         socket, boost::asio::buffer(std::string("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")));
     server.release();
-    server.waitEntered();
+    ASSERT_TRUE(server.waitEntered()) << "the request never reached the handler";
     server.http().stop();
     EXPECT_TRUE(eventually([&] { return server.returned(); }));
 }

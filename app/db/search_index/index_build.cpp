@@ -25,6 +25,9 @@ namespace {
 
 constexpr std::size_t kMaxWorkers = 8;  // and the workers' files attached at the end
 constexpr int kCacheKiB = 8192;
+// The memory the workers' word lists take together before each writes its own to disk: a few
+// hundred segments at a million questions, and less than a third of the build's memory.
+constexpr std::size_t kWordListBytes = 32 << 20;
 constexpr std::string_view kWriteFailure = "Cannot write the search index";
 
 IndexPartPlan readPlan(const fs::path& database, bool cacheCopy, const SearchColumns& columns) {
@@ -42,7 +45,7 @@ IndexPartPlan readPlan(const fs::path& database, bool cacheCopy, const SearchCol
 
 // The parts go to workers, the largest first to the least loaded one.
 std::vector<IndexWorker> dealParts(const IndexPartPlan& plan, std::size_t threads,
-                                   const fs::path& building) {
+                                   std::size_t wordListBytes, const fs::path& building) {
     if (threads == 0) threads = std::thread::hardware_concurrency();
     const std::size_t count =
         std::max<std::size_t>(1, std::min({kMaxWorkers, plan.parts.size(), threads}));
@@ -56,6 +59,8 @@ std::vector<IndexWorker> dealParts(const IndexPartPlan& plan, std::size_t thread
     }
     for (std::size_t w = 0; w < count; ++w) {
         workers[w].file = building.string() + "." + std::to_string(w);
+        workers[w].wordFile = workers[w].file.string() + ".words";
+        workers[w].wordBytes = (wordListBytes == 0 ? kWordListBytes : wordListBytes) / count;
     }
     workers[0].listsUnplaced = true;
     return workers;
@@ -172,9 +177,10 @@ void mergeWorkers(const fs::path& building, const IndexPartPlan& plan,
     writeKey(db.get(), kIndexKeyTable, key);
     writePlan(db.get(), plan);
     writeOddRows(db.get(), workers);
-    std::vector<WordRowsBuilder*> words;
-    for (IndexWorker& w : workers) words.push_back(&w.words);
-    writeWordLists(db.get(), words);
+    std::vector<WordSegments::Segment> segments;
+    for (const IndexWorker& w : workers)
+        segments.insert(segments.end(), w.wordSegments.begin(), w.wordSegments.end());
+    writeWordLists(db.get(), segments);
     copyParts(db.get(), workers);
     execute(db.get(), "COMMIT");
     closeOrThrow(std::move(db), "Cannot finish the search index");
@@ -189,11 +195,15 @@ void removeQuietly(const fs::path& file) {
 
 void buildIndexFile(const fs::path& database, bool cacheCopy, const SearchColumns& columns,
                     const fs::path& building, const CacheKey& key, const IndexProgress& progress,
-                    const std::atomic<bool>* cancel, std::size_t threads) {
+                    const std::atomic<bool>* cancel, std::size_t threads,
+                    std::size_t wordListBytes) {
     const IndexPartPlan plan = readPlan(database, cacheCopy, columns);
-    std::vector<IndexWorker> workers = dealParts(plan, threads, building);
+    std::vector<IndexWorker> workers = dealParts(plan, threads, wordListBytes, building);
     const auto removeAll = [&] {
-        for (const IndexWorker& w : workers) removeQuietly(w.file);
+        for (const IndexWorker& w : workers) {
+            removeQuietly(w.file);
+            removeQuietly(w.wordFile);
+        }
         removeQuietly(building);
     };
     try {
@@ -202,7 +212,10 @@ void buildIndexFile(const fs::path& database, bool cacheCopy, const SearchColumn
     } catch (const DamagedDatabase& e) {
         removeAll();
         std::vector<fs::path> built = {building};
-        for (const IndexWorker& w : workers) built.emplace_back(w.file);
+        for (const IndexWorker& w : workers) {
+            built.emplace_back(w.file);
+            built.emplace_back(w.wordFile);
+        }
         // Else the damage is the database's, or its copy's.
         if (std::optional<Failure> cache = indexDamagedWhileBuilt(built, e.what())) throw *cache;
         throw;
@@ -210,7 +223,10 @@ void buildIndexFile(const fs::path& database, bool cacheCopy, const SearchColumn
         removeAll();
         throw;
     }
-    for (const IndexWorker& w : workers) fs::remove(w.file);
+    for (const IndexWorker& w : workers) {
+        fs::remove(w.file);
+        fs::remove(w.wordFile);
+    }
     if (progress) progress(plan.total, plan.total);
 }
 

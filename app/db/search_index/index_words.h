@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/db/search_index/row_list.h"
+#include "app/db/search_index/word_segments.h"
 
 struct sqlite3;
 
@@ -36,11 +37,14 @@ std::vector<std::string_view> runsOf(std::string_view text);
 // Whether the word lists answer the folded phrase: text that the index keeps as it is.
 bool wordListsAnswer(std::string_view folded);
 
-// The runs of one worker's rows, gathered in rowid order.
+// The runs of one worker's rows, gathered in rowid order, until they go to its segments.
 class WordRowsBuilder {
 public:
     // A row's three columns, folded (a Null one empty).
     void add(std::int64_t rowid, const std::array<std::string_view, 3>& columns);
+    // About the bytes of memory its lists take.
+    std::size_t bytes() const { return bytes_; }
+    void clear();
 
     struct Entry {
         RowListWriter rows;
@@ -66,10 +70,11 @@ public:
 private:
     Lists lists_;
     std::vector<Entry*> touched_;
+    std::size_t bytes_ = 0;
 };
 
-// The tables, in the index file being written (see index_tables.h), of the workers' runs: each
-// worker holds rows of its own.
-void writeWordLists(sqlite3* db, const std::vector<WordRowsBuilder*>& workers);
+// The tables, in the index file being written (see index_tables.h), of the runs of all the
+// workers' segments, merged: each segment holds rows of its own.
+void writeWordLists(sqlite3* db, const std::vector<WordSegments::Segment>& segments);
 
 }  // namespace zarvel::db

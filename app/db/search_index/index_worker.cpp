@@ -16,13 +16,14 @@ namespace zarvel::db {
 namespace {
 
 // Terms an FTS5 table gathers in memory before it writes them out: larger batches mean fewer
-// segments to merge later.
-constexpr int kPendingBytes = 8 << 20;
+// segments to merge later, but each worker holds them for each of its parts, up to 24 in all.
+constexpr int kPendingBytes = 4 << 20;
 // Rows between two looks at `stop`.
 constexpr std::uint64_t kStopStep = 1024;
 constexpr int kCacheKiB = 8192;
 
 constexpr std::string_view kWriteFailure = "Cannot write the search index";
+constexpr std::string_view kReadFailure = "Cannot read the questions for the search index";
 
 }  // namespace
 
@@ -44,11 +45,16 @@ void runIndexWorker(const std::filesystem::path& database, bool cacheCopy, const
                                            " (rowid, title, question, answer) VALUES (?, ?, ?, ?)");
     }
 
-    Statement rows = prepare(
-        source.get(), "SELECT rowid, " + quotedName(c.subjectCol) + ", " + quotedName(c.titleCol) +
-                          ", " + quotedName(c.textCol) + ", " + quotedName(c.answerCol) + " FROM " +
-                          quotedName(c.questionsTable) + " ORDER BY rowid");
+    // Every worker reads every row's subject, but only the text of its own rows: the text of
+    // the others is never taken out of its pages.
+    Statement rows = prepare(source.get(), "SELECT rowid, " + quotedName(c.subjectCol) + " FROM " +
+                                               quotedName(c.questionsTable) + " ORDER BY rowid");
+    Statement texts =
+        prepare(source.get(), "SELECT " + quotedName(c.titleCol) + ", " + quotedName(c.textCol) +
+                                  ", " + quotedName(c.answerCol) + " FROM " +
+                                  quotedName(c.questionsTable) + " WHERE rowid = ?");
     std::array<std::string, 3> folded;
+    WordSegments segments(worker.wordFile);
     std::uint64_t mineDone = 0;
     int rc = SQLITE_OK;
     while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
@@ -65,13 +71,22 @@ void runIndexWorker(const std::filesystem::path& database, bool cacheCopy, const
         const std::int64_t rowid = sqlite3_column_int64(row, 0);
         bool keeps = placed;
         std::array<bool, 3> isNull{};
-        for (int k = 0; k < 3 && keeps; ++k) {
-            isNull[std::size_t(k)] = sqlite3_column_type(row, 2 + k) == SQLITE_NULL;
-            if (isNull[std::size_t(k)]) continue;
-            std::string& f = folded[std::size_t(k)];
-            f.assign(columnText(row, 2 + k));
-            keeps = tokenizerKeeps(f);
-            text::foldForSearchInPlace(f);
+        if (keeps) {
+            sqlite3_stmt* text = texts.get();
+            sqlite3_bind_int64(text, 1, rowid);
+            const int found = sqlite3_step(text);
+            // The row the scan is on, in the same read transaction.
+            if (found == SQLITE_DONE) throw DamagedDatabase("a question's row cannot be read");
+            if (found != SQLITE_ROW) check(found, source.get(), kReadFailure);
+            for (int k = 0; k < 3 && keeps; ++k) {
+                isNull[std::size_t(k)] = sqlite3_column_type(text, k) == SQLITE_NULL;
+                if (isNull[std::size_t(k)]) continue;
+                std::string& f = folded[std::size_t(k)];
+                f.assign(columnText(text, k));
+                keeps = tokenizerKeeps(f);
+                text::foldForSearchInPlace(f);
+            }
+            sqlite3_reset(text);
         }
         if (!keeps) {
             worker.oddRows.push_back(rowid);
@@ -91,6 +106,7 @@ void runIndexWorker(const std::filesystem::path& database, bool cacheCopy, const
                 return isNull[k] ? std::string_view() : std::string_view(folded[k]);
             };
             worker.words.add(rowid, {text(0), text(1), text(2)});
+            if (worker.words.bytes() >= worker.wordBytes) segments.write(worker.words);
             stepAndReset(insert, db.get(), kWriteFailure);
         }
         done.fetch_add(1, std::memory_order_relaxed);
@@ -98,8 +114,12 @@ void runIndexWorker(const std::filesystem::path& database, bool cacheCopy, const
             throw Failure("The search index build was stopped");
         }
     }
-    check(rc, source.get(), "Cannot read the questions for the search index");
+    check(rc, source.get(), kReadFailure);
+    segments.write(worker.words);
+    segments.finish();
+    worker.wordSegments = segments.segments();
     rows.reset();
+    texts.reset();
     inserts.clear();
     execute(db.get(), "COMMIT");
     closeOrThrow(std::move(db), "Cannot finish the search index");

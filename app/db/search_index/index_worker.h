@@ -18,12 +18,16 @@ struct IndexWorker {
     bool listsUnplaced = false;      // also lists the rows that fit in no part
     std::filesystem::path file;
     std::vector<std::int64_t> oddRows;  // found by the worker, for the odd-row table
-    WordRowsBuilder words;              // of the rows it writes
+    WordRowsBuilder words;              // of the rows it writes, until they fill their share
+    std::size_t wordBytes = 0;          // that share of memory
+    std::filesystem::path wordFile;     // where they go then
+    std::vector<WordSegments::Segment> wordSegments;  // written there
 };
 
 // Runs a worker. It reads every row but folds and writes only those of its parts; rows whose
 // text the tokenizer would change are listed in `oddRows`, not written; the words of the others
-// are gathered in `words`. Each row it is done
+// are gathered in `words`, and written to `wordFile` as segments each time they take
+// `wordBytes`. Each row it is done
 // with counts in `done`; once `stop` is set it fails.
 void runIndexWorker(const std::filesystem::path& database, bool cacheCopy,
                     const SearchColumns& columns, const IndexPartPlan& plan, IndexWorker& worker,

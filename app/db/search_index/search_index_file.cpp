@@ -27,25 +27,16 @@ CacheKey keyOf(const fs::path& database, const SearchColumns& columns) {
     return key;
 }
 
-// The layout stored in a current file; nothing when it does not hang together.
-std::optional<SearchIndexLayout> readLayout(sqlite3* db) {
+// The layout stored in a current file.
+SearchIndexLayout readLayout(sqlite3* db) {
     SearchIndexLayout layout;
     Statement parts = prepare(
         db, "SELECT part, fts, remainder FROM " + std::string(kPartsTable) + " ORDER BY part");
-    std::map<std::int64_t, std::size_t> byNumber;
     int rc = SQLITE_OK;
     while ((rc = sqlite3_step(parts.get())) == SQLITE_ROW) {
-        byNumber[sqlite3_column_int64(parts.get(), 0)] = layout.parts.size();
-        layout.parts.push_back(
-            {std::string(columnText(parts.get(), 1)), {}, sqlite3_column_int(parts.get(), 2) != 0});
-    }
-    check(rc, db, "Cannot read the search index's parts");
-    Statement subjects = prepare(
-        db, "SELECT subject, part FROM " + std::string(kPartSubjectsTable) + " ORDER BY subject");
-    while ((rc = sqlite3_step(subjects.get())) == SQLITE_ROW) {
-        const auto part = byNumber.find(sqlite3_column_int64(subjects.get(), 1));
-        if (part == byNumber.end()) return std::nullopt;
-        layout.parts[part->second].subjects.push_back(sqlite3_column_int64(subjects.get(), 0));
+        layout.parts.push_back({std::string(columnText(parts.get(), 1)),
+                                sqlite3_column_int64(parts.get(), 0),
+                                sqlite3_column_int(parts.get(), 2) != 0});
     }
     check(rc, db, "Cannot read the search index's parts");
     Statement odd = prepare(db, "SELECT EXISTS (SELECT 1 FROM " + std::string(kOddRowsTable) + ")");
@@ -55,6 +46,23 @@ std::optional<SearchIndexLayout> readLayout(sqlite3* db) {
 }
 
 }  // namespace
+
+PartSubjects readPartSubjects(sqlite3* db, const SearchIndexLayout& layout) {
+    std::map<std::int64_t, std::size_t> byNumber;
+    for (std::size_t p = 0; p < layout.parts.size(); ++p) byNumber[layout.parts[p].number] = p;
+    PartSubjects subjects(layout.parts.size());
+    Statement rows = prepare(db, "SELECT subject, part FROM " + std::string(kSearchSchema) + "." +
+                                     std::string(kPartSubjectsTable) + " ORDER BY subject");
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
+        const auto part = byNumber.find(sqlite3_column_int64(rows.get(), 1));
+        if (part == byNumber.end())
+            throw DamagedDatabase("the parts of the search index do not hang together");
+        subjects[part->second].push_back(sqlite3_column_int64(rows.get(), 0));
+    }
+    check(rc, db, "Cannot read the search index's parts");
+    return subjects;
+}
 
 SearchIndexFile::SearchIndexFile(const fs::path& database, const fs::path& cacheFolder,
                                  SearchColumns columns, bool cacheCopy)
@@ -72,11 +80,10 @@ std::optional<SearchIndexLayout> SearchIndexFile::current() const {
     try {
         if (!madeWithPageChecks(file_)) return std::nullopt;
         const CacheKey key = keyOf(database_, columns_);
-        SqliteHandle db = openCacheFile(file_);
+        SqliteHandle db = openCacheFile(file_, SQLITE_OPEN_NOMUTEX);
         if (!storedKeyIs(db.get(), kIndexKeyTable, key)) return std::nullopt;
-        std::optional<SearchIndexLayout> layout = readLayout(db.get());
-        if (!layout) throw DamagedDatabase("its parts do not hang together");
-        layout->columns = columns_;
+        SearchIndexLayout layout = readLayout(db.get());
+        layout.columns = columns_;
         return layout;
     } catch (const SqliteFailure& e) {
         // What a file made by this reader, renamed into place only once complete, fails to
@@ -89,7 +96,7 @@ std::optional<SearchIndexLayout> SearchIndexFile::current() const {
 }
 
 bool SearchIndexFile::build(const IndexProgress& progress, const std::atomic<bool>* cancel,
-                            std::size_t threads) const {
+                            std::size_t threads, std::size_t wordListBytes) const {
     if (current()) return false;
     makePrivateFolder(file_.parent_path());
     const BuildLock lock(file_, "search index", cancel);
@@ -98,7 +105,8 @@ bool SearchIndexFile::build(const IndexProgress& progress, const std::atomic<boo
     const fs::path building = startBuild(file_, "search index");
     const CacheKey key = keyOf(database_, columns_);
     try {
-        buildIndexFile(database_, cacheCopy_, columns_, building, key, progress, cancel, threads);
+        buildIndexFile(database_, cacheCopy_, columns_, building, key, progress, cancel, threads,
+                       wordListBytes);
         finishBuild(building, file_, "search index");
     } catch (...) {
         std::error_code ec;

@@ -9,6 +9,8 @@
 #include "app/db/search_index/search_columns.h"
 #include "app/db/search_index/search_index_layout.h"
 
+struct sqlite3;
+
 namespace zarvel::db {
 
 // The text index of the search. It lives in a file of its own in the cache folder, beside the
@@ -20,6 +22,10 @@ namespace zarvel::db {
 // The index holds, per question, the three searched columns folded as the search folds them,
 // in SQLite's FTS5 with the trigram tokenizer: a quoted phrase of three or more characters then
 // matches exactly where the folded column holds it, as the scan's substring test would.
+// The subjects of the parts of `layout`, from the index attached to `db` as kSearchSchema. A
+// subject of a part that the layout lacks throws DamagedDatabase.
+PartSubjects readPartSubjects(sqlite3* db, const SearchIndexLayout& layout);
+
 class SearchIndexFile {
 public:
     // The index of `database` (a SQLite file; the cache's copy of an Access file when
@@ -35,9 +41,9 @@ public:
 
     // Builds the file when it is not current, on up to `threads` threads (0: one a core).
     // `cancel`, when given and set, stops the build (which then fails and leaves nothing
-    // behind). Returns whether it was built.
+    // behind). `wordListBytes`: see buildIndexFile. Returns whether it was built.
     bool build(const IndexProgress& progress, const std::atomic<bool>* cancel = nullptr,
-               std::size_t threads = 0) const;
+               std::size_t threads = 0, std::size_t wordListBytes = 0) const;
 
 private:
     std::filesystem::path database_;

@@ -37,24 +37,27 @@ struct Arm {
 // than one trigram: the rows that hold its trigrams are each tested with the phrase, whose "?"
 // come before the match's, as the index's counter takes them.
 std::vector<Arm> partArms(const SearchColumns& columns, const SearchIndexLayout& index,
+                          const PartSubjects& subjects,
                           const std::optional<std::vector<std::int64_t>>& scope, bool tested) {
     const std::string& q = columns.questionsTable;
     const std::string test = tested ? containsCondition(columns, q + ".") + " and " : "";
     const std::string zs(kSearchSchema);
     const std::string subject = q + "." + columns.subjectCol;
     std::vector<Arm> arms;
-    for (const SearchIndexLayout::Part& part : index.parts) {
+    for (std::size_t p = 0; p < index.parts.size(); ++p) {
+        const SearchIndexLayout::Part& part = index.parts[p];
         const std::string& t = part.table;
         std::optional<std::vector<std::int64_t>> within;  // nothing: the whole part
         if (scope) {
             if (part.remainder) {
                 within = *scope;
             } else {
+                const std::vector<std::int64_t>& held = subjects.at(p);
                 std::vector<std::int64_t> both;
-                std::set_intersection(scope->begin(), scope->end(), part.subjects.begin(),
-                                      part.subjects.end(), std::back_inserter(both));
+                std::set_intersection(scope->begin(), scope->end(), held.begin(), held.end(),
+                                      std::back_inserter(both));
                 if (both.empty()) continue;
-                if (both.size() < part.subjects.size()) within = std::move(both);
+                if (both.size() < held.size()) within = std::move(both);
             }
         }
         Arm arm;
@@ -146,7 +149,10 @@ void setScanSearch(Query& query, const SearchColumns& columns, std::string_view 
 void setIndexedSearch(Query& query, const SearchColumns& columns, const SearchIndexLayout& index,
                       const std::optional<std::vector<std::int64_t>>& scope,
                       const std::string& match, const std::string& phrase) {
-    std::vector<Arm> arms = partArms(columns, index, scope, !indexMatchIsExact(phrase));
+    // Only a scope needs them.
+    const PartSubjects none;
+    const PartSubjects& subjects = scope ? query.database().searchIndexSubjects() : none;
+    std::vector<Arm> arms = partArms(columns, index, subjects, scope, !indexMatchIsExact(phrase));
     if (index.oddRows) arms.push_back(oddRowsArm(columns, scope));
     if (arms.empty()) {
         query.setSql("Select * from " + columns.questionsTable + " Where 1=2");
