@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
                 });
         }
         ViewerState menuState = reader->state();
-        page::MenuGenerator generator(database, schema, menuState);
+        page::MenuGenerator generator(database, schema, menuState.paths(), menuState.pages());
         generator.createMenu();
         const long ourItems = menuItems(menuState.menuHtml);
         bench::registerPair(

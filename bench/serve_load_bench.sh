@@ -114,12 +114,17 @@ awk -v f="$f" -v fm="$fm" -v fp="$fp" 'BEGIN {
     printf "  result pages never asked for before: %.0f requests/s, median %.0f ms\n", f, fm
     exit fp <= 1000 ? 0 : 1 }' || failed=1
 
-# A million requests: pages of many subjects, repeated and fresh searches, files.
+# A million requests: pages of many subjects, repeated and fresh searches, files. wrk runs for
+# its whole duration even once its threads have stopped: each thread that has made its share
+# leaves a file, and wrk is stopped once all four have.
 requests=${ZARVEL_SERVE_BENCH_REQUESTS:-1000000}
 cat >"$out/mixed.lua" <<'LUA'
+-- args: the requests in all, the threads, the folder of the files that say a thread is done.
 local threads = 0
 function setup(thread) thread:set("first", threads); threads = threads + 1 end
-function init(args) n = first * 100000; limit = tonumber(args[1]) end
+function init(args)
+    n = first * 100000; limit = math.floor(tonumber(args[1]) / tonumber(args[2])); dir = args[3]
+end
 function request()
     n = n + 1
     local k = n % 10
@@ -130,15 +135,29 @@ function request()
     if k < 9 then return wrk.format("GET", "/zarvel/web.css") end
     return wrk.format("GET", "/?id=" .. (n % 3000 + 1) .. "?page=2")
 end
-function response() done = (done or 0) + 1; if done * threads >= limit then wrk.thread:stop() end end
+function response()
+    done = (done or 0) + 1
+    if done == limit then io.open(dir .. "/done." .. first, "w"):close(); wrk.thread:stop() end
+end
 LUA
-wrk -t4 -c256 -d600s --timeout 20s -s "$out/mixed.lua" "$served" -- "$requests" >"$out/mixed.txt" || true
-sleep 2
+rm -rf "$out/mixed" && mkdir -p "$out/mixed"
+wrk -t4 -c256 -d900s --timeout 20s -s "$out/mixed.lua" "$served" -- "$requests" 4 "$out/mixed" \
+    >"$out/mixed.txt" &
+load=$!
+while [ "$(find "$out/mixed" -name 'done.*' | wc -l)" -lt 4 ] && kill -0 "$load" 2>/dev/null; do
+    sleep 0.5
+done
+kill -INT "$load" 2>/dev/null || true
+wait "$load" || true
+loaded=$(rss)
+# At rest the server gives back what it kept for speed: it looks every five seconds.
+sleep 7
 after=$(rss)
 made=$(awk '/requests in/ { print $1 }' "$out/mixed.txt")
-awk -v s="$start_rss" -v a="$after" -v n="$made" 'BEGIN {
+awk -v s="$start_rss" -v l="$loaded" -v a="$after" -v n="$made" -v want="$requests" 'BEGIN {
     r = a / s
     printf "serve_load_memory: %.2f times the memory at the start (goal 2) %s\n", r, (r <= 2 ? "PASS" : "FAIL")
-    printf "  %d KB when it began to serve, %d KB after %d mixed requests\n", s, a, n
-    exit r <= 2 ? 0 : 1 }' || failed=1
+    printf "  %d KB when it began to serve, %d KB at the end of %d mixed requests (%.2f times), %d KB seven seconds later\n",
+           s, l, n, l / s, a
+    exit (r <= 2 && n >= want) ? 0 : 1 }' || failed=1
 exit $failed

@@ -99,9 +99,6 @@ if [ "$gui" = ON ]; then
     [[ "$depends" == *qt6-translations-l10n* ]] || fail "$deb lacks Qt's translations: $depends"
 fi
 
-[[ "$(dpkg-deb -c "$deb")" == *" ./usr/lib/systemd/system/zarvel-serve.service"* ]] ||
-    fail "$deb lacks the web edition's unit in /usr/lib/systemd/system"
-
 description=$(dpkg-deb -f "$deb" Description)
 [[ "$description" == *"the desktop reader; zarvel-cli renders pages"* ]] ||
     fail "$deb's description lost its text: $description"

@@ -38,6 +38,10 @@ public:
     // Waits for a free connection.
     Lease acquire();
 
+    // The free connections let go of what they keep to go faster (see
+    // db::Database::releaseMemory); the ones lent out keep theirs.
+    void releaseMemory();
+
 private:
     std::mutex mutex_;
     std::condition_variable freed_;

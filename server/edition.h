@@ -23,7 +23,7 @@ class Edition {
 public:
     struct Options {
         std::size_t connections = 4;
-        std::size_t resultCacheBytes = 32 << 20;
+        std::size_t resultCacheBytes = 4 << 20;
         WebPaths paths;  // where the pages' addresses begin
     };
 

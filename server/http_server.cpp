@@ -228,6 +228,7 @@ private:
         ++served_;
         const bool keep = req.keep_alive() && served_ < limits().requestsPerConnection;
         const unsigned version = req.version();
+        parser_.reset();  // its fields are copied; a search may keep the connection long
         // The answer comes back to this connection's own thread, whichever thread made it.
         HttpServer::Respond respond = [self = shared_from_this(), head, keep,
                                        version](HttpResponse response) {
@@ -270,6 +271,8 @@ private:
             stream_, res,
             [self = shared_from_this(), keepAlive](beast::error_code ec, std::size_t) {
                 self->logAnswer();
+                // An idle connection keeps nothing of its last answer.
+                self->response_.reset();
                 if (ec) return self->close();
                 if (keepAlive) return self->read();
                 self->lingerThenClose();

@@ -18,6 +18,8 @@ Library::Library(const std::vector<Collection>& collections, const Site::Options
     : base_(options.paths) {
     for (const Collection& c : collections) {
         Site::Options own = options;
+        // The server's budget of recent pages is the collections' together.
+        own.resultCacheBytes = options.resultCacheBytes / collections.size();
         own.paths = WebPaths(base_.url(c.name + "/"));
         sites_.emplace_back(own.paths.base(), std::make_unique<Site>(c.reader, own));
     }

@@ -156,7 +156,9 @@ void LiveCollection::watch() {
         const Want want = std::exchange(wanted_, Want::Nothing);
         const std::string failed = failedStamp_;
         lock.unlock();
-        // What the threads freed goes back to the system, also while they stay busy.
+        // The connections at rest drop their caches, and what the threads freed goes back to
+        // the system, also while they stay busy: a server at rest keeps little.
+        current()->renderer().releaseMemory();
         malloc_trim(0);
 
         std::string failure;

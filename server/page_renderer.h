@@ -62,6 +62,9 @@ public:
     std::string page(const WebQuery& query, const PageCells& cells,
                      std::string_view message = {}) const;
 
+    // The connections at rest let go of their caches (see ConnectionPool::releaseMemory).
+    void releaseMemory() { pool_->releaseMemory(); }
+
     // The menu's script, served at its path (root-relative, named by its content).
     const std::string& menuScriptPath() const { return menuScriptPath_; }
     const std::string& menuScript() const { return menuScript_; }

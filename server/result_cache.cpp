@@ -28,7 +28,8 @@ bool ResultCache::contains(const std::string& key) {
 }
 
 void ResultCache::put(const std::string& key, std::shared_ptr<const MadePage> page) {
-    const std::size_t bytes = key.size() * 2 + page->html.size() + 64;
+    // What the page takes, not what it says: a string built by appending holds more.
+    const std::size_t bytes = key.capacity() * 2 + page->html.capacity() + 160;
     if (bytes > budget_) return;
     const std::lock_guard lock(mutex_);
     if (index_.count(key) != 0) return;

@@ -25,7 +25,8 @@ class ResultCache {
 public:
     explicit ResultCache(std::size_t budgetBytes) : budget_(budgetBytes) {}
 
-    // Shared, so that a page is never copied under the lock.
+    // Shared, so that a page is never copied under the lock. A page counts with all the memory
+    // its text holds: give it one without room to spare.
     std::shared_ptr<const MadePage> find(const std::string& key);
     bool contains(const std::string& key);
     void put(const std::string& key, std::shared_ptr<const MadePage> page);

@@ -164,8 +164,10 @@ HttpResponse Site::renderPage(const std::shared_ptr<Edition>& first, const WebQu
             if (!made) {
                 const PageCells cells = edition->renderer().cells(
                     query, retried ? std::function<bool()>() : std::function<bool()>(takeSlot));
-                made = std::make_shared<const MadePage>(
-                    MadePage{edition->renderer().page(query, cells), cells.meta.exists});
+                std::string html = edition->renderer().page(query, cells);
+                html.shrink_to_fit();  // kept for long: without the room it was built in
+                made =
+                    std::make_shared<const MadePage>(MadePage{std::move(html), cells.meta.exists});
                 edition->results().put(key, made);
             }
             HttpResponse r;

@@ -27,7 +27,7 @@ public:
     struct Options {
         std::size_t connections = 4;  // one per thread that serves requests
         std::size_t scanSlots = 2;    // searches that read every question, at most at once
-        std::size_t resultCacheBytes = 32 << 20;  // recent pages
+        std::size_t resultCacheBytes = 4 << 20;  // recent pages
         std::filesystem::path fontFolder = defaultFontFolder();
         std::size_t searchThreads = 2;  // that run searches, beside the threads of the connections
         std::size_t searchQueue = 256;  // searches that wait for one; more get a 503 at once

@@ -2,7 +2,7 @@
  * The web edition's own script, around the cells that the reader fills: it loads the subject
  * menu's scripts (its tree is a file of its own, cached once for every page) where the wide
  * layout shows the menu, or when the menu button asks for it; it draws the menu as a tree that
- * opens by taps behind that button; and it gives the pictures of the cells, which are
+ * opens by taps behind that button, first open down to the page's subject; and it gives the pictures of the cells, which are
  * decoration, an empty text for readers that do not show pictures.
  */
 (function () {
@@ -15,6 +15,9 @@
     var button = doc.getElementById('menu-button');
     var tree = doc.getElementById('menu-tree');
 
+    // The subject of this page, whose branch the tree opens on (a letter's page has none: its
+    // "id=" is the letter's).
+    var here = /[?&]alphabet=/.test(location.search) ? null : subjectOf(location.search);
     var loading = false;
     var loaded = false;
     var waiting = [];
@@ -73,6 +76,32 @@
         return menu ? zm.itemsOf(menu) : [];
     }
 
+    // The subject an address shows, or a question's: its "id=".
+    function subjectOf(url) {
+        var m = /[?&]id=(\d+)/.exec(url);
+        return m ? m[1] : null;
+    }
+
+    // The items from the main menu down to the subject, one a level; empty when it is in none.
+    function pathTo(subject, name, seen) {
+        var items = itemsOf(name);
+        for (var i = 0; i < items.length; i++) {
+            var item = items[i];
+            if (item.url && subjectOf(item.url) === subject) {
+                return [item];
+            }
+            var sub = item.showmenu;
+            if (sub && !seen[sub]) {
+                seen[sub] = true;
+                var below = pathTo(subject, sub, seen);
+                if (below.length) {
+                    return [item].concat(below);
+                }
+            }
+        }
+        return [];
+    }
+
     // One level of the tree: a link for each item and, where the item has a submenu, a button
     // that opens that level below it. Levels are made when first opened.
     function level(name, seen) {
@@ -89,6 +118,8 @@
                 a.href = item.url;
                 if (new URL(item.url, location.href).href === location.href) {
                     a.setAttribute('aria-current', 'page');
+                } else if (here !== null && subjectOf(item.url) === here) {
+                    a.setAttribute('aria-current', 'location');
                 }
             }
             a.textContent = text;
@@ -101,6 +132,7 @@
                 toggle.className = 'ztree-toggle';
                 toggle.setAttribute('aria-expanded', 'false');
                 toggle.setAttribute('aria-label', 'زيرشاخه‌هاي ' + text);
+                toggle.setAttribute('data-menu', sub);
                 var below = null;
                 toggle.addEventListener('click', function () {
                     var open = toggle.getAttribute('aria-expanded') !== 'true';
@@ -120,11 +152,35 @@
         return list;
     }
 
+    // The branches down to the page's subject, open when the tree is first shown.
+    function openTowardsHere() {
+        if (here === null) {
+            return;
+        }
+        var path = pathTo(here, 'Main Menu', {'Main Menu': true});
+        for (var i = 0; i + 1 < path.length; i++) {
+            var toggle = null;
+            Array.prototype.some.call(tree.querySelectorAll('.ztree-toggle'), function (t) {
+                toggle = t.getAttribute('data-menu') === path[i].showmenu ? t : null;
+                return toggle !== null;
+            });
+            if (!toggle) {
+                return;
+            }
+            toggle.click();
+        }
+        var current = tree.querySelector('.ztree-link[aria-current]');
+        if (current && current.scrollIntoView) {
+            current.scrollIntoView({block: 'nearest'});
+        }
+    }
+
     function showTree() {
         button.removeAttribute('aria-busy');
         if (!tree.firstChild) {
             var seen = {'Main Menu': true};
             tree.appendChild(level('Main Menu', seen));
+            openTowardsHere();
         }
         tree.hidden = false;
         button.setAttribute('aria-expanded', 'true');

@@ -34,6 +34,7 @@ struct ServeOptions {
     std::size_t threads = 0;
     std::string accessLog;
     std::string basePath = "/";
+    std::size_t pageCacheMiB = 4;
     server::HttpServer::Limits limits;
 };
 
@@ -59,8 +60,10 @@ int serve(const ServeOptions& o) {
     const std::size_t threads = o.threads != 0 ? o.threads : defaultThreads();
     server::HttpServer::Limits limits = o.limits;
     limits.connections = connectionsAllowed(limits.connections);
-    // Few arenas: the memory a search frees goes back to a shared heap, not one of dozens.
-    mallopt(M_ARENA_MAX, 4);
+    // Blocks above 128 KiB (a long search's text, a compressor's state) come from the system
+    // and go back to it when freed; the threshold no longer rises after the first of them.
+    // Every thread keeps an arena of its own: shared ones make the threads wait on their locks.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 
     // Lines from the threads that serve and watch the collection name the command.
     const messages::ProgramName name("zarvel-cli serve");
@@ -70,6 +73,7 @@ int serve(const ServeOptions& o) {
     options.searchThreads = std::max<std::size_t>(2, threads / 2);
     options.indexProgress = indexProgressOnStderr;
     options.paths = server::WebPaths(o.basePath);
+    options.resultCacheBytes = o.pageCacheMiB << 20;
 
     // One collection keeps the base; several go below it, each under its name.
     std::unique_ptr<server::Site> site;
@@ -180,6 +184,12 @@ Command addServeCommand(CLI::App& program) {
         ->type_name("N")
         ->check(CLI::Range(std::size_t{1}, std::size_t{1000000}).description(""));
     command
+        ->add_option("--page-cache", options->pageCacheMiB,
+                     "MiB of recent pages kept, shared by the collections (default: 4; 0 keeps "
+                     "none)")
+        ->type_name("MIB")
+        ->check(CLI::Range(std::size_t{0}, std::size_t{65536}).description(""));
+    command
         ->add_option("--base-path", options->basePath,
                      "the path the site's addresses start with, behind a proxy that serves it "
                      "under a prefix (default: /)")
@@ -201,7 +211,8 @@ Command addServeCommand(CLI::App& program) {
         command,
         "serve [--data [NAME=]DIR|FILE]... [--listen ADDR:PORT] [--threads N] [--base-path "
         "/PATH/]\n"
-        "                 [--access-log FILE|-] [--connections N] [--connections-per-address N]",
+        "                 [--access-log FILE|-] [--connections N] [--connections-per-address N]\n"
+        "                 [--page-cache MIB]",
         [options] { return serve(*options); }};
 }
 

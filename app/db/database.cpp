@@ -134,6 +134,11 @@ void Database::attachSearchIndex(const fs::path& file, SearchIndexLayout layout)
     searchIndexFile_ = file;
 }
 
+void Database::releaseMemory() const {
+    sqlite3_db_release_memory(db_.get());
+    if (wordLists_) wordLists_->releaseMemory();
+}
+
 void Database::detachSearchIndex() {
     if (!searchIndex_) return;
     // Kept statements may read the index.

@@ -95,6 +95,10 @@ public:
     // Its word lists (see word_lists.h), or null while there is none.
     WordLists* wordLists() const { return wordLists_.get(); }
 
+    // Frees what the connection keeps to go faster (cached pages, the last search's rows): for
+    // one that rests, not while a query runs on it.
+    void releaseMemory() const;
+
 private:
     Database(SqliteHandle db, std::filesystem::path file, Dialect dialect);
 

@@ -7,8 +7,8 @@
 namespace zarvel::db::icu {
 
 // The ICU functions the reader uses. ICU's libraries are loaded when a page or an import first
-// needs them (a title sort, an Access 97 code page), not at every start: they are the largest
-// part of the program's start-up otherwise.
+// needs them (a title that persian_order.h cannot place, an Access 97 code page), not at every
+// start: they are the largest part of the program's start-up otherwise.
 struct Functions {
     decltype(&::u_errorName) errorName;
     decltype(&::u_strToUTF8) strToUtf8;

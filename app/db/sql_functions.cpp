@@ -1,5 +1,7 @@
 #include "app/db/sql_functions.h"
 
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "app/core/failure.h"
@@ -7,6 +9,7 @@
 #include "app/core/text_rules.h"
 #include "app/core/utf8.h"
 #include "app/db/icu_library.h"
+#include "app/db/persian_order.h"
 #include "app/db/search_index/folded_search.h"
 #include "app/db/sqlite_handle.h"
 
@@ -63,30 +66,67 @@ void containsFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_int(ctx, needle->foundIn(haystackArg(ctx, argv[0])) ? 1 : 0);
 }
 
-int persianCompare(void* collator, int lenA, const void* a, int lenB, const void* b) {
-    UErrorCode status = U_ZERO_ERROR;
-    const UCollationResult r = icu::functions().collatorCompareUtf8(
-        static_cast<UCollator*>(collator), static_cast<const char*>(a), lenA,
-        static_cast<const char*>(b), lenB, &status);
-    if (U_SUCCESS(status) && r != UCOL_EQUAL) return r == UCOL_LESS ? -1 : 1;
-    // Titles the collator calls equal still get one fixed order.
-    const std::string_view sa(static_cast<const char*>(a), static_cast<std::size_t>(lenA));
-    const std::string_view sb(static_cast<const char*>(b), static_cast<std::size_t>(lenB));
-    return sa.compare(sb);
+// The collation of one connection: the titles the table of persian_order.h places, without
+// ICU; the others by ICU's collator, opened for them when first needed.
+class PersianCollation {
+public:
+    PersianCollation() = default;
+    PersianCollation(const PersianCollation&) = delete;
+    PersianCollation& operator=(const PersianCollation&) = delete;
+    ~PersianCollation() {
+        if (collator_ != nullptr) icu::functions().collatorClose(collator_);
+    }
+
+    int compare(std::string_view a, std::string_view b) {
+        if (const std::optional<int> placed = comparePersianTitles(a, b)) return *placed;
+        if (collator_ == nullptr && !failed_) open();
+        if (collator_ != nullptr) {
+            UErrorCode status = U_ZERO_ERROR;
+            const UCollationResult r = icu::functions().collatorCompareUtf8(
+                collator_, a.data(), static_cast<int32_t>(a.size()), b.data(),
+                static_cast<int32_t>(b.size()), &status);
+            if (U_SUCCESS(status) && r != UCOL_EQUAL) return r == UCOL_LESS ? -1 : 1;
+        }
+        // Titles the collator calls equal still get one fixed order.
+        return a.compare(b);
+    }
+
+private:
+    void open() {
+        try {
+            const icu::Functions& icu = icu::functions();
+            UErrorCode status = U_ZERO_ERROR;
+            UCollator* collator = icu.collatorOpen("fa", &status);
+            if (U_FAILURE(status)) {
+                throw Failure(std::string("Cannot open the Persian collator: ") +
+                              icu.errorName(status));
+            }
+            collator_ = collator;
+        } catch (const Failure& e) {
+            // A sort cannot fail: the titles it cannot place go by their bytes, said once.
+            failed_ = true;
+            messages::error(std::string(e.what()) + "; titles are sorted by their codes");
+        }
+    }
+
+    UCollator* collator_ = nullptr;
+    bool failed_ = false;
+};
+
+int persianCompare(void* collation, int lenA, const void* a, int lenB, const void* b) {
+    return static_cast<PersianCollation*>(collation)->compare(
+        std::string_view(static_cast<const char*>(a), static_cast<std::size_t>(lenA)),
+        std::string_view(static_cast<const char*>(b), static_cast<std::size_t>(lenB)));
 }
 
 void registerPersianCollation(sqlite3* db) {
-    const icu::Functions& icu = icu::functions();
-    UErrorCode status = U_ZERO_ERROR;
-    UCollator* collator = icu.collatorOpen("fa", &status);
-    if (U_FAILURE(status)) {
-        throw Failure(std::string("Cannot open the Persian collator: ") + icu.errorName(status));
-    }
+    auto collation = std::make_unique<PersianCollation>();
     const int rc = sqlite3_create_collation_v2(
-        db, std::string(kPersianCollation).c_str(), SQLITE_UTF8, collator, persianCompare,
-        [](void* p) { icu::functions().collatorClose(static_cast<UCollator*>(p)); });
-    if (rc != SQLITE_OK) icu.collatorClose(collator);
+        db, std::string(kPersianCollation).c_str(), SQLITE_UTF8, collation.get(), persianCompare,
+        [](void* p) { delete static_cast<PersianCollation*>(p); });
     check(rc, db, "Cannot register the Persian collation");
+    // SQLite owns it now, and deletes it with the connection.
+    (void)collation.release();
 }
 
 void collationNeeded(void*, sqlite3* db, int, const char* name) {
@@ -109,7 +149,8 @@ void registerReaderFunctions(sqlite3* db) {
           db, "Cannot register the Left function");
     registerContainsFunction(db);
 
-    // The collator, and ICU with it, only once a statement sorts by it.
+    // The collation only once a statement sorts by it; ICU only for titles it cannot place
+    // alone.
     check(sqlite3_collation_needed(db, nullptr, collationNeeded), db,
           "Cannot register the Persian collation");
 }

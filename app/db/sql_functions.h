@@ -14,7 +14,8 @@ inline constexpr std::string_view kLeftFunction = "zarvel_left";
 
 // What the reader's queries call beyond plain SQLite:
 //  - zarvel_left(text, n): the first n characters, Left(text, n) of the queries;
-//  - collation zarvel_fa: ICU's collator for "fa";
+//  - collation zarvel_fa: the order of ICU's collator for "fa" (persian_order.h for most
+//    titles, the collator itself for the rest);
 //  - zarvel_contains(text, phrase): the phrase occurs in the text, compared after the yeh and
 //    kaf folding and with Latin letters case-folded as LIKE does; "%" and "_" are plain
 //    characters. Null text gives Null, like LIKE.

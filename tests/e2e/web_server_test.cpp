@@ -428,6 +428,37 @@ private slots:
         QVERIFY(c.address().endsWith(QStringLiteral("/?id=50")));
     }
 
+    // On a phone the tree opens down to the subject of the page it is opened on, that
+    // subject marked; on a letter's page, whose "id=" is the letter's, it opens closed.
+    void thePhonesTreeOpensOnThePagesSubject() {
+        Served served;
+        Client c(QStringLiteral("phone"), QSize(390, 844));
+        const QString shown = QStringLiteral(
+            "(function(){var l=document.querySelector('#menu-tree .ztree-link[href$=\"?id=17\"]');"
+            "return l && l.offsetHeight > 0 ? l.getAttribute('aria-current') : 'hidden';})()");
+        struct Case {
+            QString target, mark;
+            int open;  // branches open
+        };
+        for (const Case& k :
+             {Case{QStringLiteral("/?id=17?page=2"), QStringLiteral("location"), 2},
+              Case{QStringLiteral("/?id=17"), QStringLiteral("page"), 2},
+              Case{QStringLiteral("/?id=17?alphabet=1"), QStringLiteral("hidden"), 0}}) {
+            QVERIFY(c.open(served.url(k.target)));
+            QVERIFY(c.tap(QStringLiteral("#menu-button")));
+            QVERIFY(waitUntil([&] {
+                return c.js(QStringLiteral("document.querySelectorAll('#menu-tree .ztree-link')"
+                                           ".length"))
+                           .toInt() > 0;
+            }));
+            QCOMPARE(c.js(shown).toString(), k.mark);
+            QCOMPARE(c.js(QStringLiteral("document.querySelectorAll('#menu-tree "
+                                         ".ztree-toggle[aria-expanded=\"true\"]').length"))
+                         .toInt(),
+                     k.open);
+        }
+    }
+
     // Narrower than the window's frame, the page turns to the layout of its own rather than
     // scroll sideways; from there up it is the window's, which then fits.
     void theLayoutTurnsWhereTheWindowsFrameNoLongerFits() {

@@ -10,7 +10,7 @@ TEST(ResultCache, KeepsRecentPagesWithinItsBudget) {
     const auto page = [](std::size_t bytes, char c) {
         return std::make_shared<const MadePage>(MadePage{std::string(bytes, c), true});
     };
-    ResultCache cache(1000);  // room for two
+    ResultCache cache(1400);  // room for two
     cache.put("one", page(400, 'a'));
     cache.put("two", page(400, 'b'));
     ASSERT_NE(cache.find("one"), nullptr);  // now the most recent
@@ -21,6 +21,19 @@ TEST(ResultCache, KeepsRecentPagesWithinItsBudget) {
     cache.put("huge", page(2000, 'd'));  // larger than the budget: not kept
     EXPECT_EQ(cache.find("huge"), nullptr);
     EXPECT_NE(cache.find("three"), nullptr);
+}
+
+TEST(ResultCache, CountsThePagesWithTheRoomTheirTextHolds) {
+    ResultCache cache(1000);
+    const auto roomy = [] {
+        std::string html(100, 'a');
+        html.reserve(600);  // as a page built by appending may be
+        return std::make_shared<const MadePage>(MadePage{std::move(html), true});
+    };
+    cache.put("one", roomy());
+    cache.put("two", roomy());
+    EXPECT_EQ(cache.find("one"), nullptr);
+    EXPECT_NE(cache.find("two"), nullptr);
 }
 
 TEST(ResultCache, KeysTellApartEverythingTheCellsDependOn) {

@@ -93,6 +93,7 @@ public:
     }
 
     std::string err() const { return readFile(err_); }
+    pid_t pid() const { return pid_; }
 
 private:
     fs::path err_;
@@ -138,6 +139,10 @@ TEST(ServeCommand, HelpSaysWhatTheOptionsTakeAndTheirDefaults) {
                                                        "1 to 256 \\(default: one a core, at "
                                                        "least 2 and at most 16\\)")))
         << help.out;
+    EXPECT_TRUE(std::regex_search(help.out, std::regex("--page-cache MIB +MiB of recent pages "
+                                                       "kept, shared by the collections "
+                                                       "\\(default: 4")))
+        << help.out;
 
     // The default it names is the one the server takes.
     const fs::path data = copySample(tmp.path());
@@ -167,6 +172,32 @@ TEST(ServeCommand, ServesUnderItsBasePathAndLogsEveryAnswer) {
     const std::string lines = readFile(log);
     EXPECT_NE(lines.find("\"GET /qa/?id=17 HTTP/1.1\" 200 "), std::string::npos) << lines;
     EXPECT_NE(lines.find("\"GET /qa/api/question/1022 HTTP/1.1\" 200 "), std::string::npos);
+}
+
+TEST(ServeCommand, OpensTheAccessLogAgainOnSighupAndGoesOn) {
+    TempFolder tmp;
+    const fs::path data = copySample(tmp.path());
+    const fs::path log = tmp.path() / "access.log";
+    ServeProcess serve(
+        {"--data", data.string(), "--listen", "127.0.0.1:0", "--access-log", log.string()},
+        tmp.path());
+    std::smatch m;
+    const std::string first = serve.line();
+    ASSERT_TRUE(std::regex_search(first, m, std::regex("at http://127\\.0\\.0\\.1:([0-9]+)/ ")))
+        << first << serve.err();
+    const auto port = static_cast<unsigned short>(std::stoi(m[1]));
+    EXPECT_EQ(get(port, "/?id=17").status, 200);
+    // As logrotate does: the file moved away, then the signal.
+    fs::rename(log, tmp.path() / "access.log.1");
+    ::kill(serve.pid(), SIGHUP);
+    EXPECT_TRUE(eventually([&] {
+        return get(port, "/healthz").status == 200 && fs::exists(log) &&
+               readFile(log).find("\"GET /healthz HTTP/1.1\" 200 ") != std::string::npos;
+    })) << serve.err();
+    EXPECT_EQ(serve.stop(SIGTERM), 0);
+    EXPECT_NE(readFile(tmp.path() / "access.log.1").find("\"GET /?id=17 HTTP/1.1\" 200 "),
+              std::string::npos);
+    EXPECT_EQ(readFile(log).find("/?id=17"), std::string::npos);
 }
 
 TEST(ServeCommand, SeveralCollectionsEachUnderItsNameWithALibraryPage) {
@@ -216,6 +247,8 @@ TEST(ServeCommand, RefusesBadOptions) {
                                                {"serve", "--base-path", "/a/../b/"},
                                                {"serve", "--base-path", "/a?b/"},
                                                {"serve", "--connections", "0"},
+                                               {"serve", "--page-cache", "-1"},
+                                               {"serve", "--page-cache", "65537"},
                                                {"serve", "--bogus"}}) {
         const CliRun run = runCli(args, tmp.path());
         EXPECT_EQ(run.status, 2) << args[1];

@@ -26,17 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Waits for `done`, looking again every few milliseconds, for a minute at most.
-template <class Done>
-bool eventually(Done done) {
-    const auto until = std::chrono::steady_clock::now() + 60s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
-
 // A server whose one answer waits until the test lets it go.
 class HeldAnswer {
 public:

@@ -17,6 +17,17 @@
 
 namespace zarvel::testing {
 
+// Waits for `done`, looking again every few milliseconds, for a minute at most.
+template <class Done>
+bool eventually(Done done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 struct HttpReply {
     int status = 0;
     std::map<std::string, std::string> headers;  // names in lower case

@@ -170,9 +170,13 @@ private:
     // The database itself, so that the text is read as it is stored, with the index beside it.
     SqliteHandle connect() const {
         SqliteHandle db = openEngineFile(database_, cacheCopy_, SQLITE_OPEN_NOMUTEX);
-        if (index_) attachCacheFile(db.get(), *index_, kSearchSchema, "search index");
         registerContainsFunction(db.get());
         execute(db.get(), "PRAGMA cache_size=-256");
+        if (index_) {
+            attachCacheFile(db.get(), *index_, kSearchSchema, "search index");
+            // Its cache is its own, of the default size (2 MiB) unless set.
+            execute(db.get(), "PRAGMA " + std::string(kSearchSchema) + ".cache_size=-256");
+        }
         return db;
     }
 

@@ -311,7 +311,11 @@ private:
 // Opened at once, so that the file stays the one attached beside it even when a newer index
 // is renamed into its place, or the cache is cleaned, while the reader runs.
 WordLists::WordLists(std::filesystem::path indexFile)
-    : file_(std::move(indexFile)), db_(openCacheFile(file_, SQLITE_OPEN_NOMUTEX)) {}
+    : file_(std::move(indexFile)), db_(openCacheFile(file_, SQLITE_OPEN_NOMUTEX)) {
+    // The lists are read once each, in order: a large cache would only keep what was read, on
+    // every connection of a server.
+    execute(db_.get(), "PRAGMA cache_size=-256");
+}
 
 WordLists::~WordLists() = default;
 
@@ -444,6 +448,14 @@ WordLists::Rows WordLists::rowsHolding(std::string_view phrase) {
     lastRows_ = std::make_shared<const std::vector<std::int64_t>>(find(needle));
     lastPhrase_ = needle;
     return lastRows_;
+}
+
+void WordLists::releaseMemory() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    plan_.reset();
+    lastPhrase_.reset();
+    lastRows_.reset();
+    sqlite3_db_release_memory(db_.get());
 }
 
 std::vector<std::int64_t> WordLists::find(const std::string& needle) {

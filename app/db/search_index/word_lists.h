@@ -34,6 +34,10 @@ public:
     using Rows = std::shared_ptr<const std::vector<std::int64_t>>;
     Rows rowsHolding(std::string_view phrase);
 
+    // Lets go of the last phrase's plan and rows and of the pages its connection keeps: for a
+    // connection that rests. The list of runs stays.
+    void releaseMemory();
+
 private:
     // How a phrase of several runs is found: for each of its runs in order, the runs of the
     // text it may be and the bytes of their places; a run repeated in the phrase is looked up
