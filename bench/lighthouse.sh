@@ -2,7 +2,9 @@
 # Lighthouse's scores of the web edition on its phone profile (Lighthouse 12's default: a
 # mid-range phone on a slow 4G network, simulated): Performance, Accessibility, Best Practices
 # and SEO of the home page, a subject page, a question page and a results page, served by
-# zarvel-cli serve from a generated collection of 3,000 subjects. Goal: 95 or more in each.
+# zarvel-cli serve from a generated collection of 3,000 subjects, and of the page that lists
+# the collections of a server of two (that one and the bundled sample). Goal: 95 or more in
+# each.
 # Performance is measured on this machine's processor, so a loaded machine scores lower; the
 # other three do not depend on the load.
 #   bench/lighthouse.sh [BUILD]    (BUILD: a build folder, build/release by default)
@@ -43,16 +45,28 @@ cp -r "$root"/data/milonic_src.js "$root"/data/mmenudom.js "$root"/data/fonts.cs
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT
-"$build/app/cli/zarvel-cli" serve --data "$collection" --listen 127.0.0.1:0 --threads 4 \
-    >"$work/serve.out" 2>"$work/serve.err" &
-pids+=($!)
-served=
-for _ in $(seq 1 600); do
-    served=$(grep -o 'http://[^ ]*/' "$work/serve.out" 2>/dev/null | head -1) || true
-    [ -n "$served" ] && break
-    sleep 1
-done
-[ -n "$served" ] || { echo "the server did not start: $(cat "$work/serve.err")" >&2; exit 1; }
+# Starts zarvel-cli serve with these --data arguments, its output in $work/NAME.out, and sets
+# $served to its address once it listens.
+serve() {
+    local name=$1
+    shift
+    "$build/app/cli/zarvel-cli" serve "$@" --listen 127.0.0.1:0 --threads 4 \
+        >"$work/$name.out" 2>"$work/$name.err" &
+    pids+=($!)
+    served=
+    for _ in $(seq 1 600); do
+        served=$(grep -o 'http://[^ ]*/' "$work/$name.out" 2>/dev/null | head -1) || true
+        [ -n "$served" ] && return
+        sleep 1
+    done
+    echo "the server did not start: $(cat "$work/$name.err")" >&2
+    exit 1
+}
+rm -rf "$work/sample"
+cp -r "$root/data" "$work/sample"
+serve library --data "large=$collection" --data "sample=$work/sample"
+library=$served
+serve serve --data "$collection"
 
 # A subject with questions and subjects below it, one of its questions, a common word.
 subject=$(sqlite3 "$collection/large.sqlite" \
@@ -65,6 +79,7 @@ pages=(
     "subject ${served}?id=$subject"
     "question ${served}?id=$subject?showId=$question"
     "results ${served}?phrase=%DA%A9%D8%AA%D8%A7%D8%A8&scope=-1"
+    "library $library"
 )
 
 flags="--headless=new --disable-gpu --no-first-run --disable-background-networking"

@@ -2,8 +2,9 @@
  * The web edition's own script, around the cells that the reader fills: it loads the subject
  * menu's scripts (its tree is a file of its own, cached once for every page) where the wide
  * layout shows the menu, or when the menu button asks for it; it draws the menu as a tree that
- * opens by taps behind that button, first open down to the page's subject; and it gives the pictures of the cells, which are
- * decoration, an empty text for readers that do not show pictures.
+ * opens by taps behind that button, first open down to the page's subject; and it gives the
+ * pictures of the cells, which are decoration, an empty text for readers that do not show
+ * pictures.
  */
 (function () {
     'use strict';

@@ -203,6 +203,7 @@ void Reader::openKeptPages(const fs::path& folder) {
     }
     views_.favourites = favourites_.get();
     views_.history = history_.get();
+    keptFolder_ = folder;
     lastPageFile_ = folder / "last-page";
     std::error_code ec;
     if (!fs::exists(*lastPageFile_, ec)) return;

@@ -115,6 +115,8 @@ public:
     std::optional<bool> toggleFavourite();
     // Whether the pages read go into the history (on unless told).
     void setKeepHistory(bool keep);
+    // Where the favourites, the history and the last page are kept; nothing when they are not.
+    const std::optional<std::filesystem::path>& keptPagesFolder() const { return keptFolder_; }
     // The address of a view (content::ReaderView) for the browser.
     std::string viewAddress(content::ReaderView view) const;
 
@@ -204,6 +206,7 @@ private:
     bool historyFailed_ = false;  // said once a run
     content::ViewSources views_;
     std::optional<KeptPage> shown_;  // the page shown, when it can be kept
+    std::optional<std::filesystem::path> keptFolder_;
     std::optional<std::filesystem::path> lastPageFile_;
     std::string lastPage_;  // as its file holds it
     std::optional<std::string> firstPage_;

@@ -15,6 +15,7 @@
 #include "app/core/collection_path.h"
 #include "app/core/failure.h"
 #include "app/window/failure_text.h"
+#include "app/window/main_form.h"
 #include "app/window/persian_locale.h"
 
 namespace zarvel::app {
@@ -119,6 +120,19 @@ CollectionChooser::CollectionChooser(QWidget& window, std::vector<std::filesyste
     shortcut->setObjectName(QStringLiteral("openCollectionShortcut"));
     shortcut->setContext(Qt::WindowShortcut);
     connect(shortcut, &QShortcut::activated, this, &CollectionChooser::open);
+    // One of the menu's recent collections.
+    if (auto* form = qobject_cast<TmainForm*>(&window))
+        connect(form, &TmainForm::collectionChosen, this, &CollectionChooser::take);
+}
+
+void CollectionChooser::take(const QString& path) {
+    try {
+        collectionFolder(path.toStdString());
+    } catch (...) {
+        sayNotACollection(&window_, path, std::current_exception());
+        return;
+    }
+    emit chosen(path);
 }
 
 void CollectionChooser::open() {

@@ -46,6 +46,8 @@ signals:
 
 private:
     void open();
+    // A collection named elsewhere (the menu), checked first.
+    void take(const QString& path);
 
     QWidget& window_;
     std::vector<std::filesystem::path> recent_;

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "app/window/dark_theme.h"
 #include "app/window/window_pictures.h"
 
 namespace zarvel::app {
@@ -35,13 +36,14 @@ QPainterPath star(QPointF centre, qreal outer) {
 
 }  // namespace
 
-QPixmap drawnButton(ButtonSign sign, const QRect& place) {
+QPixmap drawnButton(ButtonSign sign, const QRect& place, bool dark) {
     const QPixmap frame = windowPicture(QStringLiteral("frame.jpg"));
     const qreal density = frame.devicePixelRatio();
     const QRect cut(qRound(place.x() * density), qRound(place.y() * density),
                     qRound(place.width() * density), qRound(place.height() * density));
     QPixmap picture = frame.copy(cut);
     picture.setDevicePixelRatio(density);
+    if (dark) picture = darkPicture(picture);
 
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -15,6 +15,7 @@ enum class ButtonSign {
 };
 
 // At the density of the program's densest screen; `place` is the button's designed place.
-QPixmap drawnButton(ButtonSign sign, const QRect& place);
+// `dark`: over the frame in the dark theme's colours.
+QPixmap drawnButton(ButtonSign sign, const QRect& place, bool dark);
 
 }  // namespace zarvel::app

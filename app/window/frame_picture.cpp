@@ -50,6 +50,11 @@ FramePicture::FramePicture(const QPixmap& frame, QWidget* parent) : QWidget(pare
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+void FramePicture::setPicture(const QPixmap& frame) {
+    frame_ = frame;
+    update();
+}
+
 void FramePicture::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);

@@ -12,6 +12,7 @@ class FramePicture : public QWidget {
     Q_OBJECT
 public:
     FramePicture(const QPixmap& frame, QWidget* parent);
+    void setPicture(const QPixmap& frame);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -83,6 +83,8 @@ TmainForm::TmainForm(engine::Reader& reader, std::chrono::milliseconds fillDelay
     createControls(fillDelay);
     createComforts();
     createKeeps();
+    createReaderMenu();
+    createSettings();
     connectHandlers();
     followHandlers();
     // Each page that comes names the window, and the file it is saved or printed to (the

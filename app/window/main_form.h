@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include "app/core/reader_commands.h"
+#include "app/core/reader_preferences.h"
 #include "app/window/user_delays.h"
 #include "content/content_builder.h"
 #include "content/reader_views.h"
@@ -37,6 +39,7 @@ class FramePicture;
 class ImageButton;
 class PageExport;
 class PageZoom;
+class ReaderMenu;
 class SearchEdit;
 class WindowKeys;
 class WindowPlacement;
@@ -55,6 +58,10 @@ public:
     PageZoom& zoom() { return *zoom_; }
     FindBar& findBar() { return *findBar_; }
     PageExport& pageExport() { return *export_; }
+
+signals:
+    // A collection chosen in the menu, to be checked and opened as Ctrl+O's chooser opens one.
+    void collectionChosen(const QString& path);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -78,6 +85,17 @@ private:
     void toggleFavourite();
     // The star says whether the shown page is a favourite.
     void showFavouriteState();
+    // The menu of every command, the page of keys and the about box (main_form_menu.cpp).
+    void createReaderMenu();
+    void openReaderMenu(const QPoint& at);
+    void runCommand(Command command);
+    void showAbout();
+    // The reader's settings (main_form_settings.cpp).
+    void createSettings();
+    void applyPreferences();
+    void openSettings();
+    // The theme's colours on the window's frame, buttons and controls.
+    void applyTheme();
 
 public:
     // Gives the keyboard to the subject menu (F10).
@@ -125,6 +143,10 @@ private:
     ImageButton* JvImage3_ = nullptr;
     ImageButton* JvImage4_ = nullptr;
     ImageButton* starBtn_ = nullptr;
+    ImageButton* menuBtn_ = nullptr;
+    ReaderMenu* menu_ = nullptr;
+    ReaderPreferences preferences_;
+    bool dark_ = false;  // the window in the dark theme's colours
     QWebEngineView* WebBrowser1_ = nullptr;
     browser::ReaderPage* page_ = nullptr;
     SearchEdit* what_txt_ = nullptr;

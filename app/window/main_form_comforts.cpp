@@ -91,7 +91,7 @@ void TmainForm::placeFindBar() {
 bool TmainForm::focusNextPrevChild(bool next) {
     QWidget* const ring[] = {WebBrowser1_, what_txt_, where_cmb2_, exact_chbox_,
                              JvImage1_,    JvImage2_, searchBtn_,  JvImage3_,
-                             JvImage4_,    starBtn_,  findBar_};
+                             JvImage4_,    starBtn_,  menuBtn_,    findBar_};
     const int n = static_cast<int>(std::size(ring));
     const QWidget* focus = QApplication::focusWidget();
     int at = -1;

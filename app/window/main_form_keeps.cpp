@@ -32,8 +32,8 @@ QString withKeys(const char* hint, Command command) {
 }  // namespace
 
 void TmainForm::createKeeps() {
-    starBtn_ = new ImageButton(drawnButton(ButtonSign::Star, controlPlace("starBtn").designed),
-                               QString(), this);
+    starBtn_ = new ImageButton(
+        drawnButton(ButtonSign::Star, controlPlace("starBtn").designed, false), QString(), this);
     starBtn_->setObjectName(QStringLiteral("starBtn"));
     starBtn_->setGeometry(controlPlace("starBtn").designed);
     connect(starBtn_, &ImageButton::clicked, this, &TmainForm::toggleFavourite);
@@ -78,7 +78,7 @@ void TmainForm::showFavouriteState() {
     const ButtonSign sign = !favourite   ? ButtonSign::StarNone
                             : *favourite ? ButtonSign::StarOn
                                          : ButtonSign::Star;
-    starBtn_->setPicture(drawnButton(sign, controlPlace("starBtn").designed));
+    starBtn_->setPicture(drawnButton(sign, controlPlace("starBtn").designed, dark_));
     // Its name says what a press would do; the tooltip adds the key.
     const char* const hint = !favourite ? kCannot : *favourite ? kRemove : kAdd;
     starBtn_->setToolTip(withKeys(hint, Command::ToggleFavourite));

@@ -41,8 +41,16 @@ void PageZoom::zoomOut() {
     if (next != kSteps.rend()) setFactor(*next);
 }
 
+std::span<const double> PageZoom::steps() {
+    return kSteps;
+}
+
 void PageZoom::reset() {
-    setFactor(1.0);
+    setFactor(default_);
+}
+
+void PageZoom::setDefault(double factor) {
+    default_ = std::clamp(factor, kSmallest, kLargest);
 }
 
 void PageZoom::setFactor(double factor) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 #include <QObject>
 
 class QWebEngineView;
@@ -18,10 +20,15 @@ public:
 
     PageZoom(QWebEngineView& view, WindowSettings& settings);
 
+    // The steps of zoomIn and zoomOut.
+    static std::span<const double> steps();
+
     double factor() const { return factor_; }
     void zoomIn();
     void zoomOut();
+    // To the default level (the reader's settings; 100 % unless they say otherwise).
     void reset();
+    void setDefault(double factor);
     void setFactor(double factor);
 
 private:
@@ -30,6 +37,7 @@ private:
     QWebEngineView& view_;
     WindowSettings& settings_;
     double factor_ = 1.0;
+    double default_ = 1.0;
 };
 
 }  // namespace zarvel::app

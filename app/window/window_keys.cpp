@@ -79,6 +79,10 @@ bool WindowKeys::key(const QKeyEvent& key) {
                 if (shift) return false;
                 emit historyRequested();
                 return true;
+            case Qt::Key_Comma:
+                if (shift) return false;
+                emit settingsRequested();
+                return true;
             default:
                 return false;
         }
@@ -87,8 +91,16 @@ bool WindowKeys::key(const QKeyEvent& key) {
         emit homeRequested();
         return true;
     }
+    if (mods == Qt::AltModifier && !shift && key.key() == Qt::Key_M) {
+        emit menuRequested();
+        return true;
+    }
     if (key.modifiers() == Qt::NoModifier && key.key() == Qt::Key_F10) {
         emit subjectMenuRequested();
+        return true;
+    }
+    if (key.modifiers() == Qt::NoModifier && key.key() == Qt::Key_F1) {
+        emit shortcutsRequested();
         return true;
     }
     return false;

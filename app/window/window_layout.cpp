@@ -16,7 +16,7 @@ using A = Anchor;
 
 // The exit, home and star buttons and the search controls sit at the right of the frame, back
 // and forward at its left; the frame and the browser take all the room there is.
-constexpr std::array<ControlPlace, 13> kPlaces{{
+constexpr std::array<ControlPlace, 14> kPlaces{{
     {"header_image", {0, 0, 905, 756}, A::Stretch},
     {"JvImage1", {824, 129, 25, 26}, A::TopRight},
     {"JvImage2", {794, 118, 25, 26}, A::TopRight},
@@ -31,6 +31,8 @@ constexpr std::array<ControlPlace, 13> kPlaces{{
     {"exact_chbox", {683, 172, 13, 17}, A::TopRight},
     // Drawn by the program: the favourite's star beside the home button.
     {"starBtn", {760, 127, 24, 24}, A::TopRight},
+    // and the menu's beside back and forward.
+    {"menuBtn", {56, 160, 22, 22}, A::TopLeft},
 }};
 
 }  // namespace

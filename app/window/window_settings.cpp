@@ -39,6 +39,10 @@ double WindowSettings::zoom() const {
     return ok ? factor : 1.0;
 }
 
+bool WindowSettings::hasZoom() const {
+    return settings_.contains(kZoom);
+}
+
 void WindowSettings::setZoom(double factor) {
     settings_.setValue(kZoom, factor);
 }

@@ -16,6 +16,7 @@ public:
     void setGeometry(const QByteArray& geometry);
     // 1.0 when none was kept.
     double zoom() const;
+    bool hasZoom() const;
     void setZoom(double factor);
     // Where the last page was saved or printed to a file; empty when none was.
     QString exportFolder() const;

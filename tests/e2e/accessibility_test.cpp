@@ -193,6 +193,7 @@ private slots:
                      // The latest questions can be no favourite.
                      QStringLiteral(
                          "push button \"این صفحه علاقه‌مندی نمی‌شود\""),
+                     QStringLiteral("push button \"منوی برنامه\""),
                  }));
         QCOMPARE(window.children[8].description, QStringLiteral("محدوده جستجو"));
         QVERIFY(persian(window.children[7].description));

@@ -45,12 +45,6 @@ private:
         QTest::keyClick(&h.pageWidget(), k, mods);
     }
 
-    static bool nextPage(ReaderHarness& h, const std::function<void()>& act) {
-        const std::size_t entries = h.state().historyUrls.size();
-        act();
-        return h.waitForEntries(entries + 1);
-    }
-
 private slots:
     void favouritesAddListFollowAndRemove() {
         ReaderHarness h;
@@ -69,7 +63,7 @@ private slots:
         const QString title =
             h.js(QStringLiteral("return %1.textContent").arg(kFirstQuestion)).toString();
         QVERIFY(!title.isEmpty());
-        QVERIFY(nextPage(h, [&] { QVERIFY(h.clickElement(kFirstQuestion)); }));
+        QVERIFY(h.nextPage([&] { QVERIFY(h.clickElement(kFirstQuestion)); }));
         const std::string question = h.address();
         QVERIFY(question.find("showId=") != std::string::npos);
         QVERIFY(says(add));
@@ -80,7 +74,7 @@ private slots:
         QCOMPARE(u(h.reader().favourites()->entries()[0].title), title);
 
         // Listed, on a page of its own that back and forward know.
-        QVERIFY(nextPage(h, [&] { key(h, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier); }));
+        QVERIFY(h.nextPage([&] { key(h, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier); }));
         QVERIFY(endsWith(h.address(), "?view=favourites"));
         QVERIFY(h.innerHtml(QStringLiteral("page_content")).contains(title));
         QVERIFY(h.form().windowTitle().startsWith(QStringLiteral("علاقه‌مندی‌ها")));
@@ -89,7 +83,7 @@ private slots:
         // Followed.
         const QString link =
             QStringLiteral("document.querySelector('#page_content a[href*=\"showId=\"]')");
-        QVERIFY(nextPage(h, [&] { QVERIFY(h.clickElement(link)); }));
+        QVERIFY(h.nextPage([&] { QVERIFY(h.clickElement(link)); }));
         QCOMPARE(h.address(), question);
         QVERIFY(says(remove));
 
@@ -99,16 +93,16 @@ private slots:
         QVERIFY(h.reader().favourites()->entries().empty());
         star.click();
         QVERIFY(says(remove));
-        QVERIFY(nextPage(h, [&] { key(h, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier); }));
+        QVERIFY(h.nextPage([&] { key(h, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier); }));
         const QString removeLink = QStringLiteral("document.querySelector('a.zarvel-remove')");
-        QVERIFY(nextPage(h, [&] { QVERIFY(h.clickElement(removeLink)); }));
+        QVERIFY(h.nextPage([&] { QVERIFY(h.clickElement(removeLink)); }));
         QVERIFY(h.reader().favourites()->entries().empty());
         QVERIFY(endsWith(h.state().historyUrls.back(), "?view=favourites"));
         QVERIFY(!h.innerHtml(QStringLiteral("page_content")).contains(title));
         QVERIFY(says(none));
 
         // Back goes to the list, not to the removal.
-        QVERIFY(nextPage(h, [&] { key(h, Qt::Key_Left, Qt::AltModifier); }));
+        QVERIFY(h.nextPage([&] { key(h, Qt::Key_Left, Qt::AltModifier); }));
         QVERIFY(endsWith(h.address(), "?view=favourites"));
     }
 
@@ -117,9 +111,9 @@ private slots:
         QVERIFY(h.start());
         const QString title =
             h.js(QStringLiteral("return %1.textContent").arg(kFirstQuestion)).toString();
-        QVERIFY(nextPage(h, [&] { QVERIFY(h.clickElement(kFirstQuestion)); }));
+        QVERIFY(h.nextPage([&] { QVERIFY(h.clickElement(kFirstQuestion)); }));
         QVERIFY(h.restart());
-        QVERIFY(nextPage(h, [&] { key(h, Qt::Key_H, Qt::ControlModifier); }));
+        QVERIFY(h.nextPage([&] { key(h, Qt::Key_H, Qt::ControlModifier); }));
         QVERIFY(endsWith(h.address(), "?view=history"));
         const QString html = h.innerHtml(QStringLiteral("page_content"));
         QVERIFY(html.contains(QStringLiteral("امروز")));
@@ -129,7 +123,7 @@ private slots:
     void lastPageAfterARestart() {
         ReaderHarness h;
         QVERIFY(h.start());
-        QVERIFY(nextPage(h, [&] { QVERIFY(h.clickElement(kFirstQuestion)); }));
+        QVERIFY(h.nextPage([&] { QVERIFY(h.clickElement(kFirstQuestion)); }));
         const std::string question = h.address();
         QVERIFY(h.restart());
         QCOMPARE(h.address(), question);

@@ -306,6 +306,12 @@ void ReaderHarness::clicks(QWidget& widget, QPoint at, int count) {
     }
 }
 
+bool ReaderHarness::nextPage(const std::function<void()>& act) {
+    const std::size_t entries = state().historyUrls.size();
+    act();
+    return waitForEntries(entries + 1);
+}
+
 bool ReaderHarness::waitForEntries(std::size_t entries) {
     const bool reached = waitUntil([&] { return state().historyUrls.size() >= entries; });
     if (!reached || state().historyUrls.size() != entries) {

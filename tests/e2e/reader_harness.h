@@ -155,6 +155,8 @@ public:
     void clicks(QWidget& widget, QPoint at, int count);
     // Waits until the history holds `entries` entries, that is until that fill has ended.
     bool waitForEntries(std::size_t entries);
+    // Does `act` and waits for the fill of the page it leads to.
+    bool nextPage(const std::function<void()>& act);
     // Waits long enough for a fill and says whether none came.
     bool noFillFollows();
 

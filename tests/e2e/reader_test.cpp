@@ -218,7 +218,7 @@ private slots:
         QCOMPARE(order,
                  QStringList({"header_image", "JvImage1", "JvImage2", "searchBtn", "Label2",
                               "JvImage3", "JvImage4", "WebBrowser1", "what_txt", "whereId_cmb",
-                              "where_cmb2", "exact_chbox", "findBar", "starBtn"}));
+                              "where_cmb2", "exact_chbox", "findBar", "starBtn", "menuBtn"}));
 
         QCOMPARE(form.font().family(), app::persianFontFamily());
         QCOMPARE(form.font().pixelSize(), 12);
@@ -237,7 +237,7 @@ private slots:
         box.setFocus(Qt::TabFocusReason);
         QVERIFY(waitUntil([&] { return box.hasFocus(); }));
         QStringList tabs;
-        for (int i = 0; i < 9; ++i) {
+        for (int i = 0; i < 10; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QWidget* focus = QApplication::focusWidget();
             tabs << (focus && h.view().isAncestorOf(focus) ? QStringLiteral("WebBrowser1")
@@ -246,7 +246,7 @@ private slots:
         }
         QCOMPARE(tabs,
                  QStringList({"where_cmb2", "exact_chbox", "JvImage1", "JvImage2", "searchBtn",
-                              "JvImage3", "JvImage4", "starBtn", "WebBrowser1"}));
+                              "JvImage3", "JvImage4", "starBtn", "menuBtn", "WebBrowser1"}));
         h.screenshot("window");
     }
 

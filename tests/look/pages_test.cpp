@@ -311,7 +311,7 @@ void PagesTest::controlsSitOnPlainLightPlaces() {
                                 .arg(mean)
                                 .arg(spread)));
     }
-    QCOMPARE(checked, 11);
+    QCOMPARE(checked, 12);
 }
 
 // The frame stretches by repeating one column and the rows behind the browser: they must be
