@@ -241,8 +241,19 @@ void TmainForm::connectHandlers() {
             [this] { handle([this] { showBadLinkMessage(); }); });
 }
 
+void TmainForm::activateHidden() {
+    activated_ = true;
+    fillWaitsForShow_ = true;
+    FormActivate();
+}
+
 void TmainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (fillWaitsForShow_) {
+        // The fill's delay counts from here, as for a page loaded once the window is shown.
+        fillWaitsForShow_ = false;
+        if (completedWhileHidden_) Timer1_->start();
+    }
     if (activated_) return;
     activated_ = true;
     // Once the window is on the screen.
@@ -307,6 +318,10 @@ void TmainForm::WebBrowser1DocumentComplete() {
     // One fill for each document, once it has completed.
     if (!documentPending_) return;
     documentPending_ = false;
+    if (fillWaitsForShow_) {
+        completedWhileHidden_ = true;
+        return;
+    }
     Timer1_->start();
 }
 

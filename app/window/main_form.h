@@ -55,6 +55,11 @@ public:
     explicit TmainForm(engine::Reader& reader, std::chrono::milliseconds fillDelay = kFillDelay);
     ~TmainForm() override;
 
+    // The activation's work before the window is shown, behind the splash: the scope lists, the
+    // start page written and loading; its fill waits for the window to be shown. Throws what
+    // the activation throws.
+    void activateHidden();
+
     PageZoom& zoom() { return *zoom_; }
     FindBar& findBar() { return *findBar_; }
     PageExport& pageExport() { return *export_; }
@@ -161,6 +166,9 @@ private:
     bool activated_ = false;
     // A load of the reader's has started and its document has not completed yet.
     bool documentPending_ = false;
+    // Activated before it was shown: the first document's fill waits for the window.
+    bool fillWaitsForShow_ = false;
+    bool completedWhileHidden_ = false;
 
     std::unique_ptr<WindowSettings> settings_;
     WindowPlacement* placement_ = nullptr;

@@ -1,5 +1,6 @@
 #include "app/window/start_up.h"
 
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -64,7 +65,8 @@ void waitUntil(QEventLoop& loop, const QElapsedTimer& since, std::chrono::millis
 }  // namespace
 
 std::unique_ptr<engine::Reader> openReader(TSplashForm& splash, engine::Reader::Options options,
-                                           std::chrono::milliseconds splashAtLeast) {
+                                           std::chrono::milliseconds splashAtLeast,
+                                           const std::function<void(engine::Reader&)>& opened) {
     splash.show();
     splash.repaint();
     QCoreApplication::processEvents();
@@ -94,6 +96,7 @@ std::unique_ptr<engine::Reader> openReader(TSplashForm& splash, engine::Reader::
     QCoreApplication::removePostedEvents(&splash, QEvent::MetaCall);
     if (failure) std::rethrow_exception(failure);
 
+    if (opened) opened(*reader);
     waitUntil(loop, shown, splashAtLeast);
     return reader;
 }
@@ -101,8 +104,21 @@ std::unique_ptr<engine::Reader> openReader(TSplashForm& splash, engine::Reader::
 StartedReader startReader(engine::Reader::Options options) {
     StartedReader started;
     const auto splash = std::make_unique<TSplashForm>();
-    started.reader = openReader(*splash, std::move(options), kSplashTime);
-    started.window = std::make_unique<TmainForm>(*started.reader, kFillDelay);
+    // The window, its browser and the start page's load begin while the splash still shows: on
+    // a large collection the page takes the browser a while.
+    std::unique_ptr<TmainForm> window;
+    started.reader =
+        openReader(*splash, std::move(options), kSplashTime, [&window](engine::Reader& reader) {
+            window = std::make_unique<TmainForm>(reader, kFillDelay);
+            try {
+                window->activateHidden();
+            } catch (...) {
+                // It goes before the reader that it refers to.
+                window.reset();
+                throw;
+            }
+        });
+    started.window = std::move(window);
     return started;
 }
 

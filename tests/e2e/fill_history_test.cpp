@@ -250,8 +250,9 @@ private slots:
         QCOMPARE(watcher.seen().count, 1);
     }
 
-    // The program's own start: the splash for 2.5 s at least while the reader opens, then the
-    // window, which fills the start page a whole second after its load.
+    // The program's own start: the splash for 2.5 s at least while the reader opens and the
+    // window loads the start page, then the window, which fills the page a whole second after
+    // it is shown and the page has loaded.
     void theWindowAUserStartsKeepsTheDelays() {
         ReaderHarness fixture;  // only for its data folder and private cache and runtime folders
         QElapsedTimer clock;
@@ -294,17 +295,26 @@ private slots:
         auto* view = window.findChild<QWebEngineView*>("WebBrowser1");
         auto* timer = window.findChild<QTimer*>("Timer1");
         QVERIFY(view && timer);
-        QElapsedTimer sinceLoad;
+        // Its load began behind the splash; its fill waits for the window.
+        QVERIFY2(view->url().toString().contains(QStringLiteral("mTemp.html")),
+                 qPrintable(view->url().toString()));
+        QVERIFY(!firstFilled);
+        QVERIFY(!timer->isActive());
+        // The start page loads behind the splash: the fill's delay counts from the later of the
+        // load's end and the window's showing.
+        QElapsedTimer sinceReady;
         qint64 filledAfter = -1;
-        connect(view->page(), &QWebEnginePage::loadFinished, this, [&] { sinceLoad.start(); });
+        connect(view->page(), &QWebEnginePage::loadFinished, this, [&] { sinceReady.start(); });
         connect(timer, &QTimer::timeout, this, [&] {
-            if (filledAfter < 0 && sinceLoad.isValid()) filledAfter = sinceLoad.elapsed();
+            if (filledAfter < 0 && sinceReady.isValid()) filledAfter = sinceReady.elapsed();
         });
+        sinceReady.start();
         window.show();
         QVERIFY(waitUntil([&] { return firstFilled; }));
         QCOMPARE(started.reader->state().historyUrls.size(), std::size_t(1));
         QVERIFY2(filledAfter >= 1000,
-                 qPrintable(QStringLiteral("filled %1 ms after the load").arg(filledAfter)));
+                 qPrintable(
+                     QStringLiteral("filled %1 ms after the load and the show").arg(filledAfter)));
         QCOMPARE(app::kFillDelay, std::chrono::milliseconds(1000));
         started.window.reset();
     }

@@ -161,19 +161,24 @@ private slots:
     }
 
 private:
-    // The program on `home`'s folders, until the start page `page` appears; then it is ended.
+    // The program on `home`'s folders, until its window has filled the start page `page`
+    // (the start page is written while the splash still shows); then it is ended.
     void runUntil(const QTemporaryDir& home, const QString& page) {
-        const QProcessEnvironment env = e2e::programEnvironment(home);
+        QProcessEnvironment env = e2e::programEnvironment(home);
+        const QString filled = home.filePath(QStringLiteral("first-fill.mark"));
+        QFile::remove(filled);
+        env.insert(QStringLiteral("ZARVEL_BENCH_FIRST_FILL"), filled);
         QProcess program;
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(qEnvironmentVariable("ZARVEL_PROGRAM"), QStringList());
         const bool opened = waitUntil(
-            [&] { return QFile::exists(page) || program.state() == QProcess::NotRunning; }, 60s);
+            [&] { return QFile::exists(filled) || program.state() == QProcess::NotRunning; }, 60s);
         const bool running = program.state() == QProcess::Running;
         program.kill();
         program.waitForFinished();
-        QVERIFY2(opened && running, qPrintable(QStringLiteral("no start page ") + page));
+        QVERIFY2(opened && running, qPrintable(QStringLiteral("no filled page ") + page));
+        QVERIFY2(QFile::exists(page), qPrintable(QStringLiteral("no start page ") + page));
     }
 };
 
