@@ -126,8 +126,9 @@ void noteDamagedCopy(const fs::path& copy, const fs::path& access, std::string_v
 
 namespace {
 
-std::optional<Failure> damagedWhileBuilt(const std::vector<fs::path>& built, std::string made,
-                                         std::string_view why, std::string_view next) {
+std::optional<Failure> damagedWhileBuilt(const std::vector<fs::path>& built,
+                                         const std::string& made, std::string_view why,
+                                         std::string_view next) {
     bool found = false;
     for (const fs::path& file : built) {
         if (!pageDamageFound(file)) continue;

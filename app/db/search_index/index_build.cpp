@@ -212,10 +212,7 @@ void buildIndexFile(const fs::path& database, bool cacheCopy, const SearchColumn
     } catch (const DamagedDatabase& e) {
         removeAll();
         std::vector<fs::path> built = {building};
-        for (const IndexWorker& w : workers) {
-            built.emplace_back(w.file);
-            built.emplace_back(w.wordFile);
-        }
+        for (const IndexWorker& w : workers) built.emplace_back(w.file);
         // Else the damage is the database's, or its copy's.
         if (std::optional<Failure> cache = indexDamagedWhileBuilt(built, e.what())) throw *cache;
         throw;
