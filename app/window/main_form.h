@@ -100,6 +100,7 @@ private:
     void applyPreferences();
     void openSettings();
     // The theme's colours on the window's frame, buttons and controls.
+    bool darkTheme() const;
     void applyTheme();
 
 public:

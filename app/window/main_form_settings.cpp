@@ -1,5 +1,5 @@
 // The reader's settings (Ctrl+Comma), read at start and applied to the window: the zoom pages
-// start at, the size of their text, whether the history is kept.
+// start at, the size of their text, the light or dark colours, whether the history is kept.
 
 #include <QApplication>
 #include <QMessageBox>
@@ -35,6 +35,8 @@ void TmainForm::createSettings() {
     }
     // A first run starts at the default; later ones where the last left off.
     if (!settings_->hasZoom()) zoom_->setFactor(preferences_.defaultZoom);
+    // The program's colours are the application's: set whichever theme this window starts in.
+    dark_ = !darkTheme();
     applyPreferences();
     connect(keys_, &WindowKeys::settingsRequested, this, &TmainForm::openSettings);
 }
@@ -42,14 +44,17 @@ void TmainForm::createSettings() {
 void TmainForm::applyPreferences() {
     zoom_->setDefault(preferences_.defaultZoom);
     reader_.setKeepHistory(preferences_.keepHistory);
-    const bool dark =
-        preferences_.theme == ReaderPreferences::Theme::Dark ||
-        (preferences_.theme == ReaderPreferences::Theme::Desktop && desktopPrefersDark());
+    const bool dark = darkTheme();
     if (dark != dark_) {
         dark_ = dark;
         applyTheme();
     }
     setPageLook(*page_, preferences_.fontSize, dark_);
+}
+
+bool TmainForm::darkTheme() const {
+    return preferences_.theme == ReaderPreferences::Theme::Dark ||
+           (preferences_.theme == ReaderPreferences::Theme::Desktop && desktopPrefersDark());
 }
 
 void TmainForm::applyTheme() {

@@ -36,7 +36,14 @@ QString lookScript(const QString& style) {
 }  // namespace
 
 QString pageLookStyle(int fontSize, bool dark) {
-    const QString colours = dark ? darkPageStyle() : QString();
+    // On a wide window the menu and the page stand in the middle, not against the right edge
+    // with an empty band on the left.
+    const QString colours = QStringLiteral(
+                                "@media screen { #myBody > table { width: auto !important; "
+                                "float: none !important; margin-left: auto !important; "
+                                "margin-right: auto !important; } "
+                                "#page_content { width: auto !important; } }") +
+                            (dark ? darkPageStyle() : QString());
     if (fontSize <= 0) return colours;
     // Over the sizes the pages' own styles and attributes give their text.
     const QString px = QString::number(fontSize) + QStringLiteral("px");

@@ -7,8 +7,9 @@ class QWebEnginePage;
 namespace zarvel::app {
 
 // The reader's own style beside the page (the page's bytes stay as they are): the size of its
-// text, when one is set (0: as the pages set it), and the dark theme's colours. Put into every
-// page as it is made ready, and into the shown one at once.
+// text, when one is set (0: as the pages set it), the dark theme's colours, and the page in the
+// middle of a wide window. Put into every page as it is made ready, and into the shown one at
+// once.
 void setPageLook(QWebEnginePage& page, int fontSize, bool dark);
 
 // The style sheet of it, empty for none.

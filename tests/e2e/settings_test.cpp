@@ -164,6 +164,27 @@ private slots:
         QVERIFY(h.restart());
         QVERIFY(waitUntil(filtered));
     }
+
+    // On a wide window (maximised on a wide screen), the menu and the page stand in the middle.
+    void pageInTheMiddleOfAWideWindow() {
+        ReaderHarness h;
+        QVERIFY(h.start());
+        h.form().resize(1280, 800);
+        QVERIFY(waitUntil([&] { return h.form().width() == 1280; }));
+        const auto margins = [&] {
+            return h
+                .js(QStringLiteral(
+                    "var r = document.querySelector('#myBody > table').getBoundingClientRect();"
+                    "return [Math.round(r.left), Math.round(innerWidth - r.right)];"))
+                .toList();
+        };
+        QVERIFY(waitUntil([&] {
+            const QVariantList m = margins();
+            return m.size() == 2 && m[0].toInt() > 40 &&
+                   std::abs(m[0].toInt() - m[1].toInt()) <= 20;
+        }));
+        h.screenshot(QStringLiteral("wide"));
+    }
 };
 
 ZARVEL_E2E_MAIN(SettingsTest)
