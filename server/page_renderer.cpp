@@ -20,6 +20,7 @@
 #include "server/cell_document.h"
 #include "server/chrome.h"
 #include "server/collection_tag.h"
+#include "server/content_policy.h"
 #include "server/menu_pictures.h"
 #include "server/start_page_parts.h"
 #include "server/web_query.h"
@@ -54,7 +55,8 @@ PageRenderer::PageRenderer(engine::Reader& reader, std::size_t connections, WebP
     StartPageParts parts = startPageParts(start);
     std::string menuUrl;
     if (!parts.menuScript.empty()) {
-        menuScript_ = std::move(parts.menuScript);
+        // Its items' titles are the collection's text, which the menu puts into the page.
+        menuScript_ = withInertMetaTags(parts.menuScript);
         menuScriptPath_ = "/zarvel/menu-" + hashName(menuScript_) + ".js";
         menuUrl = paths_.url(menuScriptPath_);
     }
@@ -173,11 +175,13 @@ PageCells PageRenderer::cells(const WebQuery& query, const std::function<bool()>
 
 std::string PageRenderer::page(const WebQuery& query, const PageCells& cells,
                                std::string_view message) const {
+    const std::string content = withInertMetaTags(cells.pageContent);
+    const std::string google = withInertMetaTags(cells.google);
     if (cells.meta.title.empty()) {
-        return shell_->page(messageMeta(message, shell_->collection()), query, cells.pageContent,
-                            cells.google, message);
+        return shell_->page(messageMeta(message, shell_->collection()), query, content, google,
+                            message);
     }
-    return shell_->page(cells.meta, query, cells.pageContent, cells.google, message);
+    return shell_->page(cells.meta, query, content, google, message);
 }
 
 }  // namespace zarvel::server

@@ -10,6 +10,7 @@
 #include "app/db/access_file.h"
 #include "app/db/access_table_copier.h"
 #include "app/db/cache_file.h"
+#include "app/db/damage_report.h"
 #include "app/db/jet_text.h"
 #include "app/db/libmdb.h"
 #include "app/db/sqlite_handle.h"
@@ -95,6 +96,14 @@ std::vector<TableCount> importAccessFile(const fs::path& access, const fs::path&
         createIndexes(db.get(), copied, indexes);
         execute(db.get(), "COMMIT");
         closeOrThrow(std::move(db), "Cannot finish the snapshot " + target.string());
+    } catch (const DamagedDatabase& e) {
+        db.reset();
+        std::error_code ec;
+        fs::remove(target, ec);
+        // What the copy read back of itself; else the Access file's own damage.
+        if (std::optional<Failure> cache = copyDamagedWhileBuilt(target, access, e.what()))
+            throw *cache;
+        throw;
     } catch (...) {
         db.reset();
         std::error_code ec;

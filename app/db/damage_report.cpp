@@ -124,4 +124,40 @@ void noteDamagedCopy(const fs::path& copy, const fs::path& access, std::string_v
           "); it has been read again from the Access database");
 }
 
+namespace {
+
+std::optional<Failure> damagedWhileBuilt(const std::vector<fs::path>& built,
+                                         const std::string& made, std::string_view why,
+                                         std::string_view next) {
+    bool found = false;
+    for (const fs::path& file : built) {
+        if (!pageDamageFound(file)) continue;
+        found = true;
+        forgetPageDamage(file);
+    }
+    if (!found) return std::nullopt;
+    return Failure(made + " was damaged on the disk while it was built (" + std::string(why) +
+                       "); what was built has been removed" + std::string(next),
+                   Failure::Kind::DamagedCache);
+}
+
+}  // namespace
+
+std::optional<Failure> indexDamagedWhileBuilt(const std::vector<fs::path>& built,
+                                              std::string_view why) {
+    if (built.empty()) return std::nullopt;
+    return damagedWhileBuilt(built, "The search index " + built.front().string(), why,
+                             ", and searches read the whole text until it is built again. The "
+                             "database itself is unchanged");
+}
+
+std::optional<Failure> copyDamagedWhileBuilt(const fs::path& copy, const fs::path& access,
+                                             std::string_view why) {
+    return damagedWhileBuilt(
+        {copy}, "The cached copy " + copy.string() + " of the Access database " + access.string(),
+        why,
+        ", and the Access database is read again at the next start. The "
+        "Access database itself is unchanged");
+}
+
 }  // namespace zarvel::db

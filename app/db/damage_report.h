@@ -1,8 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/core/failure.h"
 
@@ -55,5 +57,16 @@ std::string dropDamagedCopy(const std::filesystem::path& copy, const std::filesy
 void removeSuspectCopy(const std::filesystem::path& copy);
 void noteDamagedCopy(const std::filesystem::path& copy, const std::filesystem::path& access,
                      std::string_view why);
+
+// A build whose own files failed their page checks when read back: the disk gave back other
+// bytes than it was given. The failure is the cache's, of the file being made, never the user's
+// database, and says what happens now; empty when no file of the build (`built`: the index's
+// file and its parts; `copy`: the copy of `access` being made) was found damaged. The build
+// removes its files; their damage is forgotten.
+std::optional<Failure> indexDamagedWhileBuilt(const std::vector<std::filesystem::path>& built,
+                                              std::string_view why);
+std::optional<Failure> copyDamagedWhileBuilt(const std::filesystem::path& copy,
+                                             const std::filesystem::path& access,
+                                             std::string_view why);
 
 }  // namespace zarvel::db

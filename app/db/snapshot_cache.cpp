@@ -102,6 +102,12 @@ Snapshot accessSnapshot(const fs::path& access, const fs::path& cacheFolder,
                                                   jet3CodePage, lock.descriptor());
         markSnapshot(building, key);
         finishBuild(building, snapshot.file, "snapshot");
+    } catch (const DamagedDatabase& e) {
+        std::error_code removeError;
+        fs::remove(building, removeError);
+        if (std::optional<Failure> cache = copyDamagedWhileBuilt(building, canonical, e.what()))
+            throw *cache;
+        throw;
     } catch (...) {
         std::error_code removeError;
         fs::remove(building, removeError);

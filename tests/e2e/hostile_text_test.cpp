@@ -2,9 +2,13 @@
 // tries every way out it has (reading a file beside the collection, reaching a listener on this
 // machine, leaving the page for another address), and none may succeed; a link of its answer
 // still opens elsewhere when the reader clicks it, and the menu and the fills work as before.
+// The web edition's pages of such a text, in a browser of the reader's own, stay as they are.
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <QDir>
 #include <QFile>
@@ -17,12 +21,17 @@
 #include <QTimer>
 #include <QUdpSocket>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include "app/core/shared_files.h"
 #include "app/core/viewer_state.h"
 #include "browser/reader_page.h"
+#include "server/http_server.h"
+#include "server/site.h"
 #include "tests/e2e/reader_harness.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/qt/page_waits.h"
 
 using namespace zarvel;
 using namespace zarvel::e2e;
@@ -406,6 +415,81 @@ private slots:
         QVERIFY(h.shows("page_content", h.expectedPage(subject, {}).content));
         QVERIFY(h.noFillFollows());
         QCOMPARE(opened_->urls, QList<QUrl>());
+    }
+
+    // The web edition's pages of such a collection, in a browser with none of the reader's
+    // locks (run alone: the engine keeps the switches of the first start): no script of the
+    // text runs, nothing reaches the listener, and no refresh of the text leaves the page,
+    // neither in the answer nor in the menu that the page draws.
+    void servedPagesRunNoScriptOfTheTextAndStay() {
+        const QString listener = QStringLiteral("http://127.0.0.1:%1/").arg(listener_->port());
+        const QString files =
+            QUrl::fromLocalFile(files_->filePath(QStringLiteral("elsewhere")) + QLatin1Char('/'))
+                .toString();
+        const auto text = [&](const char* column) {
+            // The menu splits its items at ";url=": a refresh that names its address without.
+            return sqlText(payload(column, listener, files) +
+                           "<meta http-equiv=refresh content=0," + listener.toStdString() + column +
+                           ">");
+        };
+        const std::string answer =
+            payload("answer", listener, files) +
+            "<meta http-equiv=\"refresh\" content=\"0;url=" + listener.toStdString() +
+            "refresh\"><link rel=\"prefetch\" href=\"" + listener.toStdString() + "prefetch\">";
+        const std::filesystem::path data = testing::makeCollection(
+            files_->filePath(QStringLiteral("served")).toStdString(),
+            "INSERT INTO groups VALUES (1, 0, " + text("subject-title") +
+                ", 1, 0, 1);"
+                "INSERT INTO qa VALUES (1, 1, " +
+                text("question-title") + ", 'متن', " + sqlText(answer) + ");");
+        engine::Reader::Options o;
+        o.dataFolder = data;
+        o.cacheFolder = files_->filePath(QStringLiteral("cache")).toStdString();
+        o.startPageFolder = files_->filePath(QStringLiteral("pages")).toStdString();
+        o.sharedFolder = sharedFolder();
+        server::Site site(o, server::Site::Options{});
+        server::HttpServer http([&](const server::HttpRequest& r) { return site.answer(r); },
+                                "127.0.0.1", 0, server::HttpServer::Limits{});
+        std::thread serving([&] { http.run(2); });
+        const std::unique_ptr<void, std::function<void(void*)>> stop(&http, [&](void*) {
+            http.stop();
+            serving.join();
+        });
+
+        QWebEngineProfile profile;
+        QWebEngineView view;
+        auto* page = new QWebEnginePage(&profile, &view);
+        view.setPage(page);
+        int loads = 0;
+        bool loaded = false;
+        QObject::connect(&view, &QWebEngineView::loadFinished, [&](bool ok) {
+            ++loads;
+            loaded = ok;
+        });
+        view.resize(1000, 800);
+        view.show();
+        for (const char* target : {"/", "/?id=1", "/?id=1?showId=1"}) {
+            const QUrl url(QStringLiteral("http://127.0.0.1:%1%2")
+                               .arg(http.port())
+                               .arg(QLatin1String(target)));
+            const int before = loads;
+            view.setUrl(url);
+            QVERIFY(waitUntil([&] { return loads > before; }));
+            QVERIFY2(loaded, "the served page did not load");
+            // The wide page draws the menu, with the titles of the subjects in it.
+            QVERIFY(waitUntil([&] {
+                return qt_test::runScript(
+                           *page, QStringLiteral("document.querySelectorAll('.zmenu-item').length"))
+                           .toInt() > 0;
+            }));
+            // A refresh of 0 seconds, had it stood, has had its time.
+            pump(1s);
+            QCOMPARE(view.url(), url);
+            QCOMPARE(
+                qt_test::runScript(*page, QStringLiteral("typeof window.zarvelRan")).toString(),
+                QStringLiteral("undefined"));
+            QCOMPARE(listener_->hits, QStringList());
+        }
     }
 
 private:

@@ -3,14 +3,18 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/core/text_rules.h"
+#include "server/content_policy.h"
 #include "server/site.h"
 #include "server/web_query.h"
 #include "tests/server/test_server.h"
+#include "tests/support/engine_fixture.h"
 
 namespace zarvel::testing {
 namespace {
@@ -198,6 +202,54 @@ TEST_F(ServerRefusals, NoRequestWritesAnything) {
     exchange(port(), request("PUT", "/Tirmand.html", "Content-Length: 4\r\n") + "evil");
     exchange(port(), request("POST", "/?id=1", "Content-Length: 4\r\n") + "evil");
     EXPECT_EQ(listing(server_->home()), before);
+}
+
+// No policy stops a refresh, so a collection's meta tags go out as an empty element that does
+// nothing: wherever a browser would read a tag named meta, and nowhere else.
+TEST(InertMetaTags, EveryTagABrowserReadsAsMetaIsRenamed) {
+    const struct {
+        std::string text;
+        std::string served;
+    } cases[] = {
+        {"<meta http-equiv=refresh content=0;url=http://x/>",
+         "<wbr http-equiv=refresh content=0;url=http://x/>"},
+        {"a<META\nhttp-equiv=Refresh>b<Meta/ http-equiv=refresh><meta>",
+         "a<wbr\nhttp-equiv=Refresh>b<wbr/ http-equiv=refresh><wbr>"},
+        {"<p title='<meta\thttp-equiv=refresh>'>", "<p title='<wbr\thttp-equiv=refresh>'>"},
+        {"پاسخ<meta", "پاسخ<wbr"},  // the page goes on after the text
+        {"<metadata> <meta-x> &lt;meta <me ta> <<meta>",
+         "<metadata> <meta-x> &lt;meta <me ta> <<wbr>"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(server::withInertMetaTags(c.text), c.served) << c.text;
+}
+
+// In every column that a page or the menu shows.
+TEST(InertMetaTags, NoServedPageOrMenuCarriesARefreshOfTheCollection) {
+    const std::string refresh = "<META http-equiv=refresh content=0,http://127.0.0.1:9/>";
+    TestServer server({}, {}, [&](const std::filesystem::path& tmp) {
+        return makeCollection(tmp / "collection",
+                              "INSERT INTO groups VALUES (1, 0, 'سلامت" + refresh +
+                                  "', 1, 0, 1);"
+                                  "INSERT INTO qa VALUES (1, 1, 'پرسش" +
+                                  refresh + "', 'متن', 'پاسخ" + refresh + "');");
+    });
+    const auto refreshes = [](const std::string& served) {
+        return text::lowerAscii(served).find("<meta http-equiv=refresh") != std::string::npos;
+    };
+    for (const std::string target : {"/", "/?id=1", "/?id=1?showId=1"}) {
+        SCOPED_TRACE(target);
+        const HttpReply page = get(server.port(), target);
+        ASSERT_EQ(page.status, 200);
+        EXPECT_FALSE(refreshes(page.body));
+        EXPECT_NE(page.body.find("<wbr http-equiv=refresh"), std::string::npos);
+        std::smatch menu;
+        ASSERT_TRUE(std::regex_search(page.body, menu, std::regex("/zarvel/menu-[0-9a-f]+\\.js")));
+        const HttpReply script = get(server.port(), menu.str());
+        ASSERT_EQ(script.status, 200);
+        EXPECT_FALSE(refreshes(script.body));
+        EXPECT_NE(script.body.find("سلامت<wbr http-equiv=refresh"), std::string::npos);
+    }
 }
 
 TEST(ListenAddress, TakesAddressAndPort) {

@@ -10,6 +10,7 @@
 #include "app/core/failure.h"
 #include "app/db/cache_file.h"
 #include "app/db/collection_file.h"
+#include "app/db/damage_report.h"
 #include "app/db/search_index/index_part_plan.h"
 #include "app/db/search_index/index_tables.h"
 #include "app/db/search_index/index_words.h"
@@ -198,15 +199,25 @@ void buildIndexFile(const fs::path& database, bool cacheCopy, const SearchColumn
                     std::size_t wordListBytes) {
     const IndexPartPlan plan = readPlan(database, cacheCopy, columns);
     std::vector<IndexWorker> workers = dealParts(plan, threads, wordListBytes, building);
-    try {
-        runWorkers(database, cacheCopy, columns, plan, workers, progress, cancel);
-        mergeWorkers(building, plan, workers, key);
-    } catch (...) {
+    const auto removeAll = [&] {
         for (const IndexWorker& w : workers) {
             removeQuietly(w.file);
             removeQuietly(w.wordFile);
         }
         removeQuietly(building);
+    };
+    try {
+        runWorkers(database, cacheCopy, columns, plan, workers, progress, cancel);
+        mergeWorkers(building, plan, workers, key);
+    } catch (const DamagedDatabase& e) {
+        removeAll();
+        std::vector<fs::path> built = {building};
+        for (const IndexWorker& w : workers) built.emplace_back(w.file);
+        // Else the damage is the database's, or its copy's.
+        if (std::optional<Failure> cache = indexDamagedWhileBuilt(built, e.what())) throw *cache;
+        throw;
+    } catch (...) {
+        removeAll();
         throw;
     }
     for (const IndexWorker& w : workers) {
