@@ -117,7 +117,6 @@ figures() {
     else
         echo "startup$suffix, click_to_fill$suffix: skipped (reader not built)"
     fi
-    echo "suggest_key$suffix: not yet built (goal: a key to the shown titles <= 30 ms at 1,000,000 questions)"
 }
 
 echo "Figures (each ratio against the other tool, measured in turns in the same run):"

@@ -4,10 +4,12 @@
 // whole `zarvel-cli render` process against the sqlite3 shell running that SQL.
 //   zarvel-bench-pages --cli=PATH --large=DIR --work=DIR [--suffix=S]
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
 
+#include "app/core/utf8.h"
 #include "app/db/database.h"
 #include "app/db/query.h"
 #include "app/db/sql_functions.h"
@@ -124,6 +126,54 @@ std::string bareSubjectPageSql(const Schema& s, std::int64_t subject) {
            " = " + id + " ORDER BY rowid LIMIT 20;\n";
 }
 
+// The titles offered under the search box, key by key as three phrases are typed (from their
+// second character): the slowest key's median time, held to the 30 ms within which they must
+// come. The first key also reads the titles in, timed apart.
+bool suggestKeys(engine::Reader& reader) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto first = reader.suggest("\xDA\xA9\xD8\xAA");  // the first key of the first phrase
+    const double firstMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    if (!first) throw std::runtime_error("No suggestions: the search index is not there");
+    // A common word, a rare one, two words.
+    const std::string phrases[] = {
+        "\xDA\xA9\xD8\xAA\xD8\xA7\xD8\xA8\xD8\xAE\xD8\xA7\xD9\x86\xD9\x87",
+        "\xD9\x85\xD8\xB5\xD8\xB7\xD9\x81\xDB\x8C",
+        "\xD8\xAF\xD8\xB1 \xDA\xA9\xD8\xAA\xD8\xA7\xD8\xA8"};
+    double worst = 0;
+    std::string worstKey;
+    std::size_t keys = 0;
+    std::size_t shown = 0;
+    for (const std::string& phrase : phrases) {
+        for (std::size_t end = 0; end < phrase.size();) {
+            text::nextCodePoint(phrase, end);
+            const std::string typed = phrase.substr(0, end);
+            if (text::characterCount(typed) < 2) continue;
+            std::vector<double> runs;
+            for (int i = 0; i < 9; ++i) {
+                const auto start = std::chrono::steady_clock::now();
+                const auto found = reader.suggest(typed);
+                runs.push_back(std::chrono::duration<double, std::milli>(
+                                   std::chrono::steady_clock::now() - start)
+                                   .count());
+                if (i == 0 && found) shown += found->empty() ? 0 : 1;
+            }
+            ++keys;
+            const double m = bench::median(runs);
+            if (m > worst) {
+                worst = m;
+                worstKey = typed;
+            }
+        }
+    }
+    char what[256];
+    std::snprintf(what, sizeof what,
+                  "the slowest of %zu keys (\"%s\"), median of 9; %zu of them showed titles; the "
+                  "first key after start %.1f ms, reading the titles in",
+                  keys, worstKey.c_str(), shown, firstMs);
+    return bench::printLimit("suggest_key", worst, 30, "ms", what);
+}
+
 long menuItems(const std::string& html) {
     long n = 0;
     for (std::size_t at = 0; (at = html.find("aI(\"", at)) != std::string::npos; ++at) ++n;
@@ -143,6 +193,11 @@ int main(int argc, char** argv) {
         ro.cacheFolder = work / "cache";
         ro.startPageFolder = work / "pages";
         ro.buildSearchIndex = false;
+        {
+            // The index, for the suggestions, as `zarvel-cli import` builds it.
+            engine::Reader once(ro);
+            once.searchIndexFile().build({});
+        }
         auto reader = std::make_unique<engine::Reader>(ro);
         reader->activate();
         reader->showBaseContent();
@@ -229,6 +284,7 @@ int main(int argc, char** argv) {
                           subject, questions, c.ours.seconds * 1e3, c.ours.cpuSeconds * 1e3,
                           c.other.seconds * 1e3, c.other.cpuSeconds * 1e3, c.cpuRatio);
             pass &= bench::printFigure("render_page", {{"wall", c.wallRatio}}, 2.0, what, true);
+            pass &= suggestKeys(*reader);
             return pass ? 0 : 1;
         });
     } catch (const std::exception& e) {

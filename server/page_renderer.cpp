@@ -82,6 +82,8 @@ PageRenderer::PageRenderer(engine::Reader& reader, std::size_t connections, WebP
     options.folding = db.folding();
     pool_ = std::make_unique<ConnectionPool>(connections, db.engineFile(), options, index.file(),
                                              layout);
+    if (indexed_ && reader.searchChoices().suggestions)
+        titles_ = std::make_unique<db::TitleList>(indexFile_, db.folding());
 }
 
 bool PageRenderer::isSearch(const WebQuery& query) {
@@ -128,6 +130,12 @@ PageRenderer::Results PageRenderer::results(const WebQuery& query, std::int32_t 
                           q.fieldAsText(schema_.questionTitleCol)});
     }
     return r;
+}
+
+std::optional<std::vector<content::Suggestion>> PageRenderer::suggestions(std::string_view phrase) {
+    if (!titles_) return std::nullopt;
+    ConnectionPool::Lease lease = pool_->acquire();
+    return content::suggestionsFor(*lease, schema_, *titles_, phrase);
 }
 
 std::optional<PageRenderer::Question> PageRenderer::question(std::int32_t id) {

@@ -13,6 +13,8 @@
 #include "app/core/reader_settings.h"
 #include "app/core/schema.h"
 #include "app/core/viewer_state.h"
+#include "app/db/search_index/title_list.h"
+#include "content/suggestions.h"
 #include "page/start_page.h"
 #include "server/connection_pool.h"
 #include "server/page_meta.h"
@@ -94,6 +96,12 @@ public:
     };
     std::optional<Question> question(std::int32_t id);
 
+    // The titles offered as one types (content::suggestionsFor), over every subject; nothing
+    // while they are off, without the index, or when they took too long. `phrase` is one the
+    // search takes.
+    bool offersSuggestions() const { return titles_ != nullptr; }
+    std::optional<std::vector<content::Suggestion>> suggestions(std::string_view phrase);
+
     // The pages' entity tag, from their content (see collectionTag).
     const std::string& tag() const { return tag_; }
 
@@ -125,6 +133,7 @@ private:
     std::filesystem::path engineFile_, sourceFile_, indexFile_;
     bool cacheCopy_ = false;
     std::unique_ptr<ConnectionPool> pool_;
+    std::unique_ptr<db::TitleList> titles_;  // while suggestions are on and the index is used
 };
 
 }  // namespace zarvel::server

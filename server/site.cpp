@@ -253,6 +253,15 @@ HttpResponse Site::apiResponse(const HttpRequest& request, std::string_view path
     if (!query.phrase || !search::isSearchablePhrase(*query.phrase)) {
         return apiError(400, search::kShortPhraseMessage);
     }
+    // Answered at once: the titles are searched in memory within a budget.
+    if (path == kApiSuggestPath) {
+        try {
+            return apiSuggest(edition->renderer(), *query.phrase);
+        } catch (const std::exception& e) {
+            messages::error(request.target + ": " + e.what());
+            return apiError(500, kFailureMessage);
+        }
+    }
     const std::string key = "api\n" + std::to_string(page) + "\n" + cacheKey(query);
     if (std::shared_ptr<const MadePage> made = edition->results().find(key)) {
         return {made->exists ? 200 : 404,
@@ -310,7 +319,7 @@ HttpResponse Site::answer(const HttpRequest& request) {
         encode(r, coding);
         return r;
     }
-    if (path == kApiSearchPath || path.starts_with(kApiQuestionPath)) {
+    if (path == kApiSearchPath || path == kApiSuggestPath || path.starts_with(kApiQuestionPath)) {
         r = apiResponse(request, path);
         encode(r, coding);
         return r;

@@ -4,7 +4,7 @@
  * layout shows the menu, or when the menu button asks for it; it draws the menu as a tree that
  * opens by taps behind that button, first open down to the page's subject; and it gives the
  * pictures of the cells, which are decoration, an empty text for readers that do not show
- * pictures.
+ * pictures. Under the search box it offers the titles that hold what is typed (api/suggest).
  */
 (function () {
     'use strict';
@@ -207,6 +207,113 @@
     onWidth();
     if (wide.addEventListener) {
         wide.addEventListener('change', onWidth);
+    }
+
+    // The titles offered as one types: Up and Down highlight one, Enter opens it, Escape closes
+    // the list; Enter with none highlighted searches as before. A site without them says 404.
+    var form = doc.getElementById('search');
+    var box = doc.getElementById('what_txt');
+    if (form && box && window.fetch) {
+        var list = doc.createElement('ul');
+        list.id = 'suggestions';
+        list.setAttribute('role', 'listbox');
+        list.setAttribute('aria-label', 'پرسش‌هاي پيشنهادي');
+        list.hidden = true;
+        form.appendChild(list);
+        box.setAttribute('autocomplete', 'off');
+        box.setAttribute('aria-autocomplete', 'list');
+        box.setAttribute('aria-controls', 'suggestions');
+        var api = form.getAttribute('action') + 'api/suggest?phrase=';
+        var asked = 0;
+        var current = -1;
+        var off = false;
+        var timer = null;
+
+        var highlight = function (i) {
+            current = i;
+            Array.prototype.forEach.call(list.children, function (li, k) {
+                li.setAttribute('aria-selected', k === i ? 'true' : 'false');
+            });
+            if (i >= 0) {
+                box.setAttribute('aria-activedescendant', list.children[i].id);
+            } else {
+                box.removeAttribute('aria-activedescendant');
+            }
+        };
+        var close = function () {
+            highlight(-1);
+            list.hidden = true;
+            list.textContent = '';
+        };
+        var show = function (suggestions) {
+            close();
+            suggestions.forEach(function (s, i) {
+                var li = doc.createElement('li');
+                li.id = 'suggestion-' + i;
+                li.setAttribute('role', 'option');
+                li.setAttribute('aria-selected', 'false');
+                var a = doc.createElement('a');
+                a.href = s.href;
+                a.tabIndex = -1;
+                a.textContent = s.title;
+                li.appendChild(a);
+                list.appendChild(li);
+            });
+            if (!suggestions.length) {
+                return;
+            }
+            list.hidden = false;
+            // Under the box, from its right edge.
+            var parent = list.offsetParent || doc.body;
+            var p = parent.getBoundingClientRect();
+            var b = box.getBoundingClientRect();
+            var width = Math.max(b.width, Math.min(360, window.innerWidth - 16));
+            list.style.width = width + 'px';
+            list.style.top = (b.bottom - p.top) + 'px';
+            list.style.left = Math.max(0, b.right - p.left - width) + 'px';
+        };
+        var ask = function () {
+            var mine = ++asked;
+            if (off || box.value.trim().length < 2) {
+                close();
+                return;
+            }
+            fetch(api + encodeURIComponent(box.value)).then(function (r) {
+                off = r.status === 404;
+                return r.ok ? r.json() : {suggestions: []};
+            }).then(function (answer) {
+                if (mine === asked && doc.activeElement === box) {
+                    show(answer.suggestions || []);
+                }
+            }, function () {});
+        };
+        box.addEventListener('input', function () {
+            clearTimeout(timer);
+            timer = setTimeout(ask, 60);
+        });
+        box.addEventListener('keydown', function (e) {
+            if (list.hidden) {
+                return;
+            }
+            var n = list.children.length;
+            if (e.key === 'ArrowDown') {
+                highlight(Math.min(current + 1, n - 1));
+            } else if (e.key === 'ArrowUp') {
+                highlight(Math.max(current - 1, -1));
+            } else if (e.key === 'Escape') {
+                close();
+            } else if (e.key === 'Enter' && current >= 0) {
+                location.href = list.children[current].firstChild.href;
+            } else {
+                return;
+            }
+            e.preventDefault();
+        });
+        // A click on a title keeps the focus in the box until the title is followed.
+        list.addEventListener('mousedown', function (e) {
+            e.preventDefault();
+        });
+        box.addEventListener('blur', close);
     }
 
     Array.prototype.forEach.call(doc.querySelectorAll('#page_content img:not([alt]), #google img:not([alt])'),

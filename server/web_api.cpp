@@ -2,6 +2,7 @@
 
 #include "app/core/json_text.h"
 #include "app/core/text_rules.h"
+#include "content/suggestions.h"
 #include "server/page_renderer.h"
 #include "server/web_query.h"
 
@@ -65,6 +66,27 @@ HttpResponse apiSearch(PageRenderer& renderer, const WebQuery& query, std::int32
     body += "]}\n";
     // An empty search has its one page; beyond the last there is none.
     return json(r.page <= std::max(r.pages, 1) ? 200 : 404, std::move(body));
+}
+
+HttpResponse apiSuggest(PageRenderer& renderer, std::string_view phrase) {
+    if (!renderer.offersSuggestions()) return apiError(404, "This site offers no suggestions");
+    const std::optional<std::vector<content::Suggestion>> found = renderer.suggestions(phrase);
+    std::string body = "{\"suggestions\":[";
+    if (found) {
+        for (std::size_t i = 0; i < found->size(); ++i) {
+            const content::Suggestion& s = (*found)[i];
+            if (i > 0) body += ',';
+            body += "{\"id\":" + jsonId(s.id) + ",\"subject\":" + jsonId(s.subject) +
+                    ",\"title\":" + text::jsonString(s.title) + ",\"href\":" +
+                    text::jsonString(renderer.paths().base() + content::suggestionParameters(s)) +
+                    "}";
+        }
+    }
+    body += "]}\n";
+    HttpResponse r = json(200, std::move(body));
+    // A list that came too late is not kept.
+    if (!found) r.headers[0].second = "no-store";
+    return r;
 }
 
 HttpResponse apiQuestion(PageRenderer& renderer, std::string_view id) {

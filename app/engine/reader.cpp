@@ -336,6 +336,7 @@ void Reader::lookForSearchIndex() {
 void Reader::attachSearchIndex(db::SearchIndexLayout layout) {
     try {
         db_->attachSearchIndex(indexFile_->file(), std::move(layout));
+        titles_ = std::make_unique<db::TitleList>(indexFile_->file(), searchChoices_.folding);
     } catch (const db::SqliteFailure& e) {
         // Searches go on without it.
         if (db::isAboutContents(e)) db::dropDamagedIndex(indexFile_->file(), e.what());
@@ -447,6 +448,24 @@ bool Reader::search(content::PageDocument& document, const content::SearchBox& b
         fill(document, box);
     });
     return true;
+}
+
+std::optional<std::vector<content::Suggestion>> Reader::suggest(std::string_view boxText) {
+    if (!searchChoices_.suggestions || !search::fitsSearchBox(boxText) ||
+        !search::isSearchablePhrase(boxText)) {
+        return std::nullopt;
+    }
+    if (!indexLookedFor_) lookForSearchIndex();
+    adoptSearchIndex();
+    if (!titles_ || db_->searchIndex() == nullptr) return std::nullopt;
+    try {
+        return content::suggestionsFor(*db_, schema_, *titles_, boxText);
+    } catch (const db::SqliteFailure& e) {
+        // The search meets the same damage and deals with it; the suggestions stop meanwhile.
+        messages::error("no suggestions while typing: " + std::string(e.what()));
+        titles_.reset();
+        return std::nullopt;
+    }
 }
 
 std::optional<std::string> Reader::back() {

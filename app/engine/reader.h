@@ -17,9 +17,11 @@
 #include "app/db/import_progress.h"
 #include "app/db/search_index/background_index_build.h"
 #include "app/db/search_index/search_index_file.h"
+#include "app/db/search_index/title_list.h"
 #include "content/content_builder.h"
 #include "content/page_document.h"
 #include "content/reader_views.h"
+#include "content/suggestions.h"
 #include "page/start_page.h"
 
 namespace zarvel::engine {
@@ -129,6 +131,11 @@ public:
     bool search(content::PageDocument& document, const content::SearchBox& box,
                 std::int32_t scopeId);
 
+    // The titles offered under the search box for what it holds (content::suggestionsFor):
+    // nothing while suggestions are off, without the search index, for a phrase the search
+    // would not take, or when they took too long.
+    std::optional<std::vector<content::Suggestion>> suggest(std::string_view boxText);
+
     std::optional<std::string> back();
     std::optional<std::string> forward();
 
@@ -216,6 +223,7 @@ private:
     std::optional<std::filesystem::path> lastPageFile_;
     std::string lastPage_;  // as its file holds it
     std::optional<std::string> firstPage_;
+    std::unique_ptr<db::TitleList> titles_;                 // of the attached index
     std::unique_ptr<db::BackgroundIndexBuild> indexBuild_;  // destroyed first: it stops the build
 };
 

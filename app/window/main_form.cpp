@@ -27,6 +27,7 @@
 #include "app/window/page_zoom.h"
 #include "app/window/persian_font.h"
 #include "app/window/search_edit.h"
+#include "app/window/suggestion_list.h"
 #include "app/window/window_geometry.h"
 #include "app/window/window_keys.h"
 #include "app/window/window_layout.h"
@@ -171,6 +172,16 @@ void TmainForm::createControls(std::chrono::milliseconds fillDelay) {
     white.setColor(QPalette::Window, Qt::white);
     exact_chbox_->setPalette(white);
 
+    // Over the page, in front of the controls above.
+    suggestions_ = new SuggestionList(
+        *what_txt_,
+        [this](const std::string& phrase) {
+            std::optional<std::vector<content::Suggestion>> found;
+            handle([&] { found = reader_.suggest(phrase); });
+            return found;
+        },
+        *WebBrowser1_, this);
+
     Timer1_ = new QTimer(this);
     Timer1_->setObjectName(QStringLiteral("Timer1"));
     Timer1_->setSingleShot(true);
@@ -235,6 +246,9 @@ void TmainForm::connectHandlers() {
             [this](const QPoint& at) { handle([&] { ApplicationEvents1ContextMenu(at); }); });
     connect(what_txt_, &SearchEdit::keyReleased, this,
             [this](int key) { handle([&] { what_txtKeyUp(key); }); });
+    connect(suggestions_, &SuggestionList::chosen, this, [this](const content::Suggestion& s) {
+        handle([&] { navigate(reader_.startPageAddress() + content::suggestionParameters(s)); });
+    });
     connect(page_, &browser::ReaderPage::externalLinkRequested, this,
             [this](const QUrl& url) { handle([&] { openElsewhere(url); }); });
     connect(page_, &browser::ReaderPage::linkRefused, this,
@@ -296,6 +310,7 @@ void TmainForm::JvImage4Click() {
 }
 
 void TmainForm::searchBtnClick() {
+    suggestions_->dismiss();
     const content::SearchBox box = searchBox();
     // The web edition's limit: a longer phrase is refused, never cut short.
     const bool fits = search::fitsSearchBox(box.text);
@@ -370,6 +385,7 @@ void TmainForm::loadStarted() {
     // page's content into the old one.
     Timer1_->stop();
     documentPending_ = true;
+    suggestions_->dismiss();
     reader_.loadStarted();
 }
 

@@ -41,6 +41,7 @@ class PageExport;
 class PageZoom;
 class ReaderMenu;
 class SearchEdit;
+class SuggestionList;
 class WindowKeys;
 class WindowPlacement;
 class WindowSettings;
@@ -175,6 +176,7 @@ private:
     WindowPlacement* placement_ = nullptr;
     PageZoom* zoom_ = nullptr;
     FindBar* findBar_ = nullptr;
+    SuggestionList* suggestions_ = nullptr;
     PageExport* export_ = nullptr;
     WindowKeys* keys_ = nullptr;
     BusyCursor* busy_ = nullptr;

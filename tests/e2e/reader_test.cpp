@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -215,10 +216,10 @@ private slots:
             if (qobject_cast<QWidget*>(child) && !qobject_cast<QMenu*>(child))
                 order << child->objectName();
         }
-        QCOMPARE(order,
-                 QStringList({"header_image", "JvImage1", "JvImage2", "searchBtn", "Label2",
-                              "JvImage3", "JvImage4", "WebBrowser1", "what_txt", "whereId_cmb",
-                              "where_cmb2", "exact_chbox", "findBar", "starBtn", "menuBtn"}));
+        QCOMPARE(order, QStringList({"header_image", "JvImage1", "JvImage2", "searchBtn", "Label2",
+                                     "JvImage3", "JvImage4", "WebBrowser1", "what_txt",
+                                     "whereId_cmb", "where_cmb2", "exact_chbox", "suggestions",
+                                     "findBar", "starBtn", "menuBtn"}));
 
         QCOMPARE(form.font().family(), app::persianFontFamily());
         QCOMPARE(form.font().pixelSize(), 12);
@@ -629,6 +630,68 @@ private slots:
         QVERIFY(h.waitForEntries(2));
         QCOMPARE(watcher.seen().count, 0);
         QCOMPARE(h.control<app::SearchEdit>("what_txt").text(), text);
+    }
+
+    // Typing shows the titles that hold the phrase; Up and Down highlight one, Enter opens it;
+    // Escape closes the list; Enter with none highlighted searches.
+    void suggestionsByTheKeyboard() {
+        ReaderHarness h;
+        QVERIFY(h.start());
+        QVERIFY(h.reader().buildSearchIndex({}) || h.reader().searchIndexFile().current());
+        auto& box = h.control<app::SearchEdit>("what_txt");
+        auto& list = h.control<QListWidget>("suggestions");
+        const auto titles = [&] {
+            QStringList out;
+            for (int i = 0; i < list.count(); ++i) out << list.item(i)->text();
+            return out;
+        };
+        typeInSearchBox(h, QStringLiteral("چگونه"));
+        QVERIFY(waitUntil([&] { return list.isVisible(); }));
+        const std::optional<std::vector<content::Suggestion>> offered = h.reader().suggest("چگونه");
+        QVERIFY(offered.has_value());
+        QStringList expected;
+        for (const content::Suggestion& s : *offered) expected << QString::fromStdString(s.title);
+        QCOMPARE(titles(), expected);
+        QCOMPARE(titles().value(0), QStringLiteral("چگونه گذرواژه امن بسازیم؟"));
+        QCOMPARE(list.currentRow(), -1);
+        // Typing goes on in the box, and the list follows it.
+        QVERIFY(box.hasFocus());
+        for (const QChar c : QStringLiteral(" ک"))
+            QTest::sendKeyEvent(QTest::Click, &box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QCOMPARE(box.text(), QStringLiteral("چگونه ک"));
+        // Beginning with it first.
+        QCOMPARE(titles().size(), 2);
+        QCOMPARE(titles().value(0), QStringLiteral("چگونه کتاب بیشتری بخوانیم؟"));
+
+        // Escape closes it; the box keeps its text.
+        QTest::keyClick(&box, Qt::Key_Escape);
+        QVERIFY(!list.isVisible());
+        QCOMPARE(box.text(), QStringLiteral("چگونه ک"));
+
+        // Down, Down, Up: the first; Enter opens its question.
+        typeInSearchBox(h, QStringLiteral("چگونه"));
+        QVERIFY(waitUntil([&] { return list.isVisible(); }));
+        QTest::keyClick(&box, Qt::Key_Down);
+        QTest::keyClick(&box, Qt::Key_Down);
+        QTest::keyClick(&box, Qt::Key_Up);
+        QCOMPARE(list.currentRow(), 0);
+        QTest::keyClick(&box, Qt::Key_Return);
+        QVERIFY(!list.isVisible());
+        QVERIFY(h.waitForEntries(2));
+        QCOMPARE(h.address(), h.pageAddress("?id=13?showId=1009"));
+        QVERIFY(h.noFillFollows());
+
+        // With none highlighted Enter searches, and the list goes.
+        typeInSearchBox(h, QStringLiteral("چگونه"));
+        QVERIFY(waitUntil([&] { return list.isVisible(); }));
+        QTest::keyClick(&box, Qt::Key_Down);
+        QTest::keyClick(&box, Qt::Key_Up);
+        QCOMPARE(list.currentRow(), -1);
+        runSearch(h, Trigger::Enter);
+        QVERIFY(h.waitForEntries(3));
+        QVERIFY(!list.isVisible());
+        QCOMPARE(h.address(), h.pageAddress("?id=13?showId=1009"));  // written into the page
+        QCOMPARE(h.state().currentId, -1);
     }
 
     void enterReleasedWithoutItsPressDoesNothing() {

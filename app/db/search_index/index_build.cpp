@@ -15,6 +15,7 @@
 #include "app/db/search_index/index_tables.h"
 #include "app/db/search_index/index_words.h"
 #include "app/db/search_index/index_worker.h"
+#include "app/db/search_index/title_list.h"
 #include "app/db/sqlite_handle.h"
 
 namespace zarvel::db {
@@ -181,6 +182,9 @@ void mergeWorkers(const fs::path& building, const IndexPartPlan& plan,
     for (const IndexWorker& w : workers)
         segments.insert(segments.end(), w.wordSegments.begin(), w.wordSegments.end());
     writeWordLists(db.get(), segments);
+    std::vector<const TitleListBuilder*> titles;
+    for (const IndexWorker& w : workers) titles.push_back(&w.titles);
+    writeTitleList(db.get(), titles);
     copyParts(db.get(), workers);
     execute(db.get(), "COMMIT");
     closeOrThrow(std::move(db), "Cannot finish the search index");

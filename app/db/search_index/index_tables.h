@@ -15,9 +15,10 @@ namespace zarvel::db {
 //                         by a zero byte, in chunks: chunk number, the first run's number, runs
 //   zarvel_word_rows      run number, the rows that hold the run (see row_list.h)
 //   zarvel_word_places    run number, its places in each of those rows
+//   zarvel_titles         the questions' titles as stored, in rowid order (see title_list.h)
 
 // Raised whenever the build writes something different, so that older files are rebuilt.
-inline constexpr int kIndexFormatVersion = 4;
+inline constexpr int kIndexFormatVersion = 5;
 
 inline constexpr std::string_view kIndexKeyTable = "zarvel_key";
 inline constexpr std::string_view kPartsTable = "zarvel_parts";
@@ -26,6 +27,7 @@ inline constexpr std::string_view kOddRowsTable = "odd_rows";
 inline constexpr std::string_view kWordsTable = "zarvel_words";
 inline constexpr std::string_view kWordRowsTable = "zarvel_word_rows";
 inline constexpr std::string_view kWordPlacesTable = "zarvel_word_places";
+inline constexpr std::string_view kTitlesTable = "zarvel_titles";
 
 // The three searched columns, folded, with nothing but the index kept: the rows themselves
 // stay in the database, found by rowid. Only which rows hold each trigram, without positions

@@ -71,23 +71,24 @@ void runIndexWorker(const std::filesystem::path& database, bool cacheCopy, const
         const std::int64_t rowid = sqlite3_column_int64(row, 0);
         bool keeps = placed;
         std::array<bool, 3> isNull{};
+        sqlite3_stmt* stored = texts.get();
+        sqlite3_bind_int64(stored, 1, rowid);
+        const int found = sqlite3_step(stored);
+        // The row the scan is on, in the same read transaction.
+        if (found == SQLITE_DONE) throw DamagedDatabase("a question's row cannot be read");
+        if (found != SQLITE_ROW) check(found, source.get(), kReadFailure);
+        worker.titles.add(rowid, columnText(stored, 0));
         if (keeps) {
-            sqlite3_stmt* text = texts.get();
-            sqlite3_bind_int64(text, 1, rowid);
-            const int found = sqlite3_step(text);
-            // The row the scan is on, in the same read transaction.
-            if (found == SQLITE_DONE) throw DamagedDatabase("a question's row cannot be read");
-            if (found != SQLITE_ROW) check(found, source.get(), kReadFailure);
             for (int k = 0; k < 3 && keeps; ++k) {
-                isNull[std::size_t(k)] = sqlite3_column_type(text, k) == SQLITE_NULL;
+                isNull[std::size_t(k)] = sqlite3_column_type(stored, k) == SQLITE_NULL;
                 if (isNull[std::size_t(k)]) continue;
                 std::string& f = folded[std::size_t(k)];
-                f.assign(columnText(text, k));
+                f.assign(columnText(stored, k));
                 keeps = tokenizerKeeps(f);
                 text::foldTextInPlace(f);
             }
-            sqlite3_reset(text);
         }
+        sqlite3_reset(stored);
         if (!keeps) {
             worker.oddRows.push_back(rowid);
         } else {

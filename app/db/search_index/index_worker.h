@@ -9,6 +9,7 @@
 #include "app/db/search_index/index_part_plan.h"
 #include "app/db/search_index/index_words.h"
 #include "app/db/search_index/search_columns.h"
+#include "app/db/search_index/title_list.h"
 
 namespace zarvel::db {
 
@@ -22,6 +23,7 @@ struct IndexWorker {
     std::size_t wordBytes = 0;          // that share of memory
     std::filesystem::path wordFile;     // where they go then
     std::vector<WordSegments::Segment> wordSegments;  // written there
+    TitleListBuilder titles;                          // of every row it sees to, odd ones too
 };
 
 // Runs a worker. It reads every row but folds and writes only those of its parts; rows whose

@@ -326,8 +326,10 @@ void WordLists::load() {
     std::vector<Chunk> read;
     int rc = SQLITE_OK;
     while ((rc = sqlite3_step(chunks.get())) == SQLITE_ROW) {
-        Chunk c{sqlite3_column_int64(chunks.get(), 0), std::string(blobAt(chunks.get(), 1))};
+        Chunk c{sqlite3_column_int64(chunks.get(), 0), std::string(blobAt(chunks.get(), 1)), {}};
         if (c.runs.empty() || c.runs.back() != '\0') damaged("a chunk of runs is cut short");
+        for (std::size_t at = 0; at < c.runs.size(); at = c.runs.find('\0', at) + 1)
+            c.starts.push_back(static_cast<std::uint32_t>(at));
         read.push_back(std::move(c));
     }
     check(rc, db_.get(), kReadFailure);
@@ -367,14 +369,16 @@ bool WordLists::beginsARun(std::string_view start) const {
                                       return r < std::string_view(c.runs.data(), c.runs.find('\0'));
                                   });
     if (chunk != chunks_.begin()) --chunk;
+    // A long phrase asks this at each of its gaps: found by a binary search of the chunk.
     for (; chunk != chunks_.end(); ++chunk) {
         const std::string_view runs = chunk->runs;
-        for (std::size_t at = 0; at < runs.size();) {
-            const std::size_t end = runs.find('\0', at);
-            const std::string_view run = runs.substr(at, end - at);
-            if (run >= start) return run.substr(0, start.size()) == start;
-            at = end + 1;
-        }
+        const auto runAt = [runs](std::uint32_t at) {
+            return runs.substr(at, runs.find('\0', at) - at);
+        };
+        const auto first =
+            std::lower_bound(chunk->starts.begin(), chunk->starts.end(), start,
+                             [&](std::uint32_t at, std::string_view s) { return runAt(at) < s; });
+        if (first != chunk->starts.end()) return runAt(*first).substr(0, start.size()) == start;
     }
     return false;
 }

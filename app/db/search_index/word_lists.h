@@ -90,8 +90,9 @@ private:
     std::vector<std::int64_t> find(const Plan& p);
 
     struct Chunk {
-        std::int64_t first = 0;  // the number of its first run
-        std::string runs;        // each ended by a zero byte
+        std::int64_t first = 0;             // the number of its first run
+        std::string runs;                   // each ended by a zero byte
+        std::vector<std::uint32_t> starts;  // where each run begins, for a binary search
     };
     std::filesystem::path file_;
     text::SearchFolding folding_;
