@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 // order and pages read from the mapped file, as the reader reads them.
 db::SqliteHandle bareConnection(const fs::path& file) {
     db::SqliteHandle db = db::openSqlite(file.string(), SQLITE_OPEN_READONLY);
-    db::registerReaderFunctions(db.get());
+    db::registerReaderFunctions(db.get(), text::SearchFolding::Full);
     db::execute(db.get(), "PRAGMA mmap_size=1099511627776");
     return db;
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/core/persian_fold.h"
+#include "app/core/phrase_finder.h"
 #include "app/core/reader_settings.h"
 #include "app/core/text_rules.h"
 
@@ -36,14 +37,27 @@ std::string rewriteAnswer(std::string_view answer, const ReaderSettings& setting
     return text;
 }
 
-std::string highlightPhrase(std::string_view text, std::string_view phrase) {
-    return text::replaceEach(text, text::foldPersian(text), text::foldPersian(phrase),
-                             [](std::string_view match) {
-                                 std::string marked(kHighlightOpen);
-                                 marked += match;
-                                 marked += kHighlightClose;
-                                 return marked;
-                             });
+std::string highlightPhrase(std::string_view text, std::string_view phrase,
+                            text::SearchFolding folding) {
+    const auto mark = [](std::string_view match) {
+        std::string marked(kHighlightOpen);
+        marked += match;
+        marked += kHighlightClose;
+        return marked;
+    };
+    if (folding == text::SearchFolding::Letters)
+        return text::replaceEach(text, text::foldPersian(text), text::foldPersian(phrase), mark);
+    const text::PhraseFinder finder(phrase);
+    std::string out;
+    std::size_t done = 0;
+    while (const std::optional<text::PhraseFinder::Span> span = finder.findFrom(text, done)) {
+        out += text.substr(done, span->begin - done);
+        out += mark(text.substr(span->begin, span->end - span->begin));
+        done = span->end;
+    }
+    if (done == 0) return std::string(text);
+    out += text.substr(done);
+    return out;
 }
 
 }  // namespace zarvel::content

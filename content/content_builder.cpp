@@ -7,6 +7,7 @@
 #include "app/core/schema.h"
 #include "app/core/text_rules.h"
 #include "app/core/viewer_state.h"
+#include "app/db/database.h"
 #include "content/alphabet.h"
 #include "content/answer_rewriting.h"
 #include "content/breadcrumb.h"
@@ -343,8 +344,8 @@ void ContentBuilder::appendQuestionRows(std::string& page, const Request& r, std
         std::string answer =
             rewriteAnswer(questionQuery_.fieldAsText(sc.questionAnswerCol), settings_);
         if (marked) {
-            title = highlightPhrase(title, r.phrase);
-            answer = highlightPhrase(answer, r.phrase);
+            title = highlightPhrase(title, r.phrase, db_.folding());
+            answer = highlightPhrase(answer, r.phrase, db_.folding());
         }
         if (listRows) {
             page +=

@@ -34,12 +34,12 @@ std::optional<std::vector<std::int64_t>> scopeList(std::string_view scopeIds) {
 // everything else.
 SearchWay searchWay(const db::Database& db, std::string_view scopeIds, const std::string& phrase) {
     if (db.searchIndex() == nullptr) return SearchWay::Scan;
-    const std::optional<std::string> match = db::indexPhrase(phrase);
+    const std::optional<std::string> match = db::indexPhrase(phrase, db.folding());
     // Over every subject the word lists find the rows without reading text, when they can; a
     // phrase of three characters is one trigram, which the trigrams answer alone, sooner.
     db::WordLists* words = db.wordLists();
-    if (words != nullptr && scopeIds == "-1" && !(match && db::indexMatchIsExact(phrase)) &&
-        words->answers(phrase)) {
+    if (words != nullptr && scopeIds == "-1" &&
+        !(match && db::indexMatchIsExact(phrase, db.folding())) && words->answers(phrase)) {
         return SearchWay::WordLists;
     }
     if (match && (scopeIds == "-1" || scopeList(scopeIds))) return SearchWay::Trigrams;
@@ -57,7 +57,7 @@ void setSearchResultsQuery(db::Query& query, const Schema& schema, std::string_v
         case SearchWay::Trigrams:
             db::setIndexedSearch(query, columns, *index,
                                  scopeIds == "-1" ? std::nullopt : scopeList(scopeIds),
-                                 *db::indexPhrase(phrase), phrase);
+                                 *db::indexPhrase(phrase, query.database().folding()), phrase);
             return;
         case SearchWay::Scan:
             db::setScanSearch(query, columns, scopeIds, phrase);

@@ -79,6 +79,7 @@ PageRenderer::PageRenderer(engine::Reader& reader, std::size_t connections, WebP
 
     db::Database::Options options = db::optionsFor(schema_, {}, {});
     options.cacheCopy = db.isCacheCopy();
+    options.folding = db.folding();
     pool_ = std::make_unique<ConnectionPool>(connections, db.engineFile(), options, index.file(),
                                              layout);
 }

@@ -28,7 +28,32 @@ ReaderSettings readReaderSettings(const IniFile& settings) {
                           Failure::Kind::Settings);
         }
     }
+    if (auto v = settings.find("Reader", "search_folding")) {
+        const std::string_view value = text::trim(*v);
+        if (text::equalsIgnoringAsciiCase(value, "letters")) {
+            r.searchFolding = text::SearchFolding::Letters;
+        } else if (!value.empty() && !text::equalsIgnoringAsciiCase(value, "full")) {
+            throw Failure("settings.ini: [Reader] search_folding = \"" + *v +
+                              "\" is neither letters (the yeh and kaf forms alone) nor full",
+                          Failure::Kind::Settings);
+        }
+    }
+    if (auto v = settings.find("Reader", "suggestions")) {
+        const std::string_view value = text::trim(*v);
+        if (value == "0") {
+            r.suggestions = false;
+        } else if (!value.empty() && value != "1") {
+            throw Failure(
+                "settings.ini: [Reader] suggestions = \"" + *v + "\" is neither 0 (off) nor 1 (on)",
+                Failure::Kind::Settings);
+        }
+    }
     return r;
+}
+
+SearchChoices searchChoices(const ReaderSettings& collection, const ReaderChoices& reader) {
+    return {reader.searchFolding.value_or(collection.searchFolding),
+            reader.suggestions.value_or(collection.suggestions)};
 }
 
 }  // namespace zarvel

@@ -113,21 +113,24 @@ std::unique_ptr<Database> Database::openSqliteFile(const fs::path& file, const O
                 " is damaged, or is no SQLite database: " + sqlite3_errmsg(db.get()),
             sqlite3_extended_errcode(db.get()));
     }
-    registerReaderFunctions(db.get());
-    if (options.searchColumns)
-        registerScanCounter(db.get(), file, options.cacheCopy, *options.searchColumns);
+    registerReaderFunctions(db.get(), options.folding);
+    if (options.searchColumns) {
+        registerScanCounter(db.get(), file, options.cacheCopy, *options.searchColumns,
+                            options.folding);
+    }
     auto database =
         std::unique_ptr<Database>(new Database(std::move(db), file, std::move(dialect)));
     database->scanCounter_ = options.searchColumns.has_value();
     database->cacheCopy_ = options.cacheCopy;
+    database->folding_ = options.folding;
     return database;
 }
 
 void Database::attachSearchIndex(const fs::path& file, SearchIndexLayout layout) {
     if (searchIndex_) return;
     attachCacheFile(db_.get(), file, kSearchSchema, "search index");
-    registerMatchCounter(db_.get(), file_, cacheCopy_, file, layout);
-    auto lists = std::make_shared<WordLists>(file);
+    registerMatchCounter(db_.get(), file_, cacheCopy_, file, layout, folding_);
+    auto lists = std::make_shared<WordLists>(file, folding_);
     registerWordLists(db_.get(), lists);
     wordLists_ = std::move(lists);
     searchIndex_ = std::move(layout);

@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include "app/core/search_rule.h"
 #include "app/db/access_import.h"
 #include "app/db/collection_file.h"
 #include "app/db/import_progress.h"
@@ -46,6 +47,8 @@ public:
         // The file opened is the cache's copy of an Access file, read through its page checks
         // (set by open for an Access file; another connection to its copy sets it too).
         bool cacheCopy = false;
+        // The rule of its searches (zarvel_contains, the counters, the word lists).
+        text::SearchFolding folding = text::SearchFolding::Full;
     };
 
     static std::unique_ptr<Database> open(std::string_view connectionString,
@@ -71,6 +74,9 @@ public:
 
     // The file the settings name: the Access file, or the SQLite file itself.
     const std::filesystem::path& sourceFile() const { return source_; }
+
+    // The rule its searches compare by.
+    text::SearchFolding folding() const { return folding_; }
 
     // Whether the Access snapshot had to be built for this run.
     bool snapshotRebuilt() const { return rebuilt_; }
@@ -109,6 +115,7 @@ private:
     bool rebuilt_ = false;
     bool cacheCopy_ = false;
     bool scanCounter_ = false;
+    text::SearchFolding folding_ = text::SearchFolding::Full;
     std::optional<SearchIndexLayout> searchIndex_;
     mutable std::optional<PartSubjects> partSubjects_;
     std::filesystem::path searchIndexFile_;

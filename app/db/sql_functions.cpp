@@ -34,12 +34,16 @@ void leftFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_text(ctx, left.data(), static_cast<int>(left.size()), SQLITE_TRANSIENT);
 }
 
-// The searched text as it lies in the page: sqlite3_value_text would first copy every answer
-// to add a terminating zero. Stored text is UTF-8 when the database is (the function's user
-// data says so); other values take the text form.
-std::string_view haystackArg(sqlite3_context* ctx, sqlite3_value* v) {
-    if (sqlite3_value_type(v) != SQLITE_TEXT || sqlite3_user_data(ctx) == nullptr)
-        return textArg(v);
+// What zarvel_contains is registered with: the rule, and whether stored text is UTF-8 (the
+// database's encoding), so that the text is read as it lies in the page: sqlite3_value_text
+// would first copy every answer to add a terminating zero. Other values take the text form.
+struct ContainsRule {
+    text::SearchFolding folding;
+    bool utf8;
+};
+
+std::string_view haystackArg(const ContainsRule& rule, sqlite3_value* v) {
+    if (sqlite3_value_type(v) != SQLITE_TEXT || !rule.utf8) return textArg(v);
     const auto* p = static_cast<const char*>(sqlite3_value_blob(v));
     return p == nullptr ? std::string_view{}
                         : std::string_view(p, static_cast<std::size_t>(sqlite3_value_bytes(v)));
@@ -50,20 +54,21 @@ void containsFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
         sqlite3_result_null(ctx);
         return;
     }
+    const auto& rule = *static_cast<const ContainsRule*>(sqlite3_user_data(ctx));
     // The phrase is the same for every row of a statement: it is prepared once.
-    const auto* needle = static_cast<const FoldedNeedle*>(sqlite3_get_auxdata(ctx, 1));
+    const auto* needle = static_cast<const SearchNeedle*>(sqlite3_get_auxdata(ctx, 1));
     if (needle == nullptr) {
-        auto* made = new FoldedNeedle(textArg(argv[1]));
-        sqlite3_set_auxdata(ctx, 1, made, [](void* p) { delete static_cast<FoldedNeedle*>(p); });
+        auto* made = new SearchNeedle(textArg(argv[1]), rule.folding);
+        sqlite3_set_auxdata(ctx, 1, made, [](void* p) { delete static_cast<SearchNeedle*>(p); });
         // SQLite may drop the value at once; then it only serves this row.
-        needle = static_cast<const FoldedNeedle*>(sqlite3_get_auxdata(ctx, 1));
+        needle = static_cast<const SearchNeedle*>(sqlite3_get_auxdata(ctx, 1));
         if (needle == nullptr) {
-            const FoldedNeedle once(textArg(argv[1]));
-            sqlite3_result_int(ctx, once.foundIn(haystackArg(ctx, argv[0])) ? 1 : 0);
+            const SearchNeedle once(textArg(argv[1]), rule.folding);
+            sqlite3_result_int(ctx, once.foundIn(haystackArg(rule, argv[0])) ? 1 : 0);
             return;
         }
     }
-    sqlite3_result_int(ctx, needle->foundIn(haystackArg(ctx, argv[0])) ? 1 : 0);
+    sqlite3_result_int(ctx, needle->foundIn(haystackArg(rule, argv[0])) ? 1 : 0);
 }
 
 // The collation of one connection: the titles the table of persian_order.h places, without
@@ -142,12 +147,12 @@ void collationNeeded(void*, sqlite3* db, int, const char* name) {
 
 }  // namespace
 
-void registerReaderFunctions(sqlite3* db) {
+void registerReaderFunctions(sqlite3* db, text::SearchFolding folding) {
     constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     check(sqlite3_create_function_v2(db, std::string(kLeftFunction).c_str(), 2, kFlags, nullptr,
                                      leftFunction, nullptr, nullptr, nullptr),
           db, "Cannot register the Left function");
-    registerContainsFunction(db);
+    registerContainsFunction(db, folding);
 
     // The collation only once a statement sorts by it; ICU only for titles it cannot place
     // alone.
@@ -155,17 +160,18 @@ void registerReaderFunctions(sqlite3* db) {
           "Cannot register the Persian collation");
 }
 
-void registerContainsFunction(sqlite3* db) {
+void registerContainsFunction(sqlite3* db, text::SearchFolding folding) {
     constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-    static int utf8Marker = 0;
-    void* utf8 = nullptr;
+    bool utf8 = false;
     {
         Statement encoding = prepare(db, "PRAGMA encoding");
-        if (sqlite3_step(encoding.get()) == SQLITE_ROW && columnText(encoding.get(), 0) == "UTF-8")
-            utf8 = &utf8Marker;
+        utf8 =
+            sqlite3_step(encoding.get()) == SQLITE_ROW && columnText(encoding.get(), 0) == "UTF-8";
     }
-    check(sqlite3_create_function_v2(db, "zarvel_contains", 2, kFlags, utf8, containsFunction,
-                                     nullptr, nullptr, nullptr),
+    // SQLite owns the rule from here, and destroys it itself when the registration fails.
+    check(sqlite3_create_function_v2(
+              db, "zarvel_contains", 2, kFlags, new ContainsRule{folding, utf8}, containsFunction,
+              nullptr, nullptr, [](void* p) { delete static_cast<ContainsRule*>(p); }),
           db, "Cannot register zarvel_contains");
 }
 

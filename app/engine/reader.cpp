@@ -168,6 +168,7 @@ Reader::Reader(const Options& options) {
     const IniFile ini = IniFile::load(settingsFile);
     schema_ = readSchema(ini);
     settings_ = readReaderSettings(ini);
+    searchChoices_ = zarvel::searchChoices(settings_, options.choices);
     checkSchemaNames(schema_);
 
     const fs::path cache = privateFolderOrTemporary(
@@ -178,6 +179,7 @@ Reader::Reader(const Options& options) {
     state_.menuPagePath = menuPageFile(data, options.sharedFolder, cache).string();
     dbOptions_ = db::optionsFor(schema_, cache, options.progress);
     dbOptions_.jet3CodePage = settings_.jet3CodePage;
+    dbOptions_.folding = searchChoices_.folding;
     buildSearchIndex_ = options.buildSearchIndex;
     indexWhenSearched_ = options.searchIndexWhenSearched;
     openDatabase();

@@ -46,6 +46,9 @@ public:
         // Called once, when the first page has been filled: its content is in and its address
         // recorded (the start-up benchmark times the reader to then).
         std::function<void()> firstFilled;
+        // What the reader chose in the settings dialog, over the collection's settings.ini;
+        // nothing chosen keeps the collection's.
+        ReaderChoices choices;
         // Where the reader keeps the favourites and the history of this collection
         // (keptPagesFolder); nothing: none are kept, and their pages show empty lists.
         std::optional<std::filesystem::path> keptPagesFolder;
@@ -60,6 +63,8 @@ public:
     ViewerState& state() { return state_; }
     const Schema& schema() const { return schema_; }
     const ReaderSettings& settings() const { return settings_; }
+    // How this reader searches: the rule (also of find in the page) and the suggestions.
+    const SearchChoices& searchChoices() const { return searchChoices_; }
     // The database; another one once a damaged copy of an Access file has been read again.
     const db::Database& database() const { return *db_; }
 
@@ -178,6 +183,7 @@ private:
     ViewerState state_;
     Schema schema_;
     ReaderSettings settings_;
+    SearchChoices searchChoices_;
     std::unique_ptr<db::Database> db_;
     std::unique_ptr<content::ContentBuilder> builder_;
     std::function<void()> firstFilled_;

@@ -30,8 +30,8 @@ QToolButton* button(const QString& text, const QString& hint, const char* name, 
 
 }  // namespace
 
-FindBar::FindBar(QWebEngineView& view, QWidget* parent)
-    : QFrame(parent), view_(view), finder_(*view.page()) {
+FindBar::FindBar(QWebEngineView& view, text::SearchFolding folding, QWidget* parent)
+    : QFrame(parent), view_(view), finder_(*view.page(), folding) {
     setObjectName(QStringLiteral("findBar"));
     setAccessibleName(QStringLiteral("جستجو در این صفحه"));
     setFrameShape(QFrame::StyledPanel);

@@ -19,7 +19,8 @@ namespace zarvel::app {
 class FindBar : public QFrame {
     Q_OBJECT
 public:
-    FindBar(QWebEngineView& view, QWidget* parent);
+    // It finds by the reader's rule of the search.
+    FindBar(QWebEngineView& view, text::SearchFolding folding, QWidget* parent);
     ~FindBar() override;
 
     // Shows the bar with its text selected, or selects it again when it is open.

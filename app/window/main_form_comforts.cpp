@@ -11,6 +11,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include "app/engine/reader.h"
 #include "app/window/busy_cursor.h"
 #include "app/window/find_bar.h"
 #include "app/window/image_button.h"
@@ -30,7 +31,7 @@ void TmainForm::createComforts() {
     settings_ = std::make_unique<WindowSettings>();
     placement_ = new WindowPlacement(*this, *settings_);
     zoom_ = new PageZoom(*WebBrowser1_, *settings_);
-    findBar_ = new FindBar(*WebBrowser1_, this);
+    findBar_ = new FindBar(*WebBrowser1_, reader_.searchChoices().folding, this);
     connect(findBar_, &FindBar::openedOrClosed, this, &TmainForm::placeFindBar);
     export_ = new PageExport(*WebBrowser1_, *this, *settings_);
     busy_ = new BusyCursor(*this);

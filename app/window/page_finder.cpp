@@ -10,31 +10,90 @@ namespace zarvel::app {
 
 namespace {
 
-// (action, text, delta) → {matches, current}. Its state lives in the reader's script world of
-// the document, so a new document starts without marks.
+// (action, text, delta, full) → {matches, current}. `full` finds by the full search rule,
+// else by the yeh and kaf folds alone. Its state lives in the reader's script world of the
+// document, so a new document starts without marks.
 const char* const kFindScript = R"JS(
-(function (action, text, delta) {
+(function (action, text, delta, full) {
     'use strict';
     var doc = document;
     var st = window.__zarvelFind || (window.__zarvelFind = {text: '', marks: [], current: -1});
 
-    function fold(s) {
-        var out = '';
-        for (var i = 0; i < s.length; i++) {
-            var c = s.charAt(i);
-            if (c === '\u064A' || c === '\u0649') {
-                c = '\u06CC';
-            } else if (c === '\u0643') {
-                c = '\u06A9';
-            } else {
-                var l = c.toLowerCase();
-                if (l.length === 1) {
-                    c = l;
-                }
-            }
-            out += c;
+    // One UTF-16 unit folded: '' when the rule ignores it.
+    function foldUnit(c) {
+        var code = c.charCodeAt(0);
+        if (c === '\u064A' || c === '\u0649' || (full && c === '\u0626')) {
+            return '\u06CC';
         }
-        return out;
+        if (c === '\u0643') {
+            return '\u06A9';
+        }
+        if (full) {
+            if ((code >= 0x064B && code <= 0x065F) || code === 0x0670 || code === 0x0640 ||
+                code === 0x200C || code === 0x200D) {
+                return '';
+            }
+            if (code >= 0x06F0 && code <= 0x06F9) {
+                return String.fromCharCode(code - 0x06F0 + 48);
+            }
+            if (code >= 0x0660 && code <= 0x0669) {
+                return String.fromCharCode(code - 0x0660 + 48);
+            }
+            if (c === '\u0629' || c === '\u06C0') {
+                return '\u0647';
+            }
+            if (c === '\u0623' || c === '\u0625' || c === '\u0671') {
+                return '\u0627';
+            }
+            if (c === '\u0624') {
+                return '\u0648';
+            }
+        }
+        var l = c.toLowerCase();
+        return l.length === 1 ? l : c;
+    }
+
+    // What the mark takes in after the last character it found.
+    function followsLetter(c) {
+        var code = c.charCodeAt(0);
+        return full && ((code >= 0x064B && code <= 0x065F) || code === 0x0670 || code === 0x0640);
+    }
+
+    function escapeRegExp(s) {
+        return s.replace(/[\\^$.*+?()[\]{}|\/-]/g, '\\$&');
+    }
+
+    // The text to find as a pattern: under the full rule, a run of spaces and non-joiners
+    // between two characters matches as many spaces of the page or fewer, none included;
+    // spaces at either end must be there. Nothing for a text that folds to nothing.
+    function pattern(needleText) {
+        var out = '';
+        var gap = 0;
+        var any = false;
+        var lead = needleText.length - needleText.replace(/^ +/, '').length;
+        var body = needleText.slice(lead).replace(/ +$/, '');
+        var trail = needleText.length - lead - body.length;
+        for (var i = 0; i < body.length; i++) {
+            var c = body.charAt(i);
+            if (full && (c === ' ' || c === '\u200C')) {
+                gap++;
+                continue;
+            }
+            var f = foldUnit(c);
+            if (f === '') {
+                continue;
+            }
+            if (gap > 0 && any) {
+                out += '[ \\t\\n\\r\\f\\u00A0]{0,' + gap + '}';
+            }
+            gap = 0;
+            any = true;
+            out += escapeRegExp(f);
+        }
+        if (!any) {
+            return null;
+        }
+        return new RegExp(' '.repeat(lead) + out + ' '.repeat(trail), 'g');
     }
 
     function addStyle() {
@@ -89,12 +148,16 @@ const char* const kFindScript = R"JS(
 
     function mark(needleText) {
         unmark();
-        if (!needleText || !doc.body) {
+        var re = needleText && doc.body ? pattern(needleText) : null;
+        if (!re) {
             return;
         }
-        var needle = fold(needleText);
-        var pieces = [];
+        // The page's text folded, a block's end as a character that nothing matches, and for
+        // each folded unit the text node and offset it came from.
+        var nodes = [];
         var all = '';
+        var nodeAt = [];
+        var offsetAt = [];
         var lastBlock;
         var cache = new Map();
         var walker = doc.createTreeWalker(doc.body, NodeFilter.SHOW_TEXT, {
@@ -108,36 +171,49 @@ const char* const kFindScript = R"JS(
         });
         for (var n = walker.nextNode(); n; n = walker.nextNode()) {
             var block = blockOf(n.parentElement, cache);
-            if (pieces.length && block !== lastBlock) {
+            if (nodes.length && block !== lastBlock) {
                 all += '\u0000';
+                nodeAt.push(-1);
+                offsetAt.push(0);
             }
             lastBlock = block;
-            pieces.push({node: n, start: all.length, length: n.data.length});
-            all += fold(n.data);
-        }
-        var found = [];
-        for (var at = all.indexOf(needle); at >= 0; at = all.indexOf(needle, at + needle.length)) {
-            found.push([at, at + needle.length]);
-        }
-        var parts = [];
-        var k = 0;
-        found.forEach(function (m, index) {
-            while (k < pieces.length && pieces[k].start + pieces[k].length <= m[0]) {
-                k++;
-            }
-            for (var j = k; j < pieces.length && pieces[j].start < m[1]; j++) {
-                var p = pieces[j];
-                var a = Math.max(m[0], p.start) - p.start;
-                var b = Math.min(m[1], p.start + p.length) - p.start;
-                if (b > a) {
-                    parts.push({match: index, node: p.node, a: a, b: b});
+            nodes.push(n);
+            var data = n.data;
+            for (var u = 0; u < data.length; u++) {
+                var f = foldUnit(data.charAt(u));
+                if (f !== '') {
+                    all += f;
+                    nodeAt.push(nodes.length - 1);
+                    offsetAt.push(u);
                 }
             }
-        });
+        }
+        // Each match from its first unit to its last, with the diacritics after that one.
+        var parts = [];
+        var count = 0;
+        for (var m = re.exec(all); m; m = re.exec(all)) {
+            var first = m.index;
+            var last = m.index + m[0].length - 1;
+            var from = nodeAt[first];
+            var to = nodeAt[last];
+            var end = offsetAt[last] + 1;
+            while (end < nodes[to].data.length && followsLetter(nodes[to].data.charAt(end))) {
+                end++;
+            }
+            for (var j = from; j <= to; j++) {
+                var a = j === from ? offsetAt[first] : 0;
+                var b = j === to ? end : nodes[j].data.length;
+                if (b > a) {
+                    parts.push({match: count, node: nodes[j], a: a, b: b});
+                }
+            }
+            count++;
+        }
         addStyle();
-        st.marks = found.map(function () {
-            return [];
-        });
+        st.marks = [];
+        for (var k = 0; k < count; k++) {
+            st.marks.push([]);
+        }
         // From the last to the first, so that splitting a text node keeps the offsets of the
         // parts before it.
         for (var i = parts.length - 1; i >= 0; i--) {
@@ -210,7 +286,7 @@ void PageFinder::clear() {
 }
 
 void PageFinder::run(const QString& action, const QString& text, int delta, Done done) {
-    const QJsonArray args{action, text, delta};
+    const QJsonArray args{action, text, delta, folding_ == text::SearchFolding::Full};
     const QString script =
         QString::fromUtf8(kFindScript)
             .arg(QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact)));

@@ -4,13 +4,16 @@
 
 #include <QString>
 
+#include "app/core/search_rule.h"
+
 class QWebEnginePage;
 
 namespace zarvel::app {
 
-// Finds a text in the shown page the way the reader's search compares: the forms of yeh and
-// of kaf are one letter, and Latin letters match whatever their case. Every match in the
-// visible text is marked, one of them as the current one, which is scrolled into view.
+// Finds a text in the shown page the way the reader's search compares (search_rule.h), and
+// letters match whatever their case. Every match in the visible text is marked, from its first
+// character to its last with the diacritics after it, one of them as the current one, which is
+// scrolled into view.
 class PageFinder {
 public:
     // The matches after an operation: how many, and which is the current one (1-based; 0 when
@@ -21,7 +24,9 @@ public:
     };
     using Done = std::function<void(Count)>;
 
-    explicit PageFinder(QWebEnginePage& page) : page_(page) {}
+    // Finds by this rule of the search (the letters rule: the yeh and kaf forms alone).
+    PageFinder(QWebEnginePage& page, text::SearchFolding folding)
+        : page_(page), folding_(folding) {}
 
     // Marks the matches of `text` (none for an empty text) and makes the first one current.
     void find(const QString& text, Done done);
@@ -37,6 +42,7 @@ private:
     void run(const QString& action, const QString& text, int delta, Done done);
 
     QWebEnginePage& page_;
+    text::SearchFolding folding_;
 };
 
 }  // namespace zarvel::app

@@ -11,6 +11,7 @@
 #include "tests/cli/cli_run.h"
 #include "tests/cli/json_object.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/forgiving_examples.h"
 #include "tests/support/page_pieces.h"
 
 namespace zarvel::testing {
@@ -111,6 +112,33 @@ TEST_F(Cli, RenderRunsTheSearchOnTheShownPage) {
     EXPECT_NE(page.at("page_content").find("mailto:"), std::string::npos);
 }
 
+// The examples of forgiving spellings through render, by each rule, without the index and
+// then with the one import builds.
+TEST(CliSearch, TheForgivingExamplesHoldWithAndWithoutTheIndex) {
+    for (const text::SearchFolding folding :
+         {text::SearchFolding::Full, text::SearchFolding::Letters}) {
+        const bool full = folding == text::SearchFolding::Full;
+        TempFolder tmp;
+        const std::string data = makeForgivingCollection(tmp.path(), folding).string();
+        for (const bool indexed : {false, true}) {
+            SCOPED_TRACE(std::string(full ? "full rule" : "letters rule") +
+                         (indexed ? ", with the index" : ", without the index"));
+            if (indexed) {
+                ASSERT_EQ(runCli({"import", "--data", data}, tmp.path()).status, 0);
+            }
+            for (const ForgivingExample& e : forgivingExamples()) {
+                const CliRun run =
+                    runCli({"render", "--data", data, "--search", e.phrase}, tmp.path());
+                ASSERT_EQ(run.status, 0) << run.err;
+                const auto page = parseJsonObject(run.out);
+                ASSERT_TRUE(page.has_value()) << run.out;
+                EXPECT_EQ(listedQuestions(page->at("page_content")), full ? e.full : e.letters)
+                    << e.phrase;
+            }
+        }
+    }
+}
+
 TEST_F(Cli, RenderFailuresGoToStandardError) {
     const std::string data = data_.string();
     expectFailure({"render", "--data", data, "?id=abc"}, "not a whole number");
@@ -127,6 +155,10 @@ TEST_F(Cli, RenderFailuresGoToStandardError) {
     writeFile(data_ / "settings.ini", settings);
     expectFailure({"render", "--data", data}, "gone.mdb");
     expectFailure({"import", "--data", data}, "gone.mdb");
+
+    settings.replace(settings.find("gone.mdb"), 8, "sample.mdb");
+    writeFile(data_ / "settings.ini", settings + "\n[Reader]\nsearch_folding=loose\n");
+    expectFailure({"render", "--data", data}, "search_folding = \"loose\" is neither letters");
 }
 
 TEST_F(Cli, ArgumentsThatDoNotFitAreRefused) {

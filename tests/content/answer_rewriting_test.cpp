@@ -1,3 +1,4 @@
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,11 +80,16 @@ TEST(RewriteAnswer, EscapedAmpersandsAreTakenBeforeTheParameterNames) {
     EXPECT_EQ(rewriteAnswer("?gid=1&amp;qid=2&amp;mid=3", ReaderSettings{}), "?id=1?showId=2?id=3");
 }
 
+constexpr auto kLetters = text::SearchFolding::Letters;
+constexpr auto kFull = text::SearchFolding::Full;
+
+// Each case under both rules; the full rule's result where it marks more.
 TEST(HighlightPhrase, MarksEveryOccurrenceOnce) {
     struct Case {
         std::string text;
         std::string phrase;
         std::string result;
+        std::optional<std::string> full = std::nullopt;
     };
     const std::vector<Case> cases = {
         {"حافظه رم و حافظه پنهان", "حافظه",
@@ -93,30 +99,71 @@ TEST(HighlightPhrase, MarksEveryOccurrenceOnce) {
          "<a title=\"" + marked("رم") + "\">" + marked("رم") + "</a>"},
         // Without overlaps, from the left.
         {"aaa", "aa", marked("aa") + "a"},
-        // Latin letters match only in the same case.
-        {"Python و python", "python", "Python و " + marked("python")},
+        // Latin letters match only in the same case, unless by the full rule.
+        {"Python و python", "python", "Python و " + marked("python"),
+         marked("Python") + " و " + marked("python")},
         // The marking holds "font", which a phrase can match; marked text is not looked at
         // again.
         {"font", "font", marked("font")},
         {"any text", "", "any text"},
         {"", "رم", ""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(highlightPhrase(c.text, c.phrase), c.result) << c.text << " / " << c.phrase;
+    for (const Case& c : cases) {
+        EXPECT_EQ(highlightPhrase(c.text, c.phrase, kLetters), c.result)
+            << c.text << " / " << c.phrase;
+        EXPECT_EQ(highlightPhrase(c.text, c.phrase, kFull), c.full.value_or(c.result))
+            << c.text << " / " << c.phrase;
+    }
 }
 
 TEST(HighlightPhrase, TwoSpacesOfAnEmptyExactBoxMarkEachPair) {
     const std::string phrase = getSearchPhrase("", true);
-    EXPECT_EQ(highlightPhrase("a  b   c    d", phrase),
-              "a" + marked("  ") + "b" + marked("  ") + " c" + marked("  ") + marked("  ") + "d");
+    for (const text::SearchFolding folding : {kLetters, kFull}) {
+        EXPECT_EQ(
+            highlightPhrase("a  b   c    d", phrase, folding),
+            "a" + marked("  ") + "b" + marked("  ") + " c" + marked("  ") + marked("  ") + "d");
+    }
 }
 
 TEST(HighlightPhrase, YehAndKafFormsMatchAndTheOriginalIsWrapped) {
     // Arabic yeh and kaf in the text, Persian forms in the phrase, and the other way round.
-    EXPECT_EQ(highlightPhrase("كتاب علي", "کتاب"), marked("كتاب") + " علي");
-    EXPECT_EQ(highlightPhrase("کتاب علی", "كتاب"), marked("کتاب") + " علی");
-    EXPECT_EQ(highlightPhrase("علي علی علىٰ", "علی"),
+    for (const text::SearchFolding folding : {kLetters, kFull}) {
+        EXPECT_EQ(highlightPhrase("كتاب علي", "کتاب", folding), marked("كتاب") + " علي");
+        EXPECT_EQ(highlightPhrase("کتاب علی", "كتاب", folding), marked("کتاب") + " علی");
+    }
+    EXPECT_EQ(highlightPhrase("علي علی علىٰ", "علی", kLetters),
               marked("علي") + " " + marked("علی") + " " + marked("على") + "ٰ");
+    // The full rule takes the diacritic after the last letter into the mark.
+    EXPECT_EQ(highlightPhrase("علي علی علىٰ", "علی", kFull),
+              marked("علي") + " " + marked("علی") + " " + marked("علىٰ"));
+}
+
+// The full rule marks the text as it is stored, from the first character it found to the
+// last, with the diacritics and tatweel after that one.
+TEST(HighlightPhrase, TheFullRuleMarksTheOriginalText) {
+    const struct {
+        std::string text;
+        std::string phrase;
+        std::string result;
+    } cases[] = {
+        {"یک کِتابِ خوب", "کتاب", "یک " + marked("کِتابِ") + " خوب"},
+        {"کتــاب", "کتاب", marked("کتــاب")},
+        {"کتابـ و کتاب‌ها", "کتاب",
+         marked("کتابـ") + " و " + marked("کتاب") + "‌ها"},
+        {"می‌شود، میشود، می شود", "می شود",
+         marked("می‌شود") + "، " + marked("میشود") + "، " + marked("می شود")},
+        {"می‌شود، میشود، می شود", "میشود",
+         marked("می‌شود") + "، " + marked("میشود") + "، می شود"},
+        {"سال ۱۴۰۲ یا 1402", "1402", "سال " + marked("۱۴۰۲") + " یا " + marked("1402")},
+        {"رسالة", "رساله", marked("رسالة")},
+        {"به من بگو، ماه بهمن", "بهمن", "به من بگو، ماه " + marked("بهمن")},
+        {"<b>كتاب</b>", "كتاب", "<b>" + marked("كتاب") + "</b>"},
+        {" کتاب خوب ", " کتاب ", marked(" کتاب ") + "خوب "},
+        {"َُ", "َُ", "َُ"},  // nothing left of the phrase
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(highlightPhrase(c.text, c.phrase, kFull), c.result)
+            << c.text << " / " << c.phrase;
 }
 
 }  // namespace

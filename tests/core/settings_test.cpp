@@ -252,6 +252,57 @@ TEST(ReaderSettings, Jet3CodePageIsAWindowsCodePageOrNone) {
     }
 }
 
+TEST(ReaderSettings, SearchFoldingAndSuggestionsTakeTheirFewValues) {
+    const auto read = [](const std::string& lines) {
+        return readReaderSettings(IniFile::parse("[Reader]\n" + lines + "\n"));
+    };
+    const ReaderSettings defaults = readReaderSettings(IniFile::parse(""));
+    EXPECT_EQ(defaults.searchFolding, text::SearchFolding::Full);
+    EXPECT_TRUE(defaults.suggestions);
+    for (const char* v : {"letters", " Letters ", "LETTERS"})
+        EXPECT_EQ(read(std::string("search_folding=") + v).searchFolding,
+                  text::SearchFolding::Letters)
+            << v;
+    for (const char* v : {"full", "", "Full"})
+        EXPECT_EQ(read(std::string("search_folding=") + v).searchFolding, text::SearchFolding::Full)
+            << v;
+    EXPECT_FALSE(read("suggestions=0").suggestions);
+    EXPECT_TRUE(read("suggestions=1").suggestions);
+    EXPECT_TRUE(read("suggestions=").suggestions);
+    const struct {
+        const char* line;
+        const char* key;
+    } bad[] = {
+        {"search_folding=letter", "search_folding"}, {"search_folding=none", "search_folding"},
+        {"search_folding=0", "search_folding"},      {"suggestions=2", "suggestions"},
+        {"suggestions=off", "suggestions"},          {"suggestions=yes", "suggestions"}};
+    for (const auto& b : bad) {
+        try {
+            read(b.line);
+            ADD_FAILURE() << b.line << " was taken";
+        } catch (const Failure& f) {
+            EXPECT_EQ(f.kind(), Failure::Kind::Settings) << b.line;
+            EXPECT_NE(std::string(f.what()).find(b.key), std::string::npos) << f.what();
+        }
+    }
+}
+
+// A reader's own choice holds over the collection's, key by key.
+TEST(ReaderSettings, AReadersChoiceHoldsOverTheCollectionsDefault) {
+    ReaderSettings collection;
+    collection.searchFolding = text::SearchFolding::Letters;
+    collection.suggestions = false;
+    const SearchChoices kept = searchChoices(collection, {});
+    EXPECT_EQ(kept.folding, text::SearchFolding::Letters);
+    EXPECT_FALSE(kept.suggestions);
+    const SearchChoices own = searchChoices(collection, {text::SearchFolding::Full, true});
+    EXPECT_EQ(own.folding, text::SearchFolding::Full);
+    EXPECT_TRUE(own.suggestions);
+    EXPECT_TRUE(searchChoices(collection, {std::nullopt, true}).suggestions);
+    EXPECT_EQ(searchChoices(collection, {std::nullopt, true}).folding,
+              text::SearchFolding::Letters);
+}
+
 TEST(CodePages, TheChosenOneThenTheDeclaredOneThenWindows1256) {
     struct Case {
         int declared;

@@ -154,7 +154,7 @@ TEST_F(EngineFunctions, TheCollationComesWhenAStatementFirstNamesIt) {
     const std::vector<std::string> expected = titles("1", " order by title");
     for (int connection = 0; connection < 2; ++connection) {
         SqliteHandle db = openSqlite((tmp_.path() / "f.sqlite").string(), SQLITE_OPEN_READONLY);
-        registerReaderFunctions(db.get());
+        registerReaderFunctions(db.get(), text::SearchFolding::Full);
         for (const char* name : {"zarvel_fa", "ZARVEL_FA", "Zarvel_Fa"}) {
             Statement sorted =
                 prepare(db.get(), std::string("SELECT title FROM g ORDER BY title COLLATE ") +
@@ -192,6 +192,38 @@ TEST_F(EngineFunctions, ContainsFoldsYehKafAndLatinCaseWithLiteralWildcards) {
     EXPECT_FALSE(contains("a_b", "a%b"));
     EXPECT_FALSE(contains("axb", "a_b"));
     EXPECT_TRUE(contains("anything", ""));
+}
+
+// The rule the connection was opened with: the full rule by default, the letters rule on
+// asking.
+TEST_F(EngineFunctions, ContainsComparesByTheConnectionsRule) {
+    Database::Options letters;
+    letters.folding = text::SearchFolding::Letters;
+    const std::unique_ptr<Database> old = Database::openSqliteFile(db_->engineFile(), letters);
+    const auto contains = [&](const Database& db, const std::string& text,
+                              const std::string& phrase) {
+        Query q(db);
+        q.setSql("Select zarvel_contains(?, ?) as r from g Where id=1");
+        q.addParameter(text);
+        q.addParameter(phrase);
+        q.open();
+        return q.fieldAsInteger("r") == 1;
+    };
+    const struct {
+        const char* text;
+        const char* phrase;
+        bool full;
+        bool letters;
+    } cases[] = {
+        {"کِتاب", "کتاب", true, false},        {"می‌شود", "می شود", true, false},
+        {"۱۴۰۲", "1402", true, false},        {"PYTHON", "python", true, true},
+        {"كتاب علي", "کتاب علی", true, true}, {"به من", "بهمن", false, false},
+        {"anything", "", true, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(contains(*db_, c.text, c.phrase), c.full) << c.text << " / " << c.phrase;
+        EXPECT_EQ(contains(*old, c.text, c.phrase), c.letters) << c.text << " / " << c.phrase;
+    }
 }
 
 }  // namespace

@@ -32,30 +32,50 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(IndexPhrase, OnlyPhrasesOfThreeCharactersOrMoreThatTheTokenizerKeeps) {
+    using text::SearchFolding;
+    const auto q = [](std::initializer_list<const char*> trigrams) {
+        std::string out;
+        for (const char* t : trigrams) out += std::string(out.empty() ? "" : " AND ") + t;
+        return out;
+    };
     struct Case {
         const char* phrase;
-        std::optional<std::string> query;  // every trigram of the folded phrase, once
-        bool exact;                        // the rows it matches hold the phrase
+        std::optional<std::string> letters;  // every trigram of the phrase folded, once
+        std::optional<std::string> full;     // those of each way its gaps give, or its pieces'
+        bool exact = false;                  // the rows it matches hold the phrase
     };
+    const std::string twoWords =
+        q({"\"کتا\"", "\"تاب\"", "\"اب \"", "\"ب ع\"", "\" عل\"", "\"علی\""});
     const Case cases[] = {
-        {"", std::nullopt, false},
-        {"ab", std::nullopt, false},
-        {"کت", std::nullopt, false},
-        {" ک ", "\" ک \"", true},  // spaces count, as exact search makes them
-        {"abc", "\"abc\"", true},
-        {"ABC", "\"abc\"", true},
-        {"PyThon", "\"pyt\" AND \"yth\" AND \"tho\" AND \"hon\"", false},
-        {"كتاب علي", "\"کتا\" AND \"تاب\" AND \"اب \" AND \"ب ع\" AND \" عل\" AND \"علی\"", false},
-        {"a\"b", "\"a\"\"b\"", true},
-        {"50%_", "\"50%\" AND \"0%_\"", false},
-        {"aaaaa", "\"aaa\"", false},              // one trigram, but "aaa" is not "aaaaa"
-        {"ab\xD9", std::nullopt, false},          // not UTF-8
-        {"ab\xEF\xBF\xBF", std::nullopt, false},  // U+FFFF, which the tokenizer changes
+        {"", std::nullopt, std::nullopt},
+        {"ab", std::nullopt, std::nullopt},
+        {"کت", std::nullopt, std::nullopt},
+        {" ک ", "\" ک \"", "\" ک \"", true},  // spaces count, as exact search makes them
+        {"abc", "\"abc\"", "\"abc\"", true},
+        {"ABC", "\"abc\"", "\"abc\"", true},
+        {"PyThon", q({"\"pyt\"", "\"yth\"", "\"tho\"", "\"hon\""}),
+         q({"\"pyt\"", "\"yth\"", "\"tho\"", "\"hon\""})},
+        {"كتاب علي", twoWords,
+         "(" + q({"\"کتا\"", "\"تاب\"", "\"ابع\"", "\"بعل\"", "\"علی\""}) + ") OR (" + twoWords +
+             ")"},
+        {"کِتابـ", q({"\"کتا\"", "\"تاب\""}), q({"\"کتا\"", "\"تاب\""})},
+        {"a b", "\"a b\"", std::nullopt},  // "ab" holds no trigram
+        {"a b c d e f",
+         q({"\"a b\"", "\" b \"", "\"b c\"", "\" c \"", "\"c d\"", "\" d \"", "\"d e\"", "\" e \"",
+            "\"e f\""}),
+         std::nullopt},  // too many ways, and pieces too short
+        {"a\"b", "\"a\"\"b\"", "\"a\"\"b\"", true},
+        {"50%_", q({"\"50%\"", "\"0%_\""}), q({"\"50%\"", "\"0%_\""})},
+        {"aaaaa", "\"aaa\"", "\"aaa\""},                 // one trigram, but "aaa" is not "aaaaa"
+        {"ab\xD9", std::nullopt, std::nullopt},          // not UTF-8
+        {"ab\xEF\xBF\xBF", std::nullopt, std::nullopt},  // U+FFFF, which the tokenizer changes
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(indexPhrase(c.phrase), c.query) << c.phrase;
-        if (c.query) {
-            EXPECT_EQ(indexMatchIsExact(c.phrase), c.exact) << c.phrase;
+        EXPECT_EQ(indexPhrase(c.phrase, SearchFolding::Letters), c.letters) << c.phrase;
+        EXPECT_EQ(indexPhrase(c.phrase, SearchFolding::Full), c.full) << c.phrase;
+        EXPECT_FALSE(indexMatchIsExact(c.phrase, SearchFolding::Letters)) << c.phrase;
+        if (c.full) {
+            EXPECT_EQ(indexMatchIsExact(c.phrase, SearchFolding::Full), c.exact) << c.phrase;
         }
     }
 }
@@ -73,7 +93,8 @@ struct Collection {
     std::unique_ptr<Database> indexedAlone;
     std::vector<std::string> scopes;  // as the search command makes them, and some odd ones
 
-    void open(const fs::path& cache);
+    // Each database under the rule.
+    void open(const fs::path& cache, text::SearchFolding folding);
 };
 
 Schema schemaOf(const fs::path& data) {
@@ -81,8 +102,10 @@ Schema schemaOf(const fs::path& data) {
 }
 
 std::unique_ptr<Database> openDatabase(const fs::path& data, const Schema& schema,
-                                       const fs::path& cache, bool parallelCounts = true) {
+                                       const fs::path& cache, bool parallelCounts = true,
+                                       text::SearchFolding folding = text::SearchFolding::Full) {
     Database::Options options = optionsFor(schema, cache, {});
+    options.folding = folding;
     if (!parallelCounts) options.searchColumns.reset();
     return Database::open(connectionString(schema, data.string() + "/"), options);
 }
@@ -95,12 +118,12 @@ void attachIndex(Database& db, const Schema& schema, const fs::path& cache) {
     db.attachSearchIndex(index.file(), std::move(*layout));
 }
 
-void Collection::open(const fs::path& cache) {
-    scan = openDatabase(data, schema, cache, false);
-    parallelScan = openDatabase(data, schema, cache);
-    indexed = openDatabase(data, schema, cache);
+void Collection::open(const fs::path& cache, text::SearchFolding folding) {
+    scan = openDatabase(data, schema, cache, false, folding);
+    parallelScan = openDatabase(data, schema, cache, true, folding);
+    indexed = openDatabase(data, schema, cache, true, folding);
     attachIndex(*indexed, schema, cache);
-    indexedAlone = openDatabase(data, schema, cache, false);
+    indexedAlone = openDatabase(data, schema, cache, false, folding);
     attachIndex(*indexedAlone, schema, cache);
 }
 
@@ -226,8 +249,44 @@ const std::vector<std::string>& phrases() {
             "",
             "ژژژ",
             "zzzq",
+            // what the full rule folds: diacritics, tatweel, the joiners, letter forms, digits
+            "کِتاب",
+            "کتــاب",
+            "كتاب",
+            "کتاب خوب",
+            "میشود",
+            "می شود",
+            "می‌شود",
+            "می  شود",
+            "می\u200C\u200Dشود",
+            "1402",
+            "۱۴۰۲",
+            "١٤٠٢",
+            "سال 1402",
+            "رساله",
+            "رسالة",
+            "مساله",
+            "مسأله",
+            "پاییز",
+            "پائیز",
+            "آب",
+            "اب",
+            "اب روان",
+            "بهمن",
+            "به من",
+            "کتاب‌ها",
+            "کتابها",
+            "کتاب ها",
+            "ها. کتاب",
+            "ها.کتاب",
+            "kitab . kitab",
+            "ب،خ",
+            "\u064E\u064F",
+            "\u200C",
+            "ی ک ت ا ب",
         };
-        for (const char* s : {"کتاب", "یک", "python", "50%", "و"}) {
+        for (const char* s :
+             {"کتاب", "یک", "python", "50%", "و", "کِتاب", "می شود", "‌کتاب‌"}) {
             p.push_back(content::getSearchPhrase(s, true));
         }
         return p;
@@ -237,9 +296,16 @@ const std::vector<std::string>& phrases() {
 
 void expectSameResults(const Collection& c, const Database& other, bool hasIndex);
 
-void expectSameResults(const Collection& c) {
-    for (const Database* other : {c.parallelScan.get(), c.indexed.get(), c.indexedAlone.get()})
-        expectSameResults(c, *other, other != c.parallelScan.get());
+// By both rules.
+void expectSameResults(Collection& c, const fs::path& cache) {
+    for (const text::SearchFolding folding :
+         {text::SearchFolding::Full, text::SearchFolding::Letters}) {
+        SCOPED_TRACE(folding == text::SearchFolding::Full ? "by the full rule"
+                                                          : "by the letters rule");
+        c.open(cache, folding);
+        for (const Database* other : {c.parallelScan.get(), c.indexed.get(), c.indexedAlone.get()})
+            expectSameResults(c, *other, other != c.parallelScan.get());
+    }
 }
 
 void expectSameResults(const Collection& c, const Database& other, bool hasIndex) {
@@ -288,9 +354,9 @@ TEST_F(SearchIndexTest, FindsWhatTheScanFindsInTheSameOrderOnTheSample) {
     Collection c;
     c.data = testing::copySample(tmp_.path());
     c.schema = schemaOf(c.data);
-    c.open(tmp_.path() / "cache");
+    c.open(tmp_.path() / "cache", text::SearchFolding::Full);
     c.scopes = scopesOf(*c.scan, c.schema, {"200", "17", "17,18,19,20,21,22"});
-    expectSameResults(c);
+    expectSameResults(c, tmp_.path() / "cache");
 }
 
 // A generated collection with more top-level subjects than the index has parts, and rows
@@ -321,20 +387,29 @@ TEST_F(SearchIndexTest, FindsWhatTheScanFindsInTheSameOrderOnAGeneratedCollectio
                 " (90006, 2, 'python ' || char(65535), 'کتاب', 'یک'),"
                 " (90007, 'x1', 'کتاب python', 'یکی', 'یک'),"
                 " (90008, 2.5, 'کتاب', 'python', '50%'),"
-                " (90009, NULL, 'کتاب', 'python', 'یک');"
+                " (90009, NULL, 'کتاب', 'python', 'یک'),"
+                // the spellings of one word that the full rule makes one, and those it keeps apart
+                " (90012, 1, 'کِتابِ خوب', 'کتــاب خوب', 'كتاب'),"
+                " (90013, 2, 'می‌شود', 'میشود', 'می شود'),"
+                " (90014, 1, 'سال ۱۴۰۲', '1402', '١٤٠٢'),"
+                " (90015, 2, 'رسالة و مسأله', 'رساله و مساله', 'پائیز و پاییز'),"
+                " (90016, 1, 'آب روان', 'اب روان', 'به من بگو'),"
+                " (90017, 2, 'ماه بهمن', 'دفترکتا', 'ب نو'),"
+                " (90018, 1, 'کتاب‌ها. کتاب،خوب', 'Kitab . KITAB',"
+                " 'می‌ شود و می  شود');"
                 // rowids at both ends of 64 bits, which the counters' stretches must span
                 "INSERT INTO questions (rowid, id, subject_id, title, question, answer) VALUES"
                 " (9223372036854775807, 90010, 2, 'کتاب آخر', 'python', 'یک'),"
                 " (-9223372036854775808, 90011, 1, 'کتاب اول', 'یکی', 'python');");
     }
     c.schema = schemaOf(c.data);
-    c.open(tmp_.path() / "cache");
+    c.open(tmp_.path() / "cache", text::SearchFolding::Full);
     const SearchIndexLayout* layout = c.indexed->searchIndex();
     ASSERT_NE(layout, nullptr);
     EXPECT_TRUE(layout->oddRows);
     EXPECT_TRUE(layout->parts.back().remainder);
     c.scopes = scopesOf(*c.scan, c.schema, {"5001", "5002,5003", "1,5001"});
-    expectSameResults(c);
+    expectSameResults(c, tmp_.path() / "cache");
 }
 
 // Rows enough that a search counts them apart from reading its first rows: forty questions of
@@ -365,15 +440,11 @@ TEST_F(SearchIndexTest, CountsPhrasesByTheWordListsAsTheScanCountsThem) {
                                     fortyRows("'پر کتابخانه', 'خانه', ''"));
     const Schema schema = schemaOf(data);
     const fs::path cache = tmp_.path() / "cache";
-    auto scan = openDatabase(data, schema, cache, false);
-    auto indexed = openDatabase(data, schema, cache);
-    attachIndex(*indexed, schema, cache);
-    const SearchIndexLayout* layout = indexed->searchIndex();
-    ASSERT_NE(layout, nullptr);
-    EXPECT_TRUE(layout->oddRows);  // row 7
+    // Under the letters rule the trigrams answer, each row they give tested.
     const struct {
         std::string phrase;
         std::int32_t count;
+        std::optional<std::int32_t> full = std::nullopt;  // where the full rule finds more
     } cases[] = {
         // one run
         {"کتابخانه", 45},
@@ -388,10 +459,10 @@ TEST_F(SearchIndexTest, CountsPhrasesByTheWordListsAsTheScanCountsThem) {
         {"یک", 2},
         {"ژژژ", 0},
         {"و", 2},
-        // several runs
-        {"کتاب خانه", 1},
-        {"کتاب  خانه", 1},
-        {"ب  خ", 1},
+        // several runs; a gap of the phrase also joins its words
+        {"کتاب خانه", 1, 46},
+        {"کتاب  خانه", 1, 47},
+        {"ب  خ", 1, 47},
         {"کتاب خانه.", 1},
         {" کتاب ", 1},
         {" کتابخانه", 41},
@@ -400,16 +471,32 @@ TEST_F(SearchIndexTest, CountsPhrasesByTheWordListsAsTheScanCountsThem) {
         {"</p>", 1},
         {"ON-3", 1},
     };
-    for (const auto& c : cases) {
-        Query expected(*scan);
-        Query q(*indexed);
-        content::setSearchResultsQuery(expected, schema, "-1", c.phrase);
-        content::setSearchResultsQuery(q, schema, "-1", c.phrase);
-        expected.open();
-        q.open();
-        EXPECT_EQ(expected.recordCount(), c.count) << c.phrase;
-        EXPECT_EQ(q.recordCount(), c.count) << c.phrase;
-        EXPECT_EQ(rowsOf(q, schema), rowsOf(expected, schema)) << c.phrase;
+    for (const text::SearchFolding folding :
+         {text::SearchFolding::Letters, text::SearchFolding::Full}) {
+        const bool full = folding == text::SearchFolding::Full;
+        auto scan = openDatabase(data, schema, cache, false, folding);
+        auto indexed = openDatabase(data, schema, cache, true, folding);
+        attachIndex(*indexed, schema, cache);
+        const SearchIndexLayout* layout = indexed->searchIndex();
+        ASSERT_NE(layout, nullptr);
+        EXPECT_TRUE(layout->oddRows);  // row 7
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.phrase + (full ? " by the full rule" : " by the letters rule"));
+            Query expected(*scan);
+            Query q(*indexed);
+            content::setSearchResultsQuery(expected, schema, "-1", c.phrase);
+            content::setSearchResultsQuery(q, schema, "-1", c.phrase);
+            // One trigram is answered by the trigrams alone.
+            if (full && !indexMatchIsExact(c.phrase, folding)) {
+                EXPECT_NE(q.sql().find(kFoundRowsTable), std::string::npos);
+            }
+            expected.open();
+            q.open();
+            const std::int32_t count = full ? c.full.value_or(c.count) : c.count;
+            EXPECT_EQ(expected.recordCount(), count);
+            EXPECT_EQ(q.recordCount(), count);
+            EXPECT_EQ(rowsOf(q, schema), rowsOf(expected, schema));
+        }
     }
 }
 

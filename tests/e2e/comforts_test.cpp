@@ -25,6 +25,7 @@
 #include <QWindow>
 
 #include "app/core/viewer_state.h"
+#include "app/engine/reader.h"
 #include "app/window/find_bar.h"
 #include "app/window/image_button.h"
 #include "app/window/page_export.h"
@@ -633,6 +634,69 @@ private slots:
         const ReaderHarness::Expected filled =
             h.expectedPage(h.pageAddress("?id=1?alphabet=1"), {});
         QVERIFY(h.shows("page_content", filled.content));
+    }
+
+    // Find in the page by the full rule of the search: the spellings of the search's examples,
+    // each in a paragraph of its own, and the mark on the text as it stands.
+    void findForgivesSpellingsAsTheSearchDoes_data() {
+        QTest::addColumn<QString>("phrase");
+        QTest::addColumn<QStringList>("found");  // the matches' text, in order
+        const QString zwnj(QChar(0x200C));
+        QTest::newRow("diacritics, tatweel, Arabic kaf")
+            << QStringLiteral("کتاب")
+            << QStringList{QStringLiteral("کِتابِ"), QStringLiteral("کتــاب"),
+                           QStringLiteral("كتاب")};
+        QTest::newRow("the non-joiner ignored in the page")
+            << QStringLiteral("میشود")
+            << QStringList{QStringLiteral("می") + zwnj + QStringLiteral("شود"),
+                           QStringLiteral("میشود")};
+        QTest::newRow("a space matches a space, a non-joiner or nothing")
+            << QStringLiteral("می شود")
+            << QStringList{QStringLiteral("می") + zwnj + QStringLiteral("شود"),
+                           QStringLiteral("میشود"), QStringLiteral("می شود")};
+        QTest::newRow("digits") << QStringLiteral("1402")
+                                << QStringList{QStringLiteral("۱۴۰۲"), QStringLiteral("١٤٠٢"),
+                                               QStringLiteral("1402")};
+        QTest::newRow("letter forms")
+            << QStringLiteral("رساله")
+            << QStringList{QStringLiteral("رسالة"), QStringLiteral("رساله")};
+        QTest::newRow("a space of the page only by one of the text")
+            << QStringLiteral("بهمن") << QStringList{QStringLiteral("بهمن")};
+        QTest::newRow("alef with madda stays itself")
+            << QStringLiteral("آب") << QStringList{QStringLiteral("آب")};
+    }
+    void findForgivesSpellingsAsTheSearchDoes() {
+        QFETCH(QString, phrase);
+        QFETCH(QStringList, found);
+        ReaderHarness h;
+        QVERIFY(h.start());
+        QCOMPARE(h.reader().searchChoices().folding, text::SearchFolding::Full);
+        h.js(QStringLiteral(
+            "var paragraphs = ['کِتابِ خوب', 'کتــاب خوب', 'كتاب', 'می\u200Cشود', 'میشود',"
+            " 'می شود', 'سال ۱۴۰۲', '١٤٠٢', '1402', 'رسالة', 'رساله', 'به من بگو', 'ماه بهمن',"
+            " 'آب روان', 'اب روان', 'دفترکتا', 'ب نو'];"
+            "document.getElementById('page_content').innerHTML = paragraphs.map(function (p) {"
+            "  return '<p>' + p + '</p>'; }).join('');"));
+
+        QTest::keyClick(&h.pageWidget(), Qt::Key_F, Qt::ControlModifier);
+        auto& bar = h.control<app::FindBar>("findBar");
+        auto& box = h.control<QLineEdit>("find_txt");
+        QVERIFY(waitUntil([&] { return bar.isVisible() && box.hasFocus(); }));
+        box.setText(phrase);
+        // Marked and counted (the page around the content may hold more of them).
+        QVERIFY(waitUntil([&] { return bar.countText().startsWith(QStringLiteral("۱ از ")); }));
+        const QStringList marked =
+            h.js(QStringLiteral("var out = [];"
+                                "document.querySelectorAll('#page_content .zarvel-find')"
+                                "  .forEach(function (e) {"
+                                "  var p = e.parentElement.closest('p');"
+                                "  if (out.length && out[out.length - 1].p === p) {"
+                                "    out[out.length - 1].t += e.textContent;"
+                                "  } else { out.push({p: p, t: e.textContent}); }"
+                                "});"
+                                "return out.map(function (m) { return m.t; });"))
+                .toStringList();
+        QCOMPARE(marked, found);
     }
 
     // ---- Print and PDF

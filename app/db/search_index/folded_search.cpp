@@ -135,4 +135,21 @@ bool FoldedNeedle::foundIn(std::string_view h) const {
     }
 }
 
+namespace {
+
+std::variant<FoldedNeedle, text::PhraseFinder> needleOf(std::string_view phrase,
+                                                        text::SearchFolding folding) {
+    if (folding == text::SearchFolding::Letters) return FoldedNeedle(phrase);
+    return text::PhraseFinder(phrase);
+}
+
+}  // namespace
+
+SearchNeedle::SearchNeedle(std::string_view phrase, text::SearchFolding folding)
+    : needle_(needleOf(phrase, folding)) {}
+
+bool SearchNeedle::foundIn(std::string_view haystack) const {
+    return std::visit([&](const auto& n) { return n.foundIn(haystack); }, needle_);
+}
+
 }  // namespace zarvel::db

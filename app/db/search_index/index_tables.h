@@ -17,7 +17,7 @@ namespace zarvel::db {
 //   zarvel_word_places    run number, its places in each of those rows
 
 // Raised whenever the build writes something different, so that older files are rebuilt.
-inline constexpr int kIndexFormatVersion = 3;
+inline constexpr int kIndexFormatVersion = 4;
 
 inline constexpr std::string_view kIndexKeyTable = "zarvel_key";
 inline constexpr std::string_view kPartsTable = "zarvel_parts";

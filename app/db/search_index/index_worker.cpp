@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/core/failure.h"
-#include "app/core/persian_fold.h"
+#include "app/core/search_rule.h"
 #include "app/db/cache_file.h"
 #include "app/db/collection_file.h"
 #include "app/db/search_index/index_phrase.h"
@@ -84,7 +84,7 @@ void runIndexWorker(const std::filesystem::path& database, bool cacheCopy, const
                 std::string& f = folded[std::size_t(k)];
                 f.assign(columnText(text, k));
                 keeps = tokenizerKeeps(f);
-                text::foldForSearchInPlace(f);
+                text::foldTextInPlace(f);
             }
             sqlite3_reset(text);
         }

@@ -64,11 +64,12 @@ void rethrowWorst(const std::vector<std::exception_ptr>& failures) {
 class ParallelCounter {
 public:
     ParallelCounter(fs::path database, bool cacheCopy, std::optional<fs::path> index,
-                    SearchColumns columns)
+                    SearchColumns columns, text::SearchFolding folding)
         : database_(std::move(database)),
           cacheCopy_(cacheCopy),
           index_(std::move(index)),
-          columns_(std::move(columns)) {}
+          columns_(std::move(columns)),
+          folding_(folding) {}
 
     const SearchColumns& columns() const { return columns_; }
 
@@ -170,7 +171,7 @@ private:
     // The database itself, so that the text is read as it is stored, with the index beside it.
     SqliteHandle connect() const {
         SqliteHandle db = openEngineFile(database_, cacheCopy_, SQLITE_OPEN_NOMUTEX);
-        registerContainsFunction(db.get());
+        registerContainsFunction(db.get(), folding_);
         execute(db.get(), "PRAGMA cache_size=-256");
         if (index_) {
             attachCacheFile(db.get(), *index_, kSearchSchema, "search index");
@@ -197,6 +198,7 @@ private:
     bool cacheCopy_;
     std::optional<fs::path> index_;
     SearchColumns columns_;
+    text::SearchFolding folding_;
     std::mutex mutex_;
     std::vector<SqliteHandle> connections_;
     std::optional<bool> hasRowid_;
@@ -243,8 +245,8 @@ bool manyCandidates(ParallelCounter& counter, const std::vector<std::string>& ta
 
 struct MatchCounter {
     MatchCounter(const fs::path& database, bool cacheCopy, const fs::path& index,
-                 const SearchIndexLayout& layout)
-        : counter(database, cacheCopy, index, layout.columns) {
+                 const SearchIndexLayout& layout, text::SearchFolding folding)
+        : counter(database, cacheCopy, index, layout.columns, folding) {
         for (const SearchIndexLayout::Part& p : layout.parts) tables.insert(p.table);
     }
     ParallelCounter counter;
@@ -351,8 +353,10 @@ void countScan(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 }  // namespace
 
 void registerMatchCounter(sqlite3* db, const fs::path& databaseFile, bool cacheCopy,
-                          const fs::path& indexFile, const SearchIndexLayout& layout) {
-    auto counter = std::make_unique<MatchCounter>(databaseFile, cacheCopy, indexFile, layout);
+                          const fs::path& indexFile, const SearchIndexLayout& layout,
+                          text::SearchFolding folding) {
+    auto counter =
+        std::make_unique<MatchCounter>(databaseFile, cacheCopy, indexFile, layout, folding);
     // SQLite owns the counter from here, and destroys it itself when the registration fails.
     const int rc = sqlite3_create_function_v2(
         db, std::string(kCountMatchesFunction).c_str(), -1, SQLITE_UTF8, counter.release(),
@@ -367,9 +371,9 @@ void unregisterMatchCounter(sqlite3* db) {
 }
 
 void registerScanCounter(sqlite3* db, const fs::path& databaseFile, bool cacheCopy,
-                         const SearchColumns& columns) {
+                         const SearchColumns& columns, text::SearchFolding folding) {
     auto counter =
-        std::make_unique<ParallelCounter>(databaseFile, cacheCopy, std::nullopt, columns);
+        std::make_unique<ParallelCounter>(databaseFile, cacheCopy, std::nullopt, columns, folding);
     const int rc = sqlite3_create_function_v2(
         db, std::string(kCountScanFunction).c_str(), -1, SQLITE_UTF8, counter.release(), countScan,
         nullptr, nullptr, [](void* p) { delete static_cast<ParallelCounter*>(p); });

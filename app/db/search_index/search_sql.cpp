@@ -152,7 +152,8 @@ void setIndexedSearch(Query& query, const SearchColumns& columns, const SearchIn
     // Only a scope needs them.
     const PartSubjects none;
     const PartSubjects& subjects = scope ? query.database().searchIndexSubjects() : none;
-    std::vector<Arm> arms = partArms(columns, index, subjects, scope, !indexMatchIsExact(phrase));
+    std::vector<Arm> arms = partArms(columns, index, subjects, scope,
+                                     !indexMatchIsExact(phrase, query.database().folding()));
     if (index.oddRows) arms.push_back(oddRowsArm(columns, scope));
     if (arms.empty()) {
         query.setSql("Select * from " + columns.questionsTable + " Where 1=2");

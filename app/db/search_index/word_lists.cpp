@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "app/core/failure.h"
-#include "app/core/persian_fold.h"
 #include "app/db/cache_file.h"
 #include "app/db/search_index/index_tables.h"
 #include "app/db/search_index/index_words.h"
@@ -310,8 +309,10 @@ private:
 
 // Opened at once, so that the file stays the one attached beside it even when a newer index
 // is renamed into its place, or the cache is cleaned, while the reader runs.
-WordLists::WordLists(std::filesystem::path indexFile)
-    : file_(std::move(indexFile)), db_(openCacheFile(file_, SQLITE_OPEN_NOMUTEX)) {
+WordLists::WordLists(std::filesystem::path indexFile, text::SearchFolding folding)
+    : file_(std::move(indexFile)),
+      folding_(folding),
+      db_(openCacheFile(file_, SQLITE_OPEN_NOMUTEX)) {
     // The lists are read once each, in order: a large cache would only keep what was read, on
     // every connection of a server.
     execute(db_.get(), "PRAGMA cache_size=-256");
@@ -335,6 +336,7 @@ void WordLists::load() {
 }
 
 WordLists::Fit WordLists::fitOfRun(std::size_t i, std::size_t runs) {
+    if (runs == 1) return Fit::Inside;
     return i == 0 ? Fit::Ends : i + 1 == runs ? Fit::Begins : Fit::Whole;
 }
 
@@ -358,22 +360,218 @@ std::vector<std::int64_t> WordLists::runsFitting(std::string_view run, Fit fit) 
     return ids;
 }
 
-const WordLists::Plan& WordLists::plan(const std::string& needle) {
-    if (plan_ && plan_->needle == needle) return *plan_;
-    plan_.reset();
-    if (!loaded_) load();
-    Plan p;
-    p.needle = needle;
-    const std::vector<std::string_view> runs = runsOf(needle);
-    if (runs.size() < 2) {
-        plan_ = std::move(p);
-        return *plan_;
+bool WordLists::beginsARun(std::string_view start) const {
+    // The runs are sorted: the first at or after `start` begins with it, if any does.
+    auto chunk = std::upper_bound(chunks_.begin(), chunks_.end(), start,
+                                  [](std::string_view r, const Chunk& c) {
+                                      return r < std::string_view(c.runs.data(), c.runs.find('\0'));
+                                  });
+    if (chunk != chunks_.begin()) --chunk;
+    for (; chunk != chunks_.end(); ++chunk) {
+        const std::string_view runs = chunk->runs;
+        for (std::size_t at = 0; at < runs.size();) {
+            const std::size_t end = runs.find('\0', at);
+            const std::string_view run = runs.substr(at, end - at);
+            if (run >= start) return run.substr(0, start.size()) == start;
+            at = end + 1;
+        }
     }
-    Statement sizeOf = prepare(db_.get(), "SELECT length(places) FROM " +
-                                              std::string(kWordPlacesTable) + " WHERE word = ?");
+    return false;
+}
+
+const std::vector<std::int64_t>& WordLists::fitting(const Run& run, Fit fit) {
+    auto found = fits_.find({run, fit});
+    if (found != fits_.end()) return found->second;
+    std::vector<std::int64_t> ids;
+    for (const std::string& form : run) {
+        const std::vector<std::int64_t> more = runsFitting(form, fit);
+        ids.insert(ids.end(), more.begin(), more.end());
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return fits_.emplace(std::make_pair(run, fit), std::move(ids)).first->second;
+}
+
+std::uint64_t WordLists::placesBytes(const std::vector<std::int64_t>& ids) {
+    std::uint64_t bytes = 0;
+    Statement sizeOf;
+    for (const std::int64_t id : ids) {
+        auto size = sizes_.find(id);
+        if (size == sizes_.end()) {
+            if (sizeOf == nullptr) {
+                sizeOf = prepare(db_.get(), "SELECT length(places) FROM " +
+                                                std::string(kWordPlacesTable) + " WHERE word = ?");
+            }
+            sqlite3_bind_int64(sizeOf.get(), 1, id);
+            const int rc = sqlite3_step(sizeOf.get());
+            if (rc == SQLITE_DONE) damaged("a run has no places");
+            check(rc, db_.get(), kReadFailure);
+            size = sizes_.emplace(id, std::uint64_t(sqlite3_column_int64(sizeOf.get(), 0))).first;
+            sqlite3_reset(sizeOf.get());
+        }
+        bytes += size->second;
+    }
+    return bytes;
+}
+
+namespace {
+
+// The ways a phrase may lie in the text: how many are tried, and how long a word that gaps
+// join may grow, before the trigrams answer instead.
+constexpr std::size_t kMaxWays = 32;
+constexpr std::size_t kMaxJoined = 16;
+
+// Every form of a run of punctuation with up to `gap` spaces before or after it.
+std::vector<std::string> withSpaces(const std::vector<std::string>& forms, int gap, bool before) {
+    std::vector<std::string> out;
+    for (const std::string& f : forms) {
+        for (int k = 0; k <= gap; ++k)
+            out.push_back(before ? std::string(std::size_t(k), ' ') + f
+                                 : f + std::string(std::size_t(k), ' '));
+    }
+    return out;
+}
+
+}  // namespace
+
+const WordLists::Ways& WordLists::waysOf(std::string_view phrase) {
+    const text::PhrasePattern pattern = text::phrasePattern(phrase);
+    std::string key;
+    for (std::size_t i = 0; i < pattern.pieces.size(); ++i) {
+        if (i > 0) key += std::string(1, '\0') + std::to_string(pattern.gaps[i - 1]) + '\0';
+        key += pattern.pieces[i];
+    }
+    if (ways_ && ways_->key == key) return *ways_;
+    ways_.reset();
+    fits_.clear();
+    sizes_.clear();
+    if (!loaded_) load();
+    Ways ways;
+    ways.key = key;
+    // A phrase of nothing is in every row, which the lists do not list.
+    ways.declined = pattern.pieces.empty();
+    for (const std::string& piece : pattern.pieces) {
+        if (!wordListsAnswer(piece)) ways.declined = true;
+    }
+    if (ways.declined) {
+        ways_ = std::move(ways);
+        return *ways_;
+    }
+
+    // The phrase's runs, and at each boundary between two of them the gap that may join them
+    // (0 where none does): a gap beside punctuation only widens the punctuation.
+    struct Token {
+        bool word;
+        Run forms;
+    };
+    std::vector<Token> tokens;
+    std::vector<int> joins;
+    for (std::size_t i = 0; i < pattern.pieces.size(); ++i) {
+        bool first = true;
+        for (const std::string_view r : runsOf(pattern.pieces[i])) {
+            Token t{isWordByte(static_cast<unsigned char>(r[0])), {std::string(r)}};
+            int join = 0;
+            if (first && i > 0) {
+                const int gap = pattern.gaps[i - 1];
+                Token& last = tokens.back();
+                if (last.word && t.word) {
+                    join = gap;
+                } else if (!last.word && t.word) {
+                    last.forms = withSpaces(last.forms, gap, false);
+                } else if (last.word) {
+                    t.forms = withSpaces(t.forms, gap, true);
+                } else {
+                    // Two runs of punctuation with the gap between them are one run.
+                    Run merged;
+                    for (const std::string& a : withSpaces(last.forms, gap, false))
+                        for (const std::string& b : t.forms) merged.push_back(a + b);
+                    last.forms = std::move(merged);
+                    first = false;
+                    continue;
+                }
+            }
+            first = false;
+            if (!tokens.empty()) joins.push_back(join);
+            tokens.push_back(std::move(t));
+        }
+    }
+
+    // The ways, each a choice at every join, tried depth first: a way is left as soon as one
+    // of its runs that nothing more can change fits no run of the text. Pending choices wait
+    // on a stack, so that a long phrase takes no deep recursion.
+    bool tooMany = false;
+    const auto fits = [&](const Run& run, std::size_t at, bool last, std::size_t count) {
+        const Fit fit =
+            last ? (count == 1 ? Fit::Inside : Fit::Begins) : (at == 0 ? Fit::Ends : Fit::Whole);
+        const std::vector<std::int64_t>& ids = fitting(run, fit);
+        if (fit != Fit::Inside && ids.size() > kMaxRunsPerEnd) tooMany = true;
+        return !ids.empty();
+    };
+    struct Pending {
+        std::size_t boundary;
+        std::size_t size;  // of the way so far, its last run the joined one
+        Run joined;
+        std::size_t joinedCount;
+    };
+    std::vector<Pending> pending;
+    std::vector<Run> way = {tokens[0].forms};
+    std::size_t joinedCount = 1;  // words in the way's last run
+    std::size_t boundary = 0;
+    std::vector<Runs> found;
+    for (;;) {
+        bool alive = true;
+        if (boundary == joins.size()) {
+            if (fits(way.back(), way.size() - 1, true, way.size())) found.push_back(way);
+            alive = false;
+        } else {
+            const Run& next = tokens[boundary + 1].forms;
+            // Joined, the word goes on only while a run of the text may still hold it.
+            if (joins[boundary] > 0) {
+                std::string joined = way.back()[0] + next[0];
+                if (way.size() == 1 ? !fitting({joined}, Fit::Inside).empty()
+                                    : beginsARun(joined)) {
+                    if (joinedCount == kMaxJoined) tooMany = true;
+                    pending.push_back(
+                        {boundary + 1, way.size(), {std::move(joined)}, joinedCount + 1});
+                }
+            }
+            alive = fits(way.back(), way.size() - 1, false, way.size());
+        }
+        if (alive && boundary < joins.size()) {
+            const Run& next = tokens[boundary + 1].forms;
+            if (joins[boundary] > 0) {
+                way.push_back(withSpaces({""}, joins[boundary], false));
+                way.back().erase(way.back().begin());  // one space at least
+                alive = fits(way.back(), way.size() - 1, false, way.size());
+            }
+            way.push_back(next);
+            joinedCount = 1;
+            ++boundary;
+        }
+        if (tooMany || found.size() > kMaxWays) {
+            ways.declined = true;
+            break;
+        }
+        if (alive) continue;
+        if (pending.empty()) break;
+        Pending p = std::move(pending.back());
+        pending.pop_back();
+        way.resize(p.size);
+        way.back() = std::move(p.joined);
+        joinedCount = p.joinedCount;
+        boundary = p.boundary;
+    }
+    if (!ways.declined) {
+        for (const Runs& runs : found) ways.plans.push_back(planOf(runs));
+    }
+    ways_ = std::move(ways);
+    return *ways_;
+}
+
+WordLists::Plan WordLists::planOf(const Runs& runs) {
+    Plan p;
     // A long phrase repeats its runs (a space between each two words): each is looked up once.
-    std::map<std::pair<std::string_view, Fit>, std::size_t> seen;
-    std::map<std::int64_t, std::uint64_t> sizes;
+    std::map<std::pair<Run, Fit>, std::size_t> seen;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const Fit fit = fitOfRun(i, runs.size());
         Plan::Step step;
@@ -384,35 +582,14 @@ const WordLists::Plan& WordLists::plan(const std::string& needle) {
             step.places = p.steps[found->second].places;
             step.first = found->second;
         } else {
-            step.ids = runsFitting(runs[i], fit);
+            step.ids = fitting(runs[i], fit);
             step.first = p.steps.size();
             seen.emplace(std::make_pair(runs[i], fit), step.first);
-            if (step.ids.empty()) {
-                p.nowhere = true;
-                break;
-            }
-            if (step.ids.size() > kMaxRunsPerEnd) {
-                p.tooManyRuns = true;
-                break;
-            }
-            for (const std::int64_t id : step.ids) {
-                auto size = sizes.find(id);
-                if (size == sizes.end()) {
-                    sqlite3_bind_int64(sizeOf.get(), 1, id);
-                    const int rc = sqlite3_step(sizeOf.get());
-                    if (rc == SQLITE_DONE) damaged("a run has no places");
-                    check(rc, db_.get(), kReadFailure);
-                    size = sizes.emplace(id, std::uint64_t(sqlite3_column_int64(sizeOf.get(), 0)))
-                               .first;
-                    sqlite3_reset(sizeOf.get());
-                }
-                step.places += size->second;
-            }
+            if (fit != Fit::Inside) step.places = placesBytes(step.ids);
         }
         p.steps.push_back(std::move(step));
     }
-    plan_ = std::move(p);
-    return *plan_;
+    return p;
 }
 
 std::vector<const WordLists::Plan::Step*> WordLists::byPlaces(const Plan& p) {
@@ -425,42 +602,52 @@ std::vector<const WordLists::Plan::Step*> WordLists::byPlaces(const Plan& p) {
 }
 
 bool WordLists::answers(std::string_view phrase) {
+    if (folding_ == text::SearchFolding::Letters) return false;
     const std::lock_guard<std::mutex> lock(mutex_);
-    const std::string needle = text::foldForSearch(phrase);
-    if (!wordListsAnswer(needle)) return false;
-    const Plan& p = plan(needle);
-    if (p.steps.empty() || p.nowhere) return true;  // one run; or nowhere
-    if (p.tooManyRuns) return false;
-    // The two steps with the fewest places are read in every row that holds them all; the
-    // others only where those stand in their places, few rows.
-    const std::vector<const Plan::Step*> order = byPlaces(p);
-    const std::uint64_t fewest = order[0]->places;
-    return fewest <= kMaxPlacesRead && order[1]->places <= kMaxPlacesRead - fewest;
+    const Ways& ways = waysOf(phrase);
+    if (ways.declined) return false;
+    // The two steps of each way with the fewest places are read in every row that holds them
+    // all; the others only where those stand in their places, few rows.
+    std::uint64_t read = 0;
+    for (const Plan& p : ways.plans) {
+        if (p.steps.size() < 2) continue;
+        const std::vector<const Plan::Step*> order = byPlaces(p);
+        for (const Plan::Step* step : {order[0], order[1]}) {
+            if (step->places > kMaxPlacesRead - read) return false;
+            read += step->places;
+        }
+    }
+    return true;
 }
 
 WordLists::Rows WordLists::rowsHolding(std::string_view phrase) {
+    if (folding_ == text::SearchFolding::Letters)
+        throw Failure("The word lists cannot answer this phrase");
     const std::lock_guard<std::mutex> lock(mutex_);
-    const std::string needle = text::foldForSearch(phrase);
-    if (lastPhrase_ && *lastPhrase_ == needle) return lastRows_;
-    if (!wordListsAnswer(needle)) throw Failure("The word lists cannot answer this phrase");
-    if (!loaded_) load();
+    const Ways& ways = waysOf(phrase);
+    if (lastPhrase_ && *lastPhrase_ == ways.key) return lastRows_;
+    if (ways.declined) throw Failure("The word lists cannot answer this phrase");
     lastPhrase_.reset();
-    lastRows_ = std::make_shared<const std::vector<std::int64_t>>(find(needle));
-    lastPhrase_ = needle;
+    std::vector<std::vector<std::int64_t>> each;
+    for (const Plan& p : ways.plans) each.push_back(find(p));
+    lastRows_ = std::make_shared<const std::vector<std::int64_t>>(
+        each.size() == 1 ? std::move(each[0]) : unionOfRows(each));
+    lastPhrase_ = ways.key;
     return lastRows_;
 }
 
 void WordLists::releaseMemory() {
     const std::lock_guard<std::mutex> lock(mutex_);
-    plan_.reset();
+    ways_.reset();
+    fits_.clear();
+    sizes_.clear();
     lastPhrase_.reset();
     lastRows_.reset();
     sqlite3_db_release_memory(db_.get());
 }
 
-std::vector<std::int64_t> WordLists::find(const std::string& needle) {
+std::vector<std::int64_t> WordLists::find(const Plan& p) {
     sqlite3* db = db_.get();
-    const std::vector<std::string_view> runs = runsOf(needle);
     Statement rowsQuery =
         prepare(db, "SELECT rows FROM " + std::string(kWordRowsTable) + " WHERE word = ?");
 
@@ -473,15 +660,12 @@ std::vector<std::int64_t> WordLists::find(const std::string& needle) {
     };
 
     // One run: the rows of every run of the text that holds it.
-    if (runs.size() == 1) return rowsOfRuns(runsFitting(runs[0], Fit::Inside));
+    if (p.steps.size() == 1) return rowsOfRuns(p.steps[0].ids);
 
     // Several: the rows where the runs stand one after the other. Each step (a run of the
-    // phrase) is taken in the order of its places, the fewest first, and each run of the text
-    // is read once, however often the phrase holds it: the work and the memory grow with the
+    // way) is taken in the order of its places, the fewest first, and each run of the text
+    // is read once, however often the way holds it: the work and the memory grow with the
     // phrase as it is, not with the square of it.
-    const Plan& p = plan(needle);
-    if (p.nowhere) return {};
-    if (p.tooManyRuns) throw Failure("The word lists cannot answer this phrase");
     const std::vector<const Plan::Step*> steps = byPlaces(p);
 
     // The rows that hold a run of every step; once few are left, the places alone decide.
