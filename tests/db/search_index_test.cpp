@@ -232,6 +232,19 @@ const std::vector<std::string>& phrases() {
             "&amp;qid=",
             ".</p><p>",
             "<br> <b>",
+            // what the index's own query language would read, and bytes that are no text
+            "*",
+            "کتاب*",
+            "NEAR(",
+            "NEAR(کتاب یک)",
+            "python OR sql",
+            "^کتاب",
+            "col:python",
+            "\x01",
+            "a\tb",
+            "\xED\xA0\x80",  // a lone surrogate, as UTF-8
+            "\xFF",
+            "کتا\xD8",  // a letter cut short
             // nothing, and what no question holds
             "",
             "ژژژ",
