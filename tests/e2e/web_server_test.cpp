@@ -237,11 +237,18 @@ private slots:
         const QString shots = artifactsFolder() + (phone ? "/web-phone-" : "/web-desktop-");
         Served served;
         Client c(QStringLiteral("first"), size);
+        // A page just loaded may not have its style and layout yet on a busy machine: what is
+        // unusable must stay so for a while to count.
         const auto usable = [&] {
-            const QString problems = c.unusable(phone);
-            if (!problems.isEmpty())
-                qWarning("%s: %s", qPrintable(c.address()), qPrintable(problems));
-            return problems.isEmpty();
+            QString problems;
+            const bool ok = waitUntil(
+                [&] {
+                    problems = c.unusable(phone);
+                    return problems.isEmpty();
+                },
+                std::chrono::seconds(10));
+            if (!ok) qWarning("%s: %s", qPrintable(c.address()), qPrintable(problems));
+            return ok;
         };
         const auto go = [&](const QString& selector) {
             return phone ? c.tapLink(selector) : c.clickLink(selector);
