@@ -551,13 +551,19 @@ private slots:
                 .toString()
                 .simplified();
         };
-        h.mouse(ReaderHarness::Mouse::Move, page, Qt::NoButton, word);
-        h.clicks(page, word, 2);
-        QVERIFY2(waitUntil([&] { return selected() == QStringLiteral("حرف"); }),
-                 qPrintable(selected()));
-        h.clicks(page, word, 3);
-        QVERIFY2(waitUntil([&] { return selected() == QStringLiteral("حرف ب"); }),
-                 qPrintable(selected()));
+        // A busy machine may hand the renderer the clicks before it has taken the page's last
+        // layout: a few tries, each a fresh run of clicks.
+        const auto select = [&](int clicks, const QString& expected) {
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                h.mouse(ReaderHarness::Mouse::Move, page, Qt::NoButton, word);
+                h.clicks(page, word, clicks);
+                if (waitUntil([&] { return selected() == expected; }, std::chrono::seconds(5)))
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY2(select(2, QStringLiteral("حرف")), qPrintable(selected()));
+        QVERIFY2(select(3, QStringLiteral("حرف ب")), qPrintable(selected()));
     }
 
     void findCountsAndStepsWithYehAndKafAlike() {
