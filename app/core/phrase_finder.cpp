@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "app/core/byte_commonness.h"
 #include "app/core/utf8.h"
 
 namespace zarvel::text {
@@ -37,39 +38,6 @@ std::string encoded(char32_t c) {
     std::string out;
     appendCodePoint(out, c);
     return out;
-}
-
-// How often a byte turns up in Persian text in UTF-8, roughly: the anchor is the rarest.
-int commonness(unsigned char b) {
-    if (b >= 0xD8 && b <= 0xDB) return 100;  // lead bytes of the Arabic letters
-    switch (b) {
-        case ' ':
-            return 60;
-        case 0xA7:  // alef
-            return 40;
-        case 0x8C:  // yeh, zero-width non-joiner
-            return 30;
-        case 0x86:
-        case 0x88:
-        case 0x85:
-        case 0xB1:
-            return 25;
-        case 0xAF:
-        case 0x87:
-        case 0x84:
-        case 0xAA:
-            return 18;
-        case 0xB3:
-        case 0xA9:
-        case 0xA8:
-            return 12;
-        default:
-            break;
-    }
-    if (b >= 0x80 && b <= 0xBF) return 6;
-    if (b >= 'a' && b <= 'z') return 8;
-    if (b == '<' || b == '>' || b == '"' || b == '=' || b == '/') return 6;
-    return 2;
 }
 
 bool ignored(char32_t c) {
@@ -129,7 +97,7 @@ PhraseFinder::PhraseFinder(const PhrasePattern& pattern) {
         if (elements_[i].gap > 0) continue;
         int cost = 0;
         for (const std::string& f : elements_[i].forms)
-            cost += commonness(static_cast<unsigned char>(f.back()));
+            cost += byteCommonness(static_cast<unsigned char>(f.back()));
         if (best < 0 || cost < best) {
             best = cost;
             anchor_ = i;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/core/byte_commonness.h"
 #include "app/core/persian_fold.h"
 
 namespace zarvel::db {
@@ -32,39 +33,6 @@ unsigned char foldedByteAt(std::string_view h, std::size_t i) {
     return b;
 }
 
-// How often a byte turns up in Persian text in UTF-8, roughly: the anchor is the rarest.
-int commonness(unsigned char b) {
-    if (b >= 0xD8 && b <= 0xDB) return 100;  // lead bytes of the Arabic letters
-    switch (b) {
-        case ' ':
-            return 60;
-        case 0xA7:  // alef
-            return 40;
-        case 0x8C:  // yeh, zero-width non-joiner
-            return 30;
-        case 0x86:
-        case 0x88:
-        case 0x85:
-        case 0xB1:
-            return 25;
-        case 0xAF:
-        case 0x87:
-        case 0x84:
-        case 0xAA:
-            return 18;
-        case 0xB3:
-        case 0xA9:
-        case 0xA8:
-            return 12;
-        default:
-            break;
-    }
-    if (b >= 0x80 && b <= 0xBF) return 6;
-    if (b >= 'a' && b <= 'z') return 8;
-    if (b == '<' || b == '>' || b == '"' || b == '=' || b == '/') return 6;
-    return 2;
-}
-
 }  // namespace
 
 FoldedNeedle::FoldedNeedle(std::string_view phrase) : needle_(text::foldForSearch(phrase)) {
@@ -89,7 +57,7 @@ FoldedNeedle::FoldedNeedle(std::string_view phrase) : needle_(text::foldForSearc
             raw[count++] = 0x83;
         }
         int cost = 0;
-        for (std::size_t j = 0; j < count; ++j) cost += commonness(raw[j]);
+        for (std::size_t j = 0; j < count; ++j) cost += text::byteCommonness(raw[j]);
         if (best < 0 || cost < best) {
             best = cost;
             anchor_ = k;
